@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Configures and builds one configuration: scripts/build.sh [release|asan] [extra cmake args…]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+kind=${1:-release}
+shift || true
+case "$kind" in
+  release) dir="$root/build"; args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
+  asan) dir="$root/build-asan"; args=(-DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZE=ON -DORVANE_BUILD_BENCH=OFF) ;;
+  *) echo "Unknown build configuration “$kind”; use release or asan." >&2; exit 2 ;;
+esac
+cmake -S "$root" -B "$dir" -G Ninja "${args[@]}" "$@" >/dev/null
+cmake --build "$dir"

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Sets everything up and runs every test: format check, both build configurations
+# (release and AddressSanitizer+UndefinedBehaviorSanitizer) with all CTest tests,
+# and a short run of each fuzzer.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup-deps.sh"
+"$root/scripts/check-format.sh"
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+
+for kind in release asan; do
+  echo "== $kind build =="
+  "$root/scripts/build.sh" "$kind"
+  dir="$root/build"; [ "$kind" = asan ] && dir="$root/build-asan"
+  echo "== $kind tests =="
+  ctest --test-dir "$dir" --output-on-failure --timeout 300
+done
+
+if [ -x "$root/scripts/fuzz.sh" ]; then
+  "$root/scripts/fuzz.sh"
+fi
