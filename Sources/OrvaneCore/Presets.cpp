@@ -1,0 +1,72 @@
+#include "OrvaneCore/Presets.hpp"
+
+#include "OrvaneCore/Errors.hpp"
+#include "OrvaneCore/TextRules.hpp"
+
+#include <algorithm>
+#include <set>
+
+namespace orvane {
+namespace {
+
+constexpr std::size_t maximumNameLength = 40;
+
+const char* const nameRuleMessage = "Give your preset a name between 1 and 40 characters.";
+const char* const duplicateNameMessage = "A preset already has that name. Choose another name.";
+const char* const limitMessage =
+    "You can keep up to three presets. Edit or delete one of them to make room for a new one.";
+const char* const invalidCollectionMessage =
+    "The saved presets are invalid. Your file has been preserved.";
+
+} // namespace
+
+void PresetCollection::save(DisplayPreset preset) {
+    preset.name = TextRules::trimmed(preset.name);
+    const std::size_t length = TextRules::characterCount(preset.name);
+    if (length == 0 || length > maximumNameLength) {
+        throw PresetError(nameRuleMessage);
+    }
+    // Stored names are compared as stored; the preset itself is skipped so that it can be
+    // renamed to another capitalisation of its own name.
+    for (const auto& existing : presets) {
+        if (existing.id != preset.id && TextRules::sameName(existing.name, preset.name)) {
+            throw PresetError(duplicateNameMessage);
+        }
+    }
+    const auto same = std::find_if(presets.begin(), presets.end(),
+                                   [&](const DisplayPreset& p) { return p.id == preset.id; });
+    if (same != presets.end()) {
+        *same = std::move(preset);
+        return;
+    }
+    if (presets.size() >= limit) {
+        throw PresetError(limitMessage);
+    }
+    presets.push_back(std::move(preset));
+}
+
+void PresetCollection::remove(const Uuid& id) {
+    // A copy: `id` may refer to a preset of this very list, which erasing moves over.
+    const Uuid target = id;
+    std::erase_if(presets, [&](const DisplayPreset& p) { return p.id == target; });
+}
+
+void PresetCollection::validate() const {
+    if (presets.size() > limit) {
+        throw PresetError(invalidCollectionMessage);
+    }
+    std::set<Uuid> ids;
+    for (const auto& preset : presets) {
+        if (!ids.insert(preset.id).second) {
+            throw PresetError(invalidCollectionMessage);
+        }
+    }
+    // The name rules are exactly those of save; the scratch copy is thrown away, so a stored
+    // name with surrounding spaces stays untrimmed until that preset is saved again.
+    PresetCollection scratch;
+    for (const auto& preset : presets) {
+        scratch.save(preset);
+    }
+}
+
+} // namespace orvane
