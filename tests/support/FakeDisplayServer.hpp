@@ -68,6 +68,8 @@ public:
     const std::vector<std::string>& log() const { return log_; }
     std::vector<std::string> takeLog();
     void clearLog() { log_.clear(); }
+    // Adds an entry of the test's own (another port's call) so that one log shows the order.
+    void note(std::string entry) { log_.push_back(std::move(entry)); }
     // Whether a configuration transaction is still open.
     bool hasOpenTransaction() const { return !open_.empty(); }
 

@@ -1,0 +1,349 @@
+#include "Orvane/DisplayManager.hpp"
+
+#include "OrvaneCore/DisplaySafety.hpp"
+#include "OrvaneCore/Errors.hpp"
+#include "OrvaneCore/TextRules.hpp"
+
+#include <algorithm>
+#include <exception>
+#include <limits>
+
+namespace orvane {
+
+namespace {
+
+using nlohmann::json;
+
+template <typename Function>
+Function bind(LibraryLoader& loader, LibraryHandle handle, std::string_view preferred,
+              std::string_view fallback) {
+    for (const auto name : {preferred, fallback}) {
+        if (auto symbol = loader.symbol(handle, name)) {
+            // A symbol of another shape is no better than a missing one.
+            if (auto* function = std::get_if<Function>(&*symbol); function && *function) {
+                return std::move(*function);
+            }
+        }
+    }
+    return {};
+}
+
+std::set<std::string> ownedFrom(const std::optional<json>& stored) {
+    std::set<std::string> result;
+    if (!stored || !stored->is_array()) {
+        return result;
+    }
+    for (const auto& element : *stored) {
+        if (!element.is_string()) {
+            return {};
+        }
+        result.insert(element.get<std::string>());
+    }
+    return result;
+}
+
+std::map<std::string, std::string> namesFrom(const std::optional<json>& stored) {
+    std::map<std::string, std::string> result;
+    if (!stored || !stored->is_object()) {
+        return result;
+    }
+    for (const auto& [key, value] : stored->items()) {
+        if (!value.is_string()) {
+            return {};
+        }
+        result[key] = value.get<std::string>();
+    }
+    return result;
+}
+
+std::int64_t area(const Display& display) {
+    std::int64_t product = 0;
+    if (__builtin_mul_overflow(display.width, display.height, &product)) {
+        return std::numeric_limits<std::int64_t>::max();
+    }
+    return product;
+}
+
+const Display* findByUuid(const std::vector<Display>& displays, const std::string& uuid) {
+    const auto found = std::find_if(displays.begin(), displays.end(),
+                                    [&](const Display& d) { return d.uuid == uuid; });
+    return found == displays.end() ? nullptr : &*found;
+}
+
+std::string decimal(DisplayResult result) {
+    return std::to_string(result);
+}
+
+} // namespace
+
+DisplayManager::DisplayManager(DisplayServices& services, LibraryLoader& loader,
+                               DefaultsStore& defaults, ErrorLog& log)
+    : services_(services), defaults_(defaults), log_(log) {
+    handle_ = loader.open(display_library::path);
+    if (handle_) {
+        configure_ = bind<ConfigureDisplayEnabledFunction>(
+            loader, *handle_, display_library::configureDisplayEnabled,
+            display_library::configureDisplayEnabledFallback);
+        getAll_ = bind<DisplayListFunction>(loader, *handle_, display_library::getDisplayList,
+                                            display_library::getDisplayListFallback);
+    }
+    names_ = namesFrom(defaults_.value(namesKey));
+    owned_ = ownedFrom(defaults_.value(ownedKey));
+    if (const auto stored = defaults_.value(identitiesKey); stored && stored->is_string()) {
+        if (const auto decoded = decodeIdentities(stored->get<std::string>())) {
+            for (const auto& identity : *decoded) {
+                identities_[identity.id] = identity;
+            }
+        }
+    }
+}
+
+DisplayResult DisplayManager::listDisplays(std::uint32_t capacity, DisplayNumber* list,
+                                           std::uint32_t& count) {
+    if (getAll_) {
+        return getAll_(capacity, list, count);
+    }
+    return services_.onlineDisplayList(capacity, list, count);
+}
+
+std::vector<Display> DisplayManager::displays() {
+    std::uint32_t count = 0;
+    if (const auto result = listDisplays(0, nullptr, count); result != 0) {
+        throw DisplayError("macOS could not list displays (" + decimal(result) + ").");
+    }
+    const std::uint32_t capacity = std::max<std::uint32_t>(count, 1);
+    std::vector<DisplayNumber> numbers(capacity, 0);
+    std::uint32_t filled = 0;
+    if (const auto result = listDisplays(capacity, numbers.data(), filled); result != 0) {
+        throw DisplayError("macOS could not refresh displays (" + decimal(result) + ").");
+    }
+
+    const auto screens = services_.screens();
+    std::vector<Display> entries;
+    for (std::uint32_t i = 0; i < std::min(filled, capacity); ++i) {
+        const auto id = numbers[i];
+        const auto uuid = services_.uuid(id);
+        const bool builtIn = services_.isBuiltin(id);
+        std::optional<std::string> reportedName;
+        const auto screen = std::find_if(screens.begin(), screens.end(),
+                                         [&](const Screen& s) { return s.number == id; });
+        if (screen != screens.end()) {
+            reportedName = screen->name;
+        } else if (uuid) {
+            if (const auto cached = names_.find(*uuid); cached != names_.end()) {
+                reportedName = cached->second;
+            }
+        }
+        std::optional<DisplayIdentity> cached;
+        if (const auto found = identities_.find(id); found != identities_.end()) {
+            cached = found->second;
+        }
+        const auto identity = DisplayIdentity::resolve(id, uuid, reportedName, cached);
+        if (!identity) {
+            continue;
+        }
+        identities_[id] = *identity;
+        names_[identity->uuid] = identity->name;
+        entries.push_back(Display{id, identity->uuid, identity->name, services_.isActive(id),
+                                  builtIn, services_.isInMirrorSet(id), services_.pixelsWide(id),
+                                  services_.pixelsHigh(id)});
+    }
+    storeCaches();
+
+    // Selection order decides which of two numbers with one UUID stands for the display.
+    std::stable_sort(entries.begin(), entries.end(), [](const Display& a, const Display& b) {
+        if (a.active != b.active) {
+            return a.active;
+        }
+        if (area(a) != area(b)) {
+            return area(a) > area(b);
+        }
+        return a.id < b.id;
+    });
+    std::set<std::string> seen;
+    std::vector<Display> kept;
+    for (auto& display : entries) {
+        if (!seen.insert(display.uuid).second) {
+            continue;
+        }
+        if (DisplayVisibility::shouldSurface(display.active, owned_.contains(display.uuid))) {
+            kept.push_back(std::move(display));
+        }
+    }
+    std::stable_sort(kept.begin(), kept.end(), [](const Display& a, const Display& b) {
+        if (a.builtIn != b.builtIn) {
+            return a.builtIn;
+        }
+        if (const int order = TextRules::comparePresentation(a.name, b.name); order != 0) {
+            return order < 0;
+        }
+        return a.id < b.id;
+    });
+    return kept;
+}
+
+void DisplayManager::storeCaches() {
+    // The caches only help to name dark displays: a cache that cannot be stored (a name that
+    // is not valid UTF-8, an unwritable defaults file) must not cost the user the listing.
+    try {
+        json names = json::object();
+        for (const auto& [uuid, name] : names_) {
+            names[uuid] = name;
+        }
+        defaults_.setValue(namesKey, names);
+    } catch (const std::exception&) {
+    }
+    try {
+        std::vector<DisplayIdentity> identities;
+        for (const auto& [id, identity] : identities_) {
+            identities.push_back(identity);
+        }
+        defaults_.setValue(identitiesKey, encodeIdentities(identities));
+    } catch (const std::exception&) {
+    }
+}
+
+bool DisplayManager::changeOwned(const std::string& uuid, bool add) {
+    bool changed = false;
+    const auto stored = defaults_.update(ownedKey, [&](const std::optional<json>& current) {
+        auto set = ownedFrom(current);
+        changed = add ? set.insert(uuid).second : set.erase(uuid) > 0;
+        return json(set);
+    });
+    owned_ = ownedFrom(stored);
+    return changed;
+}
+
+void DisplayManager::switchDisplay(DisplayNumber id, bool enabled) {
+    const auto start = services_.beginConfiguration();
+    if (start.result != 0 || !start.handle) {
+        if (start.handle) {
+            // Never leave a transaction open behind a failure.
+            services_.cancelConfiguration(*start.handle);
+        }
+        log_.error("Could not begin display configuration: " + decimal(start.result));
+        throw DisplayError("Could not begin display configuration (" + decimal(start.result) +
+                           ").");
+    }
+    const auto handle = *start.handle;
+    if (const auto result = configure_(handle, id, enabled); result != 0) {
+        services_.cancelConfiguration(handle);
+        log_.error("macOS rejected display configuration for ID " + std::to_string(id) + ": " +
+                   decimal(result));
+        throw DisplayError("macOS rejected the display change (" + decimal(result) + ").");
+    }
+    if (const auto result = services_.completeConfiguration(handle, ConfigureOption::forSession);
+        result != 0) {
+        log_.error("macOS could not apply display configuration for ID " + std::to_string(id) +
+                   ": " + decimal(result));
+        throw DisplayError("macOS could not apply the display change (" + decimal(result) + ").");
+    }
+}
+
+void DisplayManager::setEnabled(bool enabled, const std::string& uuid) {
+    if (!configure_) {
+        throw DisplayError("Display controls are unavailable on this version of macOS.");
+    }
+    const auto listed = displays();
+    const auto* target = findByUuid(listed, uuid);
+    if (target == nullptr) {
+        throw DisplayError("This screen is no longer attached. Reconnect its cable and try again.");
+    }
+    const auto id = target->id;
+    bool added = false;
+    if (!enabled) {
+        std::vector<DisplayState> states;
+        for (const auto& display : listed) {
+            states.push_back({display.id, display.active, display.mirrored});
+        }
+        if (const auto reason = DisplaySafety::disconnectBlockReason(id, states)) {
+            throw DisplayError(*reason);
+        }
+        // Written before the switch, so that a crash during it leaves the display
+        // recoverable. A record that cannot be written stops the switch-off.
+        added = changeOwned(uuid, true);
+    }
+    try {
+        switchDisplay(id, enabled);
+    } catch (...) {
+        if (added) {
+            try {
+                changeOwned(uuid, false);
+            } catch (const std::exception&) {
+                // The entry stays recorded; a later restore finds the display already on.
+            }
+        }
+        throw;
+    }
+}
+
+void DisplayManager::verifyEnabled(bool enabled, const std::string& uuid) {
+    const auto listed = displays();
+    const auto* display = findByUuid(listed, uuid);
+    if (display != nullptr && display->active == enabled) {
+        if (enabled) {
+            try {
+                changeOwned(uuid, false);
+            } catch (const std::exception&) {
+                // The display is verified; an entry the store could not drop stays recorded
+                // and only makes a later restore find the display already on.
+            }
+        }
+        return;
+    }
+    const auto cached = names_.find(uuid);
+    const std::string name = cached != names_.end() ? cached->second : uuid;
+    throw DisplayError(name + " has not reported that it is " +
+                       (enabled ? "connected" : "disconnected") +
+                       ". Orvane has kept its recovery information so you can retry reconnecting "
+                       "it.");
+}
+
+std::vector<std::string> DisplayManager::restoreOwned() {
+    std::vector<std::string> failures;
+    const auto snapshot = owned_;
+    for (const auto& uuid : snapshot) {
+        try {
+            const auto before = displays();
+            const auto* display = findByUuid(before, uuid);
+            if (display == nullptr) {
+                continue;
+            }
+            if (!display->active) {
+                setEnabled(true, uuid);
+            }
+            const auto after = displays();
+            display = findByUuid(after, uuid);
+            if (display != nullptr && display->active) {
+                changeOwned(uuid, false);
+            }
+        } catch (const std::exception& error) {
+            failures.push_back(error.what());
+        }
+    }
+    return failures;
+}
+
+void DisplayManager::recoverLegacyDisplay(DisplayNumber id, const std::string& uuid) {
+    const auto name = names_.find(uuid);
+    if (!owned_.contains(uuid) || name == names_.end() || !getAll_) {
+        throw DisplayError("No saved recovery record matches this display.");
+    }
+    constexpr std::uint32_t capacity = 64;
+    std::vector<DisplayNumber> numbers(capacity, 0);
+    std::uint32_t count = 0;
+    if (getAll_(capacity, numbers.data(), count) != 0) {
+        throw DisplayError("The saved display ID is no longer available.");
+    }
+    const auto end = numbers.begin() + std::min(count, capacity);
+    if (std::find(numbers.begin(), end, id) == end) {
+        throw DisplayError("The saved display ID is no longer available.");
+    }
+    if (const auto reported = services_.uuid(id); reported && *reported != uuid) {
+        throw DisplayError("This display ID now belongs to a different monitor.");
+    }
+    identities_[id] = DisplayIdentity{id, uuid, name->second};
+    setEnabled(true, uuid);
+}
+
+} // namespace orvane

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "OrvaneCore/DefaultsStore.hpp"
+#include "OrvaneCore/DisplayIdentity.hpp"
+#include "OrvaneCore/DisplayServices.hpp"
+#include "OrvaneCore/ErrorLog.hpp"
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace orvane {
+
+// One display the user can act on, as listed by DisplayManager::displays().
+struct Display {
+    DisplayNumber id = 0;
+    std::string uuid;
+    std::string name;
+    bool active = false;
+    bool builtIn = false;
+    bool mirrored = false;
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+};
+
+// The application's single point of contact with the display server: lists the displays
+// with stable names and identities, switches one display on or off, verifies the result and
+// keeps the recovery record of the displays it switched off.
+//
+// The recovery record and the two caches live in the user defaults, shared by every process
+// of the user. Each change of the record is applied to the stored set under the store's lock
+// (one UUID added or removed), and `owned` is then the stored set, so that processes switching
+// different displays at the same time keep each other's entries.
+//
+// Every failure is an orvane::Error carrying one complete sentence (a DisplayError, or the
+// store's own error when the recovery record cannot be written before a switch-off).
+// Not thread-safe: all calls come from one thread.
+class DisplayManager {
+public:
+    // User-defaults keys.
+    static constexpr const char* namesKey = "displayNames";
+    static constexpr const char* identitiesKey = "displayIdentities";
+    static constexpr const char* ownedKey = "disconnectedDisplayUUIDs";
+
+    // Binds the private display functions through `loader` and loads the caches and the
+    // recovery record from `defaults`. Never fails. All four references must outlive the
+    // manager; functions bound through `loader` may refer to `services`.
+    DisplayManager(DisplayServices& services, LibraryLoader& loader, DefaultsStore& defaults,
+                   ErrorLog& log);
+
+    DisplayManager(const DisplayManager&) = delete;
+    DisplayManager& operator=(const DisplayManager&) = delete;
+
+    // The active displays and those this application switched off, in presentation order:
+    // built-in first, then by name (code-point order), then by number.
+    std::vector<Display> displays();
+
+    // Switches the display with `uuid` on or off in one configuration transaction. Switching
+    // off is checked against the safety rules and recorded in `owned` before the switch.
+    void setEnabled(bool enabled, const std::string& uuid);
+    // Succeeds when the display with `uuid` is listed and reports `enabled` now; a display seen
+    // connected leaves the recovery record. Checks once, never waits.
+    void verifyEnabled(bool enabled, const std::string& uuid);
+    // Switches on every display of the recovery record; returns the failure sentences.
+    std::vector<std::string> restoreOwned();
+    // Switches on the display with number `id` and `uuid` if the recovery record holds it.
+    void recoverLegacyDisplay(DisplayNumber id, const std::string& uuid);
+
+    // The recovery record: UUIDs of displays switched off and not yet seen back on.
+    const std::set<std::string>& owned() const { return owned_; }
+    // Last known name per UUID.
+    const std::map<std::string, std::string>& names() const { return names_; }
+    // Whether the private functions were found at construction.
+    bool canConfigure() const { return static_cast<bool>(configure_); }
+    bool canListAll() const { return static_cast<bool>(getAll_); }
+
+private:
+    DisplayResult listDisplays(std::uint32_t capacity, DisplayNumber* list, std::uint32_t& count);
+    Display entry(DisplayNumber id, const std::vector<Screen>& screens);
+    void storeCaches();
+    // Adds or removes `uuid` in the stored record under the store's lock and takes the stored
+    // set as `owned`. Returns whether the stored set changed.
+    bool changeOwned(const std::string& uuid, bool add);
+    void switchDisplay(DisplayNumber id, bool enabled);
+
+    DisplayServices& services_;
+    DefaultsStore& defaults_;
+    ErrorLog& log_;
+    std::optional<LibraryHandle> handle_;
+    ConfigureDisplayEnabledFunction configure_;
+    DisplayListFunction getAll_;
+    std::map<std::string, std::string> names_;
+    std::map<DisplayNumber, DisplayIdentity> identities_;
+    std::set<std::string> owned_;
+};
+
+} // namespace orvane

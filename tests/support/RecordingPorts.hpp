@@ -1,0 +1,54 @@
+#pragma once
+
+#include "OrvaneCore/DefaultsStore.hpp"
+#include "OrvaneCore/ErrorLog.hpp"
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace orvane::test {
+
+// An error log that keeps its entries.
+class RecordingErrorLog : public ErrorLog {
+public:
+    void error(std::string_view text) override { entries.emplace_back(text); }
+    std::vector<std::string> entries;
+};
+
+// A defaults store in front of another that reports each write of one of `keys` as
+// "store <key>=<compact JSON>" to `note`, so that tests see writes in order with other calls.
+class NotingDefaultsStore : public DefaultsStore {
+public:
+    NotingDefaultsStore(DefaultsStore& inner, std::set<std::string> keys,
+                        std::function<void(std::string)> note)
+        : inner_(inner), keys_(std::move(keys)), note_(std::move(note)) {}
+
+    std::optional<nlohmann::json> value(const std::string& key) const override {
+        return inner_.value(key);
+    }
+    void setValue(const std::string& key, const nlohmann::json& value) override {
+        inner_.setValue(key, value);
+        noteWrite(key, value);
+    }
+    nlohmann::json update(const std::string& key, const Change& change) override {
+        auto stored = inner_.update(key, change);
+        noteWrite(key, stored);
+        return stored;
+    }
+
+private:
+    void noteWrite(const std::string& key, const nlohmann::json& value) {
+        if (keys_.contains(key)) {
+            note_("store " + key + "=" +
+                  value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+        }
+    }
+
+    DefaultsStore& inner_;
+    std::set<std::string> keys_;
+    std::function<void(std::string)> note_;
+};
+
+} // namespace orvane::test

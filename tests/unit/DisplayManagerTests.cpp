@@ -1,0 +1,649 @@
+#include "Orvane/DisplayManager.hpp"
+
+#include "OrvaneCore/Errors.hpp"
+#include "support/FakeDisplayServer.hpp"
+#include "support/RecordingPorts.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace orvane::test {
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+using Log = std::vector<std::string>;
+
+const std::string uuidA = "AAAAAAAA-0000-4000-8000-000000000001";
+const std::string uuidB = "BBBBBBBB-0000-4000-8000-000000000002";
+const std::string uuidC = "CCCCCCCC-0000-4000-8000-000000000003";
+
+constexpr const char* owned = DisplayManager::ownedKey;
+
+class DisplayManagerTest : public ::testing::Test {
+protected:
+    std::chrono::nanoseconds now{0};
+    FakeDisplayServer server{[this] { return now; }};
+    MemoryDefaultsStore memory;
+    NotingDefaultsStore defaults{memory, {owned}, [this](std::string e) { server.note(e); }};
+    RecordingErrorLog errors;
+    std::unique_ptr<FakeLibraryLoader> loader;
+    std::unique_ptr<DisplayManager> manager;
+
+    DisplayManager& make(std::set<std::string> offered = FakeLibraryLoader::allFunctions(),
+                         bool opens = true) {
+        loader = std::make_unique<FakeLibraryLoader>(server, opens, std::move(offered));
+        manager = std::make_unique<DisplayManager>(server, *loader, defaults, errors);
+        return *manager;
+    }
+
+    // Two lit external displays, 1 (A, "Left") and 2 (B, "Right").
+    void twoDisplays() {
+        server.add({.id = 1, .uuid = uuidA, .screenName = "Left"});
+        server.add({.id = 2, .uuid = uuidB, .screenName = "Right"});
+    }
+
+    std::vector<std::string> names() {
+        std::vector<std::string> result;
+        for (const auto& d : manager->displays()) {
+            result.push_back(std::to_string(d.id) + ":" + d.name + (d.active ? "" : " (dark)"));
+        }
+        return result;
+    }
+
+    std::optional<json> stored(const std::string& key) { return memory.value(key); }
+};
+
+std::string failureOf(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const Error& error) {
+        return error.message();
+    }
+    return "(no failure)";
+}
+
+// --- Construction and binding -------------------------------------------------------------
+
+TEST_F(DisplayManagerTest, BindsPreferredThenFallbackForEverySubsetOfTheFourFunctions) {
+    const std::vector<std::string> all = {"SLSConfigureDisplayEnabled",
+                                          "CGSConfigureDisplayEnabled", "SLSGetDisplayList",
+                                          "CGSGetDisplayList"};
+    for (int opens = 0; opens <= 1; ++opens) {
+        for (unsigned mask = 0; mask < 16; ++mask) {
+            std::set<std::string> offered;
+            for (unsigned bit = 0; bit < 4; ++bit) {
+                if (mask & (1u << bit)) {
+                    offered.insert(all[bit]);
+                }
+            }
+            SCOPED_TRACE("opens=" + std::to_string(opens) + " mask=" + std::to_string(mask));
+            FakeDisplayServer fake;
+            fake.add({.id = 1, .uuid = uuidA, .screenName = "Left"});
+            fake.add({.id = 2, .uuid = uuidB, .screenName = "Right"});
+            MemoryDefaultsStore store;
+            FakeLibraryLoader fakeLoader(fake, opens != 0, offered);
+            DisplayManager subject(fake, fakeLoader, store, errors);
+
+            // Expected lookups: the preferred name, then the fallback only if it was missing.
+            Log lookups = {"open(libXrandr.so.2)" + std::string(opens ? "" : " -> none")};
+            std::optional<std::string> configure, list;
+            if (opens) {
+                for (auto [first, second, bound] :
+                     {std::tuple{all[0], all[1], &configure}, std::tuple{all[2], all[3], &list}}) {
+                    if (offered.contains(first)) {
+                        lookups.push_back("symbol(" + first + ")");
+                        *bound = first;
+                    } else {
+                        lookups.push_back("symbol(" + first + ") -> none");
+                        lookups.push_back("symbol(" + second + ")" +
+                                          (offered.contains(second) ? "" : " -> none"));
+                        if (offered.contains(second)) {
+                            *bound = second;
+                        }
+                    }
+                }
+            }
+            EXPECT_EQ(fakeLoader.log(), lookups);
+            EXPECT_EQ(subject.canConfigure(), configure.has_value());
+            EXPECT_EQ(subject.canListAll(), list.has_value());
+
+            const std::string lister = list.value_or("CGGetOnlineDisplayList");
+            EXPECT_EQ(subject.displays().size(), 2u);
+            EXPECT_EQ(fake.takeLog(), (Log{lister + "(0)", lister + "(2)"}));
+
+            if (configure) {
+                subject.setEnabled(false, uuidB);
+                EXPECT_EQ(fake.takeLog(), (Log{lister + "(0)", lister + "(2)", "begin",
+                                               *configure + "(2,off)", "complete(1)"}));
+            } else {
+                EXPECT_EQ(failureOf([&] { subject.setEnabled(false, uuidB); }),
+                          "Display controls are unavailable on this version of macOS.");
+                EXPECT_EQ(fake.takeLog(), Log{});
+                EXPECT_EQ(store.value(owned), std::nullopt);
+            }
+        }
+    }
+}
+
+TEST_F(DisplayManagerTest, LoadsStoredCachesAndTreatsMalformedOnesAsEmpty) {
+    server.add({.id = 5, .uuid = std::nullopt});
+    server.add({.id = 6, .uuid = uuidB, .active = false});
+    memory.setValue(owned, json{uuidB});
+    memory.setValue(DisplayManager::namesKey, json{{uuidB, "Desk"}});
+    memory.setValue(DisplayManager::identitiesKey, R"([{"id":5,"uuid":")" + uuidA +
+                                                       R"(","name":"Old"},{"id":5,"uuid":")" +
+                                                       uuidA + R"(","name":"Newer"}])");
+    make();
+    EXPECT_EQ(manager->owned(), std::set<std::string>{uuidB});
+    EXPECT_EQ(names(), (Log{"6:Desk (dark)", "5:Newer"}));
+
+    for (const json& badNames : {json{{uuidB, 3}}, json::array({"x"}), json("text")}) {
+        memory.setValue(DisplayManager::namesKey, badNames);
+        memory.setValue(owned, json::array({uuidB, 7}));
+        memory.setValue(DisplayManager::identitiesKey, "[{\"id\":5,\"uuid\":\"x\"}]");
+        make();
+        EXPECT_TRUE(manager->names().empty()) << badNames;
+        EXPECT_TRUE(manager->owned().empty());
+        EXPECT_EQ(names(), Log{}) << "neither the number-5 identity nor the dark 6 is known";
+    }
+}
+
+// --- Enumeration ----------------------------------------------------------------------------
+
+TEST_F(DisplayManagerTest, CountZeroThenZeroListsNothingButStillWritesBothCaches) {
+    make();
+    EXPECT_TRUE(manager->displays().empty());
+    EXPECT_EQ(server.takeLog(), (Log{"SLSGetDisplayList(0)", "SLSGetDisplayList(1)"}));
+    EXPECT_EQ(stored(DisplayManager::namesKey), json::object());
+    EXPECT_EQ(stored(DisplayManager::identitiesKey), json("[]"));
+}
+
+TEST_F(DisplayManagerTest, ListFailuresNameTheCodeAndWriteNoCache) {
+    struct Case {
+        int nth;
+        DisplayResult code;
+        std::string message;
+    };
+    for (const auto& c : {Case{1, -7, "macOS could not list displays (-7)."},
+                          Case{2, 1001, "macOS could not refresh displays (1001)."}}) {
+        twoDisplays();
+        server.failOn(FakeCall::privateList, c.code, c.nth);
+        make();
+        EXPECT_EQ(failureOf([&] { manager->displays(); }), c.message);
+        EXPECT_EQ(stored(DisplayManager::namesKey), std::nullopt);
+        EXPECT_EQ(stored(DisplayManager::identitiesKey), std::nullopt);
+        server.remove(1);
+        server.remove(2);
+        server.clearLog();
+    }
+}
+
+TEST_F(DisplayManagerTest, DarkDisplaysAreListedOnlyWhenOwnedAndNamedFromTheCaches) {
+    struct Case {
+        const char* what;
+        bool uuidWhileDark;
+        bool isOwned;
+        bool cachedIdentity;
+        Log expected;
+    };
+    const std::vector<Case> cases = {
+        {"owned, UUID reported: name from displayNames",
+         true,
+         true,
+         false,
+         {"2:Desk (dark)", "1:Left"}},
+        {"not owned, UUID reported: hidden", true, false, true, {"1:Left"}},
+        {"owned, UUID unreported, identity remembered",
+         false,
+         true,
+         true,
+         {"1:Left", "2:Remembered (dark)"}},
+        {"owned, UUID unreported, nothing remembered: missing", false, true, false, {"1:Left"}},
+        {"not owned, UUID unreported, identity remembered: hidden", false, false, true, {"1:Left"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        memory = MemoryDefaultsStore{};
+        server.remove(1);
+        server.remove(2);
+        server.add({.id = 1, .uuid = uuidA, .screenName = "Left"});
+        server.add({.id = 2,
+                    .uuid = uuidB,
+                    .uuidWhileDark = c.uuidWhileDark,
+                    .screenName = "Right",
+                    .active = false});
+        memory.setValue(DisplayManager::namesKey, json{{uuidB, "Desk"}});
+        if (c.isOwned) {
+            memory.setValue(owned, json{uuidB});
+        }
+        if (c.cachedIdentity) {
+            memory.setValue(DisplayManager::identitiesKey,
+                            encodeIdentities({DisplayIdentity{2, uuidB, "Remembered"}}));
+        }
+        make();
+        EXPECT_EQ(names(), c.expected);
+    }
+}
+
+TEST_F(DisplayManagerTest, NamesComeFromTheScreenThenTheCacheThenTheNumber) {
+    server.add({.id = 1, .uuid = uuidA, .screenName = "Screen Name"});
+    server.add({.id = 2, .uuid = uuidB});           // lit, no screen object
+    server.add({.id = 3, .uuid = uuidC});           // lit, no screen object, no cache
+    server.addScreen({std::nullopt, "Numberless"}); // matches no display
+    server.addScreen({1, "Second screen of 1"});    // the first match counts
+    memory.setValue(DisplayManager::namesKey, json{{uuidB, "Cached"}, {uuidA, "Stale"}});
+    make();
+    EXPECT_EQ(names(), (Log{"2:Cached", "3:External Display 3", "1:Screen Name"}));
+    EXPECT_EQ(stored(DisplayManager::namesKey),
+              (json{{uuidA, "Screen Name"}, {uuidB, "Cached"}, {uuidC, "External Display 3"}}));
+    EXPECT_EQ(decodeIdentities(stored(DisplayManager::identitiesKey)->get<std::string>()),
+              (std::vector<DisplayIdentity>{{1, uuidA, "Screen Name"},
+                                            {2, uuidB, "Cached"},
+                                            {3, uuidC, "External Display 3"}}));
+}
+
+TEST_F(DisplayManagerTest, OneUuidOnTwoNumbersIsListedOnceByTheSelectionOrder) {
+    struct Case {
+        const char* what;
+        std::vector<FakeDisplay> displays;
+        DisplayNumber expected;
+    };
+    const std::vector<Case> cases = {
+        {"the active one wins over a larger dark one",
+         {{.id = 3, .uuid = uuidA, .active = false, .width = 4000, .height = 3000},
+          {.id = 9, .uuid = uuidA, .width = 800, .height = 600}},
+         9},
+        {"between two active ones the larger area wins",
+         {{.id = 3, .uuid = uuidA, .width = 800, .height = 600},
+          {.id = 9, .uuid = uuidA, .width = 1920, .height = 1080}},
+         9},
+        {"same area: the smaller number wins",
+         {{.id = 9, .uuid = uuidA, .width = 1080, .height = 1920},
+          {.id = 3, .uuid = uuidA, .width = 1920, .height = 1080}},
+         3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeDisplayServer fake;
+        for (const auto& d : c.displays) {
+            fake.add(d);
+        }
+        MemoryDefaultsStore store;
+        store.setValue(owned, json{uuidA});
+        FakeLibraryLoader fakeLoader(fake);
+        DisplayManager subject(fake, fakeLoader, store, errors);
+        const auto listed = subject.displays();
+        ASSERT_EQ(listed.size(), 1u);
+        EXPECT_EQ(listed[0].id, c.expected);
+    }
+}
+
+TEST_F(DisplayManagerTest, PresentationOrderIsBuiltInThenCodePointNameThenNumber) {
+    const std::string composed = "\xC3\xA9" // é
+                                 "cran";
+    const std::string decomposed = "e\xCC\x81" // e + combining acute
+                                   "cran";
+    server.add({.id = 10, .uuid = "U10", .screenName = "apple"});
+    server.add({.id = 11, .uuid = "U11", .screenName = "Zenith", .builtIn = true});
+    server.add({.id = 12, .uuid = "U12", .screenName = "Apple"});
+    server.add({.id = 14, .uuid = "U14", .screenName = "Dell"});
+    server.add({.id = 13, .uuid = "U13", .screenName = "Dell"});
+    server.add({.id = 16, .uuid = "U16", .screenName = composed});
+    server.add({.id = 15, .uuid = "U15", .screenName = decomposed});
+    server.add({.id = 17, .uuid = "U17", .screenName = "Zenith"});
+    make();
+    EXPECT_EQ(names(), (Log{"11:Zenith", "12:Apple", "13:Dell", "14:Dell", "17:Zenith", "10:apple",
+                            "15:" + decomposed, "16:" + composed}));
+}
+
+TEST_F(DisplayManagerTest, NamesWithControlCharactersOrInvalidUtf8PassThroughUnchanged) {
+    const std::string odd = "Bad\xFF\xFEName\twith\ttabs\nand a newline";
+    server.add({.id = 1, .uuid = uuidA, .screenName = odd});
+    server.add({.id = 2, .uuid = uuidB, .screenName = "Plain"});
+    make();
+    const auto listed = manager->displays();
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(listed[0].name, odd);
+    EXPECT_EQ(manager->names().at(uuidA), odd);
+    EXPECT_TRUE(decodeIdentities(stored(DisplayManager::identitiesKey)->get<std::string>()));
+    EXPECT_NO_THROW(manager->setEnabled(false, uuidA));
+    EXPECT_EQ(manager->owned(), std::set<std::string>{uuidA});
+}
+
+// --- Switching ------------------------------------------------------------------------------
+
+TEST_F(DisplayManagerTest, SwitchOffWritesTheRecordBeforeTheSwitchAndKeepsIt) {
+    twoDisplays();
+    make();
+    manager->setEnabled(false, uuidB);
+    EXPECT_EQ(server.takeLog(), (Log{"SLSGetDisplayList(0)", "SLSGetDisplayList(2)",
+                                     "store disconnectedDisplayUUIDs=[\"" + uuidB + "\"]", "begin",
+                                     "SLSConfigureDisplayEnabled(2,off)", "complete(1)"}));
+    EXPECT_EQ(manager->owned(), std::set<std::string>{uuidB});
+    EXPECT_FALSE(server.isActive(2));
+    EXPECT_TRUE(errors.entries.empty());
+}
+
+TEST_F(DisplayManagerTest, AFailedSwitchUndoesTheRecordItAddedAndLogsTheError) {
+    struct Case {
+        const char* what;
+        std::function<void(FakeDisplayServer&)> arrange;
+        Log calls; // after the two list calls and the record
+        std::string message;
+        std::string logged;
+    };
+    const std::string record = "store disconnectedDisplayUUIDs=[\"" + uuidB + "\"]";
+    const std::vector<Case> cases = {
+        {"begin fails",
+         [](auto& s) { s.failOn(FakeCall::begin, -3); },
+         {"begin -> -3"},
+         "Could not begin display configuration (-3).",
+         "Could not begin display configuration: -3"},
+        {"begin gives no handle",
+         [](auto& s) { s.beginWithoutHandle(); },
+         {"begin"},
+         "Could not begin display configuration (0).",
+         "Could not begin display configuration: 0"},
+        {"configure fails",
+         [](auto& s) { s.failOn(FakeCall::configure, 1001); },
+         {"begin", "SLSConfigureDisplayEnabled(2,off) -> 1001", "cancel"},
+         "macOS rejected the display change (1001).",
+         "macOS rejected display configuration for ID 2: 1001"},
+        {"complete fails",
+         [](auto& s) { s.failOn(FakeCall::complete, -2147483647 - 1); },
+         {"begin", "SLSConfigureDisplayEnabled(2,off)", "complete(1) -> -2147483648"},
+         "macOS could not apply the display change (-2147483648).",
+         "macOS could not apply display configuration for ID 2: -2147483648"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeDisplayServer fake;
+        fake.add({.id = 1, .uuid = uuidA, .screenName = "Left"});
+        fake.add({.id = 2, .uuid = uuidB, .screenName = "Right"});
+        c.arrange(fake);
+        MemoryDefaultsStore store;
+        NotingDefaultsStore noting(store, {owned}, [&](std::string e) { fake.note(e); });
+        RecordingErrorLog log;
+        FakeLibraryLoader fakeLoader(fake);
+        DisplayManager subject(fake, fakeLoader, noting, log);
+
+        EXPECT_EQ(failureOf([&] { subject.setEnabled(false, uuidB); }), c.message);
+        Log expected = {"SLSGetDisplayList(0)", "SLSGetDisplayList(2)", record};
+        expected.insert(expected.end(), c.calls.begin(), c.calls.end());
+        expected.push_back("store disconnectedDisplayUUIDs=[]");
+        EXPECT_EQ(fake.takeLog(), expected);
+        EXPECT_TRUE(subject.owned().empty());
+        EXPECT_EQ(log.entries, Log{c.logged});
+        EXPECT_FALSE(fake.hasOpenTransaction());
+        EXPECT_TRUE(fake.isActive(2));
+
+        // Switching on touches no record, whatever the outcome.
+        c.arrange(fake);
+        EXPECT_EQ(failureOf([&] { subject.setEnabled(true, uuidA); }), c.message);
+        for (const auto& entry : fake.takeLog()) {
+            EXPECT_EQ(entry.find("store"), std::string::npos) << entry;
+        }
+    }
+}
+
+TEST_F(DisplayManagerTest, AFailedSwitchKeepsARecordThatThisCallDidNotAdd) {
+    twoDisplays();
+    memory.setValue(owned, json{uuidB});
+    server.failOn(FakeCall::complete, 5);
+    make();
+    EXPECT_EQ(failureOf([&] { manager->setEnabled(false, uuidB); }),
+              "macOS could not apply the display change (5).");
+    EXPECT_EQ(manager->owned(), std::set<std::string>{uuidB});
+    EXPECT_EQ(stored(owned), json{uuidB});
+}
+
+TEST_F(DisplayManagerTest, RefusalsBeforeTheSwitchTouchNeitherRecordNorServer) {
+    struct Case {
+        const char* what;
+        std::vector<FakeDisplay> displays;
+        std::string uuid;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"last active display",
+         {{.id = 1, .uuid = uuidA}, {.id = 2, .uuid = uuidB, .active = false}},
+         uuidA,
+         "Your last active display must stay connected."},
+        {"mirroring",
+         {{.id = 1, .uuid = uuidA, .mirrored = true}, {.id = 2, .uuid = uuidB}},
+         uuidB,
+         "Turn off display mirroring in System Settings before disconnecting a screen."},
+        {"not attached",
+         {{.id = 1, .uuid = uuidA}, {.id = 2, .uuid = uuidB}},
+         uuidC,
+         "This screen is no longer attached. Reconnect its cable and try again."},
+        {"already dark (owned)",
+         {{.id = 1, .uuid = uuidA},
+          {.id = 2, .uuid = uuidB},
+          {.id = 3, .uuid = uuidC, .active = false}},
+         uuidC,
+         "This display is already disconnected."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeDisplayServer fake;
+        for (const auto& d : c.displays) {
+            fake.add(d);
+        }
+        MemoryDefaultsStore store;
+        store.setValue(owned, json{uuidC});
+        FakeLibraryLoader fakeLoader(fake);
+        DisplayManager subject(fake, fakeLoader, store, errors);
+        EXPECT_EQ(failureOf([&] { subject.setEnabled(false, c.uuid); }), c.message);
+        EXPECT_EQ(fake.takeLog(),
+                  (Log{"SLSGetDisplayList(0)",
+                       "SLSGetDisplayList(" + std::to_string(c.displays.size()) + ")"}));
+        EXPECT_EQ(store.value(owned), json{uuidC});
+    }
+}
+
+TEST_F(DisplayManagerTest, SwitchingOnAnActiveDisplayMakesTheTransactionAndKeepsTheRecord) {
+    twoDisplays();
+    memory.setValue(owned, json{uuidA});
+    make();
+    manager->setEnabled(true, uuidA);
+    EXPECT_EQ(server.takeLog(), (Log{"SLSGetDisplayList(0)", "SLSGetDisplayList(2)", "begin",
+                                     "SLSConfigureDisplayEnabled(1,on)", "complete(1)"}));
+    EXPECT_EQ(manager->owned(), std::set<std::string>{uuidA});
+}
+
+// --- Verification ---------------------------------------------------------------------------
+
+TEST_F(DisplayManagerTest, VerifySucceedsOnlyOnceTheSwitchShowsAndDropsAConnectedDisplay) {
+    twoDisplays();
+    server.switchAfter(2, 1s);
+    make();
+    manager->setEnabled(false, uuidB);
+    now = 999ms;
+    EXPECT_EQ(failureOf([&] { manager->verifyEnabled(false, uuidB); }),
+              "Right has not reported that it is disconnected. Orvane has kept its recovery "
+              "information so you can retry reconnecting it.");
+    now = 1s;
+    EXPECT_NO_THROW(manager->verifyEnabled(false, uuidB));
+    EXPECT_EQ(manager->owned(), std::set<std::string>{uuidB});
+
+    manager->setEnabled(true, uuidB);
+    EXPECT_EQ(failureOf([&] { manager->verifyEnabled(true, uuidB); }),
+              "Right has not reported that it is connected. Orvane has kept its recovery "
+              "information so you can retry reconnecting it.");
+    now = 2s;
+    server.clearLog();
+    manager->verifyEnabled(true, uuidB);
+    EXPECT_EQ(server.takeLog(), (Log{"SLSGetDisplayList(0)", "SLSGetDisplayList(2)",
+                                     "store disconnectedDisplayUUIDs=[]"}));
+    EXPECT_TRUE(manager->owned().empty());
+
+    // Verified connected while not recorded: the record is still stored, unchanged.
+    manager->verifyEnabled(true, uuidA);
+    EXPECT_EQ(server.takeLog(), (Log{"SLSGetDisplayList(0)", "SLSGetDisplayList(2)",
+                                     "store disconnectedDisplayUUIDs=[]"}));
+}
+
+TEST_F(DisplayManagerTest, VerifyNamesAnUnknownDisplayByItsUuid) {
+    twoDisplays();
+    make();
+    EXPECT_EQ(failureOf([&] { manager->verifyEnabled(true, uuidC); }),
+              uuidC + " has not reported that it is connected. Orvane has kept its recovery "
+                      "information so you can retry reconnecting it.");
+}
+
+// --- Recovery -------------------------------------------------------------------------------
+
+TEST_F(DisplayManagerTest, RestoreOwnedWithAnEmptyRecordTouchesNothing) {
+    twoDisplays();
+    make();
+    EXPECT_TRUE(manager->restoreOwned().empty());
+    EXPECT_EQ(server.log(), Log{});
+}
+
+TEST_F(DisplayManagerTest, RestoreOwnedSwitchesOnEachRecordedDisplayIndependently) {
+    server.add({.id = 1, .uuid = uuidA, .screenName = "Left"});
+    server.add({.id = 2, .uuid = uuidB, .screenName = "Right", .active = false});
+    server.add({.id = 3, .uuid = uuidC, .screenName = "Slow", .active = false});
+    server.switchNever(3);
+    const std::string unplugged = "DDDDDDDD-0000-4000-8000-000000000004";
+    memory.setValue(owned, json{uuidB, uuidC, unplugged});
+    make();
+    EXPECT_TRUE(manager->restoreOwned().empty());
+    // B came back and left the record; C has not shown yet and the unplugged one is not
+    // listed: both stay, without a message.
+    EXPECT_EQ(manager->owned(), (std::set<std::string>{uuidC, unplugged}));
+    EXPECT_EQ(stored(owned), (json{uuidC, unplugged}));
+    const Log list = {"SLSGetDisplayList(0)", "SLSGetDisplayList(3)"};
+    Log expected;
+    const Log storeCAndUnplugged = {"store disconnectedDisplayUUIDs=[\"" + uuidC + "\",\"" +
+                                    unplugged + "\"]"};
+    for (const auto& part : {list,
+                             list,
+                             {"begin", "SLSConfigureDisplayEnabled(2,on)", "complete(1)"},
+                             list,
+                             storeCAndUnplugged,
+                             list,
+                             list,
+                             {"begin", "SLSConfigureDisplayEnabled(3,on)", "complete(1)"},
+                             list,
+                             list}) {
+        expected.insert(expected.end(), part.begin(), part.end());
+    }
+    EXPECT_EQ(server.takeLog(), expected);
+}
+
+TEST_F(DisplayManagerTest, RestoreOwnedCollectsFailuresAndGoesOn) {
+    server.add({.id = 1, .uuid = uuidA, .screenName = "Left"});
+    server.add({.id = 2, .uuid = uuidB, .screenName = "Right", .active = false});
+    server.add({.id = 3, .uuid = uuidC, .screenName = "Other", .active = false});
+    memory.setValue(owned, json{uuidB, uuidC});
+    server.failOn(FakeCall::privateList, -1, 1); // first enumeration, for B
+    server.failOn(FakeCall::configure, 42, 1);   // the switch of C
+    make();
+    EXPECT_EQ(manager->restoreOwned(), (Log{"macOS could not list displays (-1).",
+                                            "macOS rejected the display change (42)."}));
+    EXPECT_EQ(manager->owned(), (std::set<std::string>{uuidB, uuidC}));
+    EXPECT_EQ(errors.entries, Log{"macOS rejected display configuration for ID 3: 42"});
+}
+
+TEST_F(DisplayManagerTest, RecoverLegacyDisplayRefusesWithoutAMatchingRecord) {
+    struct Case {
+        const char* what;
+        bool isOwned;
+        bool named;
+        std::set<std::string> offered;
+    };
+    const std::set<std::string> all = FakeLibraryLoader::allFunctions();
+    const std::set<std::string> noList = {"SLSConfigureDisplayEnabled"};
+    for (const auto& c :
+         {Case{"not in the record", false, true, all}, Case{"no cached name", true, false, all},
+          Case{"no private list", true, true, noList}}) {
+        SCOPED_TRACE(c.what);
+        memory = MemoryDefaultsStore{};
+        server.remove(1);
+        server.remove(2);
+        server.add({.id = 1, .uuid = uuidA, .screenName = "Left"});
+        server.add({.id = 2, .uuid = uuidB, .active = false});
+        if (c.isOwned) {
+            memory.setValue(owned, json{uuidB});
+        }
+        if (c.named) {
+            memory.setValue(DisplayManager::namesKey, json{{uuidB, "Desk"}});
+        }
+        make(c.offered);
+        server.clearLog();
+        EXPECT_EQ(failureOf([&] { manager->recoverLegacyDisplay(2, uuidB); }),
+                  "No saved recovery record matches this display.");
+        EXPECT_EQ(server.log(), Log{});
+    }
+}
+
+TEST_F(DisplayManagerTest, RecoverLegacyDisplayChecksTheNumberThenSwitchesOn) {
+    struct Case {
+        const char* what;
+        DisplayNumber id;
+        std::optional<std::string> reported; // UUID display 2 reports, if any
+        bool listFails;
+        std::string message; // empty: succeeds
+    };
+    const std::vector<Case> cases = {
+        {"list call fails", 2, uuidB, true, "The saved display ID is no longer available."},
+        {"number gone", 9, uuidB, false, "The saved display ID is no longer available."},
+        {"number reused", 2, uuidC, false, "This display ID now belongs to a different monitor."},
+        {"UUID reported and equal", 2, uuidB, false, ""},
+        // The remembered identity set by the recovery lets the switch find the display.
+        {"no UUID reported", 2, std::nullopt, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        memory = MemoryDefaultsStore{};
+        server.remove(1);
+        server.remove(2);
+        server.add({.id = 1, .uuid = uuidA, .screenName = "Left"});
+        server.add({.id = 2, .uuid = c.reported, .active = false});
+        memory.setValue(owned, json{uuidB});
+        memory.setValue(DisplayManager::namesKey, json{{uuidB, "Desk"}});
+        make();
+        server.clearLog();
+        if (c.listFails) {
+            server.failOn(FakeCall::privateList, -4);
+        }
+        if (!c.message.empty()) {
+            EXPECT_EQ(failureOf([&] { manager->recoverLegacyDisplay(c.id, uuidB); }), c.message);
+            EXPECT_EQ(server.takeLog(),
+                      Log{std::string("SLSGetDisplayList(64)") + (c.listFails ? " -> -4" : "")});
+            continue;
+        }
+        manager->recoverLegacyDisplay(2, uuidB);
+        EXPECT_EQ(server.takeLog(),
+                  (Log{"SLSGetDisplayList(64)", "SLSGetDisplayList(0)", "SLSGetDisplayList(2)",
+                       "begin", "SLSConfigureDisplayEnabled(2,on)", "complete(1)"}));
+        EXPECT_EQ(names(), (Log{"2:Desk", "1:Left"}));
+        manager->verifyEnabled(true, uuidB);
+        EXPECT_TRUE(manager->owned().empty());
+    }
+}
+
+TEST_F(DisplayManagerTest, TwoManagersOnOneStoreKeepEachOthersRecordEntries) {
+    server.add({.id = 1, .uuid = uuidA, .screenName = "Left"});
+    server.add({.id = 2, .uuid = uuidB, .screenName = "Middle"});
+    server.add({.id = 3, .uuid = uuidC, .screenName = "Right"});
+    make();
+    FakeLibraryLoader otherLoader(server);
+    DisplayManager other(server, otherLoader, memory, errors);
+    manager->setEnabled(false, uuidB);
+    other.setEnabled(false, uuidC);
+    EXPECT_EQ(stored(owned), (json{uuidB, uuidC}));
+    EXPECT_EQ(other.owned(), (std::set<std::string>{uuidB, uuidC}));
+    // The first manager's reconnection removes only its own entry from the stored set.
+    manager->setEnabled(true, uuidB);
+    manager->verifyEnabled(true, uuidB);
+    EXPECT_EQ(stored(owned), json{uuidC});
+}
+
+} // namespace
+} // namespace orvane::test
