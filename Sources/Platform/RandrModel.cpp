@@ -1,0 +1,136 @@
+#include "Platform/RandrModel.hpp"
+
+#include "Platform/Edid.hpp"
+
+#include <uuid/uuid.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+namespace orvane::randr {
+namespace {
+
+// The namespace of Orvane's monitor UUIDs (itself a random UUID, fixed for good).
+constexpr std::array<std::uint8_t, 16> monitorNamespace{
+    0x5B, 0x0E, 0x6F, 0x1C, 0x93, 0x2A, 0x4D, 0x71, 0xA8, 0x36, 0xC4, 0x02, 0x7E, 0x95, 0xD1, 0x48};
+
+std::string nameBasedUuid(const std::string& name) {
+    uuid_t ns;
+    std::copy(monitorNamespace.begin(), monitorNamespace.end(), std::begin(ns));
+    uuid_t out;
+    uuid_generate_sha1(out, ns, name.data(), name.size());
+    char text[37];
+    uuid_unparse_upper(out, text);
+    return std::string(text, 36);
+}
+
+bool startsWithNoCase(const std::string& text, const std::string& prefix) {
+    if (text.size() < prefix.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < prefix.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(text[i])) !=
+            std::tolower(static_cast<unsigned char>(prefix[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+const Output* Snapshot::output(Xid id) const {
+    const auto found =
+        std::find_if(outputs.begin(), outputs.end(), [id](const Output& o) { return o.id == id; });
+    return found == outputs.end() ? nullptr : &*found;
+}
+
+const Crtc* Snapshot::crtc(Xid id) const {
+    const auto found =
+        std::find_if(crtcs.begin(), crtcs.end(), [id](const Crtc& c) { return c.id == id; });
+    return found == crtcs.end() ? nullptr : &*found;
+}
+
+const Mode* Snapshot::mode(Xid id) const {
+    const auto found =
+        std::find_if(modes.begin(), modes.end(), [id](const Mode& m) { return m.id == id; });
+    return found == modes.end() ? nullptr : &*found;
+}
+
+std::map<Xid, OutputIdentity> identify(const Snapshot& snapshot) {
+    struct Seen {
+        Xid id;
+        std::string connector;
+        std::optional<Edid> edid;
+    };
+    std::vector<Seen> seen;
+    std::map<std::string, int> serialIdentities;
+    for (const Output& output : snapshot.outputs) {
+        if (!output.connected) {
+            continue;
+        }
+        std::optional<Edid> edid;
+        if (output.edid) {
+            edid = Edid::parse(*output.edid);
+        }
+        if (edid && edid->hasSerial()) {
+            ++serialIdentities[edid->identity()];
+        }
+        seen.push_back({output.id, output.name, std::move(edid)});
+    }
+
+    std::map<Xid, OutputIdentity> identities;
+    for (const Seen& entry : seen) {
+        std::string key;
+        if (!entry.edid) {
+            key = "connector:" + entry.connector;
+        } else if (entry.edid->hasSerial() && serialIdentities[entry.edid->identity()] == 1) {
+            key = "edid:" + entry.edid->identity();
+        } else {
+            key = "edid:" + entry.edid->identity() + "@" + entry.connector;
+        }
+        std::string name = entry.edid && !entry.edid->monitorName.empty() ? entry.edid->monitorName
+                                                                          : entry.connector;
+        identities[entry.id] = {nameBasedUuid(key), std::move(name)};
+    }
+    return identities;
+}
+
+bool isActive(const Snapshot& snapshot, Xid id) {
+    const Output* output = snapshot.output(id);
+    if (output == nullptr || !output->connected || output->crtc == 0) {
+        return false;
+    }
+    const Crtc* crtc = snapshot.crtc(output->crtc);
+    return crtc != nullptr && crtc->mode != 0;
+}
+
+bool isBuiltin(const Output& output) {
+    return startsWithNoCase(output.name, "eDP") || startsWithNoCase(output.name, "LVDS") ||
+           startsWithNoCase(output.name, "DSI") || output.connectorType == "Panel";
+}
+
+bool isMirrored(const Snapshot& snapshot, Xid id) {
+    if (!isActive(snapshot, id)) {
+        return false;
+    }
+    const Output* target = snapshot.output(id);
+    const Crtc* mine = snapshot.crtc(target->crtc);
+    for (const Output& other : snapshot.outputs) {
+        if (other.id == id || !isActive(snapshot, other.id)) {
+            continue;
+        }
+        if (other.crtc == mine->id) {
+            return true;
+        }
+        const Crtc* theirs = snapshot.crtc(other.crtc);
+        if (theirs->x == mine->x && theirs->y == mine->y && theirs->width == mine->width &&
+            theirs->height == mine->height) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace orvane::randr

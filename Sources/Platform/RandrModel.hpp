@@ -1,0 +1,114 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The RandR state of one X screen as plain values, read once per enumeration or per switch.
+// Everything that decides something about outputs (identity, names, the switch plan) works on
+// these values, so it is tested without an X server.
+namespace orvane::randr {
+
+// An X resource ID (output, CRTC or mode). 0 is None.
+using Xid = std::uint32_t;
+
+// Rotation bits as RandR defines them.
+inline constexpr std::uint16_t rotate0 = 1;
+inline constexpr std::uint16_t rotate90 = 2;
+inline constexpr std::uint16_t rotate180 = 4;
+inline constexpr std::uint16_t rotate270 = 8;
+
+struct Mode {
+    Xid id = 0;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    // Vertical refresh in millihertz, from the mode's timings.
+    std::int64_t refreshMilliHz = 0;
+    friend bool operator==(const Mode&, const Mode&) = default;
+};
+
+struct Crtc {
+    Xid id = 0;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    // The area it covers on the screen (rotation applied), 0 when it is off.
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    Xid mode = 0;
+    std::uint16_t rotation = rotate0;
+    // Rotations and reflections it supports.
+    std::uint16_t rotations = rotate0;
+    std::vector<Xid> outputs;
+    bool lit() const { return mode != 0 && !outputs.empty(); }
+    friend bool operator==(const Crtc&, const Crtc&) = default;
+};
+
+struct Output {
+    Xid id = 0;
+    // The connector name, e.g. "DP-1" or "eDP-1".
+    std::string name;
+    bool connected = false;
+    Xid crtc = 0;
+    std::vector<Xid> crtcs;
+    // Modes in the server's order; the first `preferredCount` are the preferred ones.
+    std::vector<Xid> modes;
+    int preferredCount = 0;
+    // The EDID property's bytes, when the output has one.
+    std::optional<std::vector<std::uint8_t>> edid;
+    // The ConnectorType property's atom name ("Panel", "DisplayPort", …), empty when unset.
+    std::string connectorType;
+    friend bool operator==(const Output&, const Output&) = default;
+};
+
+struct ScreenSize {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint32_t mmWidth = 0;
+    std::uint32_t mmHeight = 0;
+    friend bool operator==(const ScreenSize&, const ScreenSize&) = default;
+};
+
+struct Snapshot {
+    ScreenSize screen;
+    std::uint32_t minWidth = 0;
+    std::uint32_t minHeight = 0;
+    std::uint32_t maxWidth = 32767;
+    std::uint32_t maxHeight = 32767;
+    std::vector<Mode> modes;
+    std::vector<Crtc> crtcs;
+    std::vector<Output> outputs;
+    Xid primary = 0;
+
+    const Output* output(Xid id) const;
+    const Crtc* crtc(Xid id) const;
+    const Mode* mode(Xid id) const;
+};
+
+// The name and UUID under which Orvane lists an output.
+struct OutputIdentity {
+    std::string uuid;
+    std::string name;
+    friend bool operator==(const OutputIdentity&, const OutputIdentity&) = default;
+};
+
+// Identities of all connected outputs.
+//
+// The UUID is name-based (SHA-1, in Orvane's own namespace) on the EDID's maker, product,
+// binary serial and serial text. The connector name is mixed in when the EDID cannot tell two
+// units apart (no serial at all), when there is no readable EDID, and when two connected
+// outputs report the same EDID identity in spite of a serial (cloned EDIDs). So a monitor keeps
+// its UUID when others come and go; only the last case depends on the other outputs.
+// The name is the EDID's monitor name, else the connector name.
+std::map<Xid, OutputIdentity> identify(const Snapshot& snapshot);
+
+// Lit: connected, driven by a CRTC with a mode.
+bool isActive(const Snapshot& snapshot, Xid output);
+// A built-in panel: connector eDP, LVDS or DSI, or ConnectorType "Panel".
+bool isBuiltin(const Output& output);
+// Lit and showing the same picture as another lit output: on the same CRTC, or on a CRTC with
+// exactly the same rectangle.
+bool isMirrored(const Snapshot& snapshot, Xid output);
+
+} // namespace orvane::randr

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "Platform/RandrModel.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <variant>
+#include <vector>
+
+// One output switched on or off, computed as a plain value from a snapshot and then executed
+// step by step, in order, under one server grab.
+namespace orvane::randr {
+
+// Error numbers of Orvane's own for switches that fail before the server is asked. X errors
+// are reported under their protocol error codes, which are all positive.
+namespace failure {
+inline constexpr std::int32_t noServer = -1;              // no X display could be opened
+inline constexpr std::int32_t noRandr = -2;               // the server lacks RandR 1.3
+inline constexpr std::int32_t connectionLost = -3;        // the X connection broke
+inline constexpr std::int32_t unknownOutput = -4;         // the output is gone or not connected
+inline constexpr std::int32_t noFreeCrtc = -5;            // no CRTC is free to drive the output
+inline constexpr std::int32_t noMode = -6;                // the output offers no mode
+inline constexpr std::int32_t screenTooLarge = -7;        // the layout exceeds the screen's maximum
+inline constexpr std::int32_t lastOutput = -8;            // nothing would be left lit
+inline constexpr std::int32_t unknownTransaction = -9;    // no such open configuration
+inline constexpr std::int32_t unavailable = -10;          // the X libraries could not be bound
+inline constexpr std::int32_t configurationRefused = -11; // SetCrtcConfig answered with a failure
+} // namespace failure
+
+// Where and how an output was lit when Orvane switched it off. Modes are matched again by
+// size and refresh: mode IDs are not stable.
+struct RememberedOutput {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::int64_t refreshMilliHz = 0;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::uint16_t rotation = rotate0;
+    bool primary = false;
+
+    nlohmann::json toJson() const;
+    // No value when `json` is not an object of this shape.
+    static std::optional<RememberedOutput> fromJson(const nlohmann::json& json);
+    friend bool operator==(const RememberedOutput&, const RememberedOutput&) = default;
+};
+
+struct SetScreenSize {
+    ScreenSize size;
+    friend bool operator==(const SetScreenSize&, const SetScreenSize&) = default;
+};
+struct SetCrtcConfig {
+    Xid crtc = 0;
+    // 0 switches the CRTC off.
+    Xid mode = 0;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    std::uint16_t rotation = rotate0;
+    std::vector<Xid> outputs;
+    friend bool operator==(const SetCrtcConfig&, const SetCrtcConfig&) = default;
+};
+struct SetOutputPrimary {
+    Xid output = 0;
+    friend bool operator==(const SetOutputPrimary&, const SetOutputPrimary&) = default;
+};
+using Step = std::variant<SetScreenSize, SetCrtcConfig, SetOutputPrimary>;
+
+struct SwitchPlan {
+    // 0 when the plan can be executed; otherwise one of `failure` and no steps.
+    std::int32_t error = 0;
+    // Empty when the output already is as asked.
+    std::vector<Step> steps;
+    // Switching off: the state to persist before the first step, so that it survives a crash.
+    std::optional<RememberedOutput> remember;
+    friend bool operator==(const SwitchPlan&, const SwitchPlan&) = default;
+};
+
+// Switches `output` on or off.
+//
+// Off: its CRTC is switched off (or keeps driving the other outputs it drives), the primary
+// flag moves to the lit output nearest the origin, and the screen shrinks to the lit CRTCs
+// after that. On: the remembered mode (by size, then nearest refresh), rotation, place and
+// primary flag are restored; without a remembered state, or when the remembered size is no
+// longer offered, the preferred mode is used; when the old place overlaps a lit output or
+// lies outside the screen's limits, the output goes to the right of the lit outputs. A free
+// CRTC of the output drives it. The screen grows before the CRTC is lit.
+//
+// The screen's millimetres follow its pixels at `dpiReference`'s ratio (the DPI the screen
+// had before Orvane changed it), so that repeated switches do not make the DPI drift.
+SwitchPlan planSwitch(const Snapshot& snapshot, Xid output, bool enabled,
+                      const std::optional<RememberedOutput>& remembered,
+                      const ScreenSize& dpiReference);
+
+// The millimetres of a screen of `width` × `height` pixels at `reference`'s DPI (96 DPI when
+// the reference has no physical size).
+ScreenSize screenSizeAt(std::uint32_t width, std::uint32_t height, const ScreenSize& reference);
+
+} // namespace orvane::randr

@@ -1,0 +1,803 @@
+#include "Platform/X11Displays.hpp"
+
+#include "Platform/RandrModel.hpp"
+#include "Platform/RandrPlan.hpp"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <mutex>
+#include <set>
+#include <vector>
+
+namespace orvane {
+namespace {
+
+using randr::Xid;
+namespace failure = randr::failure;
+
+constexpr const char* outputStatesKey = "x11OutputStates";
+constexpr const char* screenDpiKey = "x11ScreenDpi";
+
+// The functions of libX11 and libXrandr Orvane calls, bound with dlsym. XSetIOErrorExitHandler
+// (libX11 1.7 and later) is the one that may be missing: without it a broken connection still
+// ends the process, as Xlib always did.
+struct XFunctions {
+    decltype(&::XOpenDisplay) openDisplay = nullptr;
+    decltype(&::XCloseDisplay) closeDisplay = nullptr;
+    decltype(&::XDefaultScreen) defaultScreen = nullptr;
+    decltype(&::XRootWindow) rootWindow = nullptr;
+    decltype(&::XDisplayWidthMM) displayWidthMM = nullptr;
+    decltype(&::XDisplayHeightMM) displayHeightMM = nullptr;
+    decltype(&::XGetGeometry) getGeometry = nullptr;
+    decltype(&::XSetErrorHandler) setErrorHandler = nullptr;
+    decltype(&::XSetIOErrorHandler) setIOErrorHandler = nullptr;
+    decltype(&::XSetIOErrorExitHandler) setIOErrorExitHandler = nullptr;
+    decltype(&::XGrabServer) grabServer = nullptr;
+    decltype(&::XUngrabServer) ungrabServer = nullptr;
+    decltype(&::XSync) sync = nullptr;
+    decltype(&::XFree) free = nullptr;
+    decltype(&::XInternAtoms) internAtoms = nullptr;
+    decltype(&::XPending) pending = nullptr;
+    decltype(&::XNextEvent) nextEvent = nullptr;
+    decltype(&::XRRQueryExtension) queryExtension = nullptr;
+    decltype(&::XRRQueryVersion) queryVersion = nullptr;
+    decltype(&::XRRSelectInput) selectInput = nullptr;
+    decltype(&::XRRUpdateConfiguration) updateConfiguration = nullptr;
+    decltype(&::XRRGetScreenResourcesCurrent) getScreenResourcesCurrent = nullptr;
+    decltype(&::XRRFreeScreenResources) freeScreenResources = nullptr;
+    decltype(&::XRRGetOutputInfo) getOutputInfo = nullptr;
+    decltype(&::XRRFreeOutputInfo) freeOutputInfo = nullptr;
+    decltype(&::XRRGetCrtcInfo) getCrtcInfo = nullptr;
+    decltype(&::XRRFreeCrtcInfo) freeCrtcInfo = nullptr;
+    decltype(&::XRRGetOutputPrimary) getOutputPrimary = nullptr;
+    decltype(&::XRRSetOutputPrimary) setOutputPrimary = nullptr;
+    decltype(&::XRRGetOutputProperty) getOutputProperty = nullptr;
+    decltype(&::XRRGetScreenSizeRange) getScreenSizeRange = nullptr;
+    decltype(&::XRRSetScreenSize) setScreenSize = nullptr;
+    decltype(&::XRRSetCrtcConfig) setCrtcConfig = nullptr;
+};
+
+template <typename F> bool bindSymbol(void* library, const char* name, F& target) {
+    target = reinterpret_cast<F>(dlsym(library, name));
+    return target != nullptr;
+}
+
+// Opens both libraries and binds every function; no value when anything required is missing.
+// Libraries are never closed: Xlib keeps pointers into them in every Display.
+std::optional<XFunctions> bindX(const X11Displays::Libraries& libraries) {
+    void* x11 = dlopen(libraries.x11.c_str(), RTLD_LAZY | RTLD_LOCAL);
+    if (x11 == nullptr) {
+        return std::nullopt;
+    }
+    void* xrandr = dlopen(libraries.xrandr.c_str(), RTLD_LAZY | RTLD_LOCAL);
+    if (xrandr == nullptr) {
+        return std::nullopt;
+    }
+    XFunctions f;
+    const bool complete =
+        bindSymbol(x11, "XOpenDisplay", f.openDisplay) &&
+        bindSymbol(x11, "XCloseDisplay", f.closeDisplay) &&
+        bindSymbol(x11, "XDefaultScreen", f.defaultScreen) &&
+        bindSymbol(x11, "XRootWindow", f.rootWindow) &&
+        bindSymbol(x11, "XDisplayWidthMM", f.displayWidthMM) &&
+        bindSymbol(x11, "XDisplayHeightMM", f.displayHeightMM) &&
+        bindSymbol(x11, "XGetGeometry", f.getGeometry) &&
+        bindSymbol(x11, "XSetErrorHandler", f.setErrorHandler) &&
+        bindSymbol(x11, "XSetIOErrorHandler", f.setIOErrorHandler) &&
+        bindSymbol(x11, "XGrabServer", f.grabServer) &&
+        bindSymbol(x11, "XUngrabServer", f.ungrabServer) && bindSymbol(x11, "XSync", f.sync) &&
+        bindSymbol(x11, "XFree", f.free) && bindSymbol(x11, "XInternAtoms", f.internAtoms) &&
+        bindSymbol(x11, "XPending", f.pending) && bindSymbol(x11, "XNextEvent", f.nextEvent) &&
+        bindSymbol(xrandr, "XRRQueryExtension", f.queryExtension) &&
+        bindSymbol(xrandr, "XRRQueryVersion", f.queryVersion) &&
+        bindSymbol(xrandr, "XRRSelectInput", f.selectInput) &&
+        bindSymbol(xrandr, "XRRUpdateConfiguration", f.updateConfiguration) &&
+        bindSymbol(xrandr, "XRRGetScreenResourcesCurrent", f.getScreenResourcesCurrent) &&
+        bindSymbol(xrandr, "XRRFreeScreenResources", f.freeScreenResources) &&
+        bindSymbol(xrandr, "XRRGetOutputInfo", f.getOutputInfo) &&
+        bindSymbol(xrandr, "XRRFreeOutputInfo", f.freeOutputInfo) &&
+        bindSymbol(xrandr, "XRRGetCrtcInfo", f.getCrtcInfo) &&
+        bindSymbol(xrandr, "XRRFreeCrtcInfo", f.freeCrtcInfo) &&
+        bindSymbol(xrandr, "XRRGetOutputPrimary", f.getOutputPrimary) &&
+        bindSymbol(xrandr, "XRRSetOutputPrimary", f.setOutputPrimary) &&
+        bindSymbol(xrandr, "XRRGetOutputProperty", f.getOutputProperty) &&
+        bindSymbol(xrandr, "XRRGetScreenSizeRange", f.getScreenSizeRange) &&
+        bindSymbol(xrandr, "XRRSetScreenSize", f.setScreenSize) &&
+        bindSymbol(xrandr, "XRRSetCrtcConfig", f.setCrtcConfig);
+    if (!complete) {
+        return std::nullopt;
+    }
+    bindSymbol(x11, "XSetIOErrorExitHandler", f.setIOErrorExitHandler);
+    return f;
+}
+
+// Xlib's error handlers are global to the process. Ours record the first error of the
+// operation in progress on one of our connections, and mark a connection whose server went
+// away as dead, instead of ending the process. Errors on other connections (a toolkit's) go
+// to the handler that was there before.
+struct ErrorTraps {
+    std::set<Display*> ours;
+    std::set<Display*> dead;
+    Display* trapping = nullptr;
+    int firstError = 0;
+    XErrorHandler previous = nullptr;
+    XIOErrorHandler previousIO = nullptr;
+    bool installed = false;
+};
+
+ErrorTraps& traps() {
+    static ErrorTraps instance;
+    return instance;
+}
+
+int onXError(Display* display, XErrorEvent* event) {
+    ErrorTraps& t = traps();
+    if (t.ours.count(display) != 0) {
+        if (display == t.trapping && t.firstError == 0) {
+            t.firstError = event->error_code;
+        }
+        return 0;
+    }
+    return t.previous != nullptr ? t.previous(display, event) : 0;
+}
+
+int onXIOError(Display* display) {
+    ErrorTraps& t = traps();
+    if (t.ours.count(display) != 0) {
+        t.dead.insert(display);
+        return 0;
+    }
+    return t.previousIO != nullptr ? t.previousIO(display) : 0;
+}
+
+void onXIOErrorExit(Display* display, void*) {
+    traps().dead.insert(display);
+}
+
+std::int64_t refreshOf(const XRRModeInfo& mode) {
+    double lines = mode.vTotal;
+    if ((mode.modeFlags & RR_DoubleScan) != 0) {
+        lines *= 2;
+    }
+    if ((mode.modeFlags & RR_Interlace) != 0) {
+        lines /= 2;
+    }
+    if (mode.hTotal == 0 || lines == 0) {
+        return 0;
+    }
+    return std::llround(static_cast<double>(mode.dotClock) * 1000.0 / (mode.hTotal * lines));
+}
+
+std::vector<std::int64_t> sizeArray(const randr::ScreenSize& size) {
+    return {size.width, size.height, size.mmWidth, size.mmHeight};
+}
+
+} // namespace
+
+// One X connection with the last reading of its RandR state and the open configurations.
+class X11Session {
+public:
+    X11Session(DefaultsStore& defaults, const X11Displays::Libraries& libraries)
+        : defaults_(defaults), x_(bindX(libraries)) {}
+
+    ~X11Session() {
+        if (display_ != nullptr) {
+            traps().ours.erase(display_);
+            if (traps().dead.erase(display_) == 0) {
+                x_->closeDisplay(display_);
+            }
+        }
+    }
+
+    bool available() const { return x_.has_value(); }
+
+    // Lists the connected outputs. A call that only asks for the count reads the server's
+    // state; a call that fills a list right after it lists that same reading.
+    DisplayResult list(std::uint32_t capacity, DisplayNumber* list, std::uint32_t& count) {
+        const bool countOnly = list == nullptr || capacity == 0;
+        if (countOnly || !freshForList_) {
+            if (const DisplayResult result = refresh(); result != 0) {
+                return result;
+            }
+        }
+        freshForList_ = countOnly;
+        std::vector<DisplayNumber> connected;
+        for (const randr::Output& output : snapshot_->outputs) {
+            if (output.connected) {
+                connected.push_back(output.id);
+            }
+        }
+        if (countOnly) {
+            count = static_cast<std::uint32_t>(connected.size());
+            return 0;
+        }
+        count = std::min<std::uint32_t>(capacity, static_cast<std::uint32_t>(connected.size()));
+        std::copy_n(connected.begin(), count, list);
+        return 0;
+    }
+
+    const randr::Snapshot* current() {
+        if (!snapshot_ && refresh() != 0) {
+            return nullptr;
+        }
+        return snapshot_ ? &*snapshot_ : nullptr;
+    }
+    const std::map<Xid, randr::OutputIdentity>& identities() {
+        static const std::map<Xid, randr::OutputIdentity> none;
+        return current() != nullptr ? identities_ : none;
+    }
+
+    ConfigurationStart begin() {
+        if (!available()) {
+            return {failure::unavailable, std::nullopt};
+        }
+        const ConfigurationHandle handle = ++lastHandle_;
+        pending_[handle] = {};
+        return {0, handle};
+    }
+
+    DisplayResult configure(ConfigurationHandle handle, DisplayNumber display, bool enabled) {
+        const auto found = pending_.find(handle);
+        if (found == pending_.end()) {
+            return failure::unknownTransaction;
+        }
+        found->second.emplace_back(display, enabled);
+        return 0;
+    }
+
+    void cancel(ConfigurationHandle handle) { pending_.erase(handle); }
+
+    DisplayResult complete(ConfigurationHandle handle) {
+        const auto found = pending_.find(handle);
+        if (found == pending_.end()) {
+            return failure::unknownTransaction;
+        }
+        const auto changes = std::move(found->second);
+        pending_.erase(found);
+        for (const auto& [display, enabled] : changes) {
+            if (const DisplayResult result = apply(display, enabled); result != 0) {
+                return result;
+            }
+        }
+        return 0;
+    }
+
+private:
+    DisplayResult connect() {
+        if (!x_) {
+            return failure::unavailable;
+        }
+        if (display_ != nullptr && traps().dead.count(display_) != 0) {
+            // The server went away; a new one may be there now. The dead connection's memory
+            // is not freed: closing it would talk to the broken socket again.
+            traps().ours.erase(display_);
+            display_ = nullptr;
+        }
+        if (display_ != nullptr) {
+            return 0;
+        }
+        ErrorTraps& t = traps();
+        if (!t.installed) {
+            t.previous = x_->setErrorHandler(onXError);
+            t.previousIO = x_->setIOErrorHandler(onXIOError);
+            t.installed = true;
+        }
+        Display* display = x_->openDisplay(nullptr);
+        if (display == nullptr) {
+            return failure::noServer;
+        }
+        t.ours.insert(display);
+        if (x_->setIOErrorExitHandler != nullptr) {
+            x_->setIOErrorExitHandler(display, onXIOErrorExit, nullptr);
+        }
+        int eventBase = 0;
+        int errorBase = 0;
+        int major = 0;
+        int minor = 0;
+        if (!x_->queryExtension(display, &eventBase, &errorBase) ||
+            !x_->queryVersion(display, &major, &minor) || major < 1 || (major == 1 && minor < 3)) {
+            t.ours.erase(display);
+            x_->closeDisplay(display);
+            return failure::noRandr;
+        }
+        display_ = display;
+        root_ = x_->rootWindow(display, x_->defaultScreen(display));
+        Atom atoms[3] = {};
+        char* names[3] = {const_cast<char*>("EDID"), const_cast<char*>("ConnectorType"),
+                          const_cast<char*>("Panel")};
+        x_->internAtoms(display, names, 3, False, atoms);
+        edidAtom_ = atoms[0];
+        connectorTypeAtom_ = atoms[1];
+        panelAtom_ = atoms[2];
+        // Screen-change events keep Xlib's idea of the screen's size (and millimetres) true.
+        x_->selectInput(display, root_, RRScreenChangeNotifyMask);
+        return lost() ? failure::connectionLost : 0;
+    }
+
+    bool lost() const { return display_ != nullptr && traps().dead.count(display_) != 0; }
+
+    // Runs `body` with errors of this connection recorded; returns the first X error code, or
+    // connectionLost when the server went away.
+    template <typename Body> DisplayResult trapped(Body&& body) {
+        ErrorTraps& t = traps();
+        t.trapping = display_;
+        t.firstError = 0;
+        DisplayResult result = body();
+        if (!lost()) {
+            x_->sync(display_, False);
+        }
+        t.trapping = nullptr;
+        if (lost()) {
+            return failure::connectionLost;
+        }
+        return result != 0 ? result : t.firstError;
+    }
+
+    DisplayResult refresh() {
+        freshForList_ = false;
+        if (const DisplayResult result = connect(); result != 0) {
+            snapshot_.reset();
+            return result;
+        }
+        randr::Snapshot snapshot;
+        const DisplayResult result = trapped([&] { return read(snapshot, false); });
+        if (result != 0) {
+            snapshot_.reset();
+            return result;
+        }
+        snapshot_ = std::move(snapshot);
+        identities_ = randr::identify(*snapshot_);
+        return 0;
+    }
+
+    // Reads outputs and CRTCs. `everything`: also all CRTCs, the primary output, the screen's
+    // size and limits (what a switch needs); otherwise only what the display list shows.
+    DisplayResult read(randr::Snapshot& snapshot, bool everything) {
+        XRRScreenResources* resources = x_->getScreenResourcesCurrent(display_, root_);
+        if (resources == nullptr) {
+            return lost() ? failure::connectionLost : failure::noRandr;
+        }
+        for (int i = 0; i < resources->nmode; ++i) {
+            const XRRModeInfo& mode = resources->modes[i];
+            snapshot.modes.push_back(
+                {static_cast<Xid>(mode.id), mode.width, mode.height, refreshOf(mode)});
+        }
+        std::set<RRCrtc> wanted;
+        for (int i = 0; i < resources->noutput && !lost(); ++i) {
+            XRROutputInfo* info = x_->getOutputInfo(display_, resources, resources->outputs[i]);
+            if (info == nullptr) {
+                continue;
+            }
+            randr::Output output;
+            output.id = static_cast<Xid>(resources->outputs[i]);
+            output.name.assign(info->name, static_cast<std::size_t>(info->nameLen));
+            output.connected = info->connection == RR_Connected;
+            output.crtc = static_cast<Xid>(info->crtc);
+            for (int c = 0; c < info->ncrtc; ++c) {
+                output.crtcs.push_back(static_cast<Xid>(info->crtcs[c]));
+            }
+            for (int m = 0; m < info->nmode; ++m) {
+                output.modes.push_back(static_cast<Xid>(info->modes[m]));
+            }
+            output.preferredCount = info->npreferred;
+            x_->freeOutputInfo(info);
+            if (output.connected) {
+                readProperties(output);
+                if (output.crtc != 0) {
+                    wanted.insert(output.crtc);
+                }
+            }
+            snapshot.outputs.push_back(std::move(output));
+        }
+        for (int i = 0; i < resources->ncrtc && !lost(); ++i) {
+            const RRCrtc id = resources->crtcs[i];
+            if (!everything && wanted.count(id) == 0) {
+                continue;
+            }
+            XRRCrtcInfo* info = x_->getCrtcInfo(display_, resources, id);
+            if (info == nullptr) {
+                continue;
+            }
+            randr::Crtc crtc;
+            crtc.id = static_cast<Xid>(id);
+            crtc.x = info->x;
+            crtc.y = info->y;
+            crtc.width = info->width;
+            crtc.height = info->height;
+            crtc.mode = static_cast<Xid>(info->mode);
+            crtc.rotation = info->rotation;
+            crtc.rotations = info->rotations;
+            for (int o = 0; o < info->noutput; ++o) {
+                crtc.outputs.push_back(static_cast<Xid>(info->outputs[o]));
+            }
+            x_->freeCrtcInfo(info);
+            snapshot.crtcs.push_back(std::move(crtc));
+        }
+        x_->freeScreenResources(resources);
+        if (everything && !lost()) {
+            snapshot.primary = static_cast<Xid>(x_->getOutputPrimary(display_, root_));
+            int minWidth = 0;
+            int minHeight = 0;
+            int maxWidth = 0;
+            int maxHeight = 0;
+            if (x_->getScreenSizeRange(display_, root_, &minWidth, &minHeight, &maxWidth,
+                                       &maxHeight)) {
+                snapshot.minWidth = static_cast<std::uint32_t>(minWidth);
+                snapshot.minHeight = static_cast<std::uint32_t>(minHeight);
+                snapshot.maxWidth = static_cast<std::uint32_t>(maxWidth);
+                snapshot.maxHeight = static_cast<std::uint32_t>(maxHeight);
+            }
+            snapshot.screen = screenSize();
+        }
+        return lost() ? failure::connectionLost : 0;
+    }
+
+    void readProperties(randr::Output& output) {
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        // The base block is all that names a monitor: 128 bytes, 32 units of 4.
+        if (x_->getOutputProperty(display_, output.id, edidAtom_, 0, 32, False, False,
+                                  AnyPropertyType, &type, &format, &items, &after,
+                                  &data) == Success &&
+            data != nullptr) {
+            if (type == XA_INTEGER && format == 8) {
+                output.edid.emplace(data, data + items);
+            }
+        }
+        if (data != nullptr) {
+            x_->free(data);
+            data = nullptr;
+        }
+        if (randr::isBuiltin(output)) {
+            return;
+        }
+        if (x_->getOutputProperty(display_, output.id, connectorTypeAtom_, 0, 1, False, False,
+                                  XA_ATOM, &type, &format, &items, &after, &data) == Success &&
+            data != nullptr) {
+            if (type == XA_ATOM && format == 32 && items == 1 &&
+                *reinterpret_cast<Atom*>(data) == panelAtom_) {
+                output.connectorType = "Panel";
+            }
+        }
+        if (data != nullptr) {
+            x_->free(data);
+        }
+    }
+
+    // The screen's size now. Xlib's cached size only follows the server through screen-change
+    // events, so the queue is drained first (after a round trip, every change made before it
+    // has sent its event); the pixel size is also asked of the server directly.
+    randr::ScreenSize screenSize() {
+        x_->sync(display_, False);
+        while (!lost() && x_->pending(display_) > 0) {
+            XEvent event;
+            x_->nextEvent(display_, &event);
+            x_->updateConfiguration(&event);
+        }
+        const int screen = x_->defaultScreen(display_);
+        randr::ScreenSize size;
+        Window root = None;
+        int x = 0;
+        int y = 0;
+        unsigned width = 0;
+        unsigned height = 0;
+        unsigned border = 0;
+        unsigned depth = 0;
+        if (x_->getGeometry(display_, root_, &root, &x, &y, &width, &height, &border, &depth)) {
+            size.width = width;
+            size.height = height;
+        }
+        size.mmWidth =
+            static_cast<std::uint32_t>(std::max(0, x_->displayWidthMM(display_, screen)));
+        size.mmHeight =
+            static_cast<std::uint32_t>(std::max(0, x_->displayHeightMM(display_, screen)));
+        return size;
+    }
+
+    std::optional<randr::RememberedOutput> remembered(const std::string& uuid) const {
+        const auto states = defaults_.value(outputStatesKey);
+        if (!states || !states->is_object() || !states->contains(uuid)) {
+            return std::nullopt;
+        }
+        return randr::RememberedOutput::fromJson(states->at(uuid));
+    }
+
+    void remember(const std::string& uuid, const std::optional<randr::RememberedOutput>& state) {
+        defaults_.update(outputStatesKey, [&](const std::optional<nlohmann::json>& stored) {
+            nlohmann::json states =
+                stored && stored->is_object() ? *stored : nlohmann::json::object();
+            if (state) {
+                states[uuid] = state->toJson();
+            } else {
+                states.erase(uuid);
+            }
+            return states;
+        });
+    }
+
+    // The DPI to keep: the one stored, as long as the screen is still as Orvane last left it;
+    // otherwise the screen's own (somebody else changed it).
+    randr::ScreenSize dpiReference(const randr::ScreenSize& now) const {
+        const auto stored = defaults_.value(screenDpiKey);
+        try {
+            if (stored && stored->is_object() &&
+                stored->at("applied").get<std::vector<std::int64_t>>() == sizeArray(now)) {
+                const auto reference = stored->at("reference").get<std::vector<std::uint32_t>>();
+                if (reference.size() == 4) {
+                    return {reference[0], reference[1], reference[2], reference[3]};
+                }
+            }
+        } catch (const nlohmann::json::exception&) {
+        }
+        return now;
+    }
+
+    DisplayResult readForSwitch(randr::Snapshot& snapshot) {
+        return trapped([&] { return read(snapshot, true); });
+    }
+
+    DisplayResult apply(DisplayNumber display, bool enabled) {
+        if (const DisplayResult result = connect(); result != 0) {
+            return result;
+        }
+        // Plan once outside the grab and persist what a switch-off must remember, so that the
+        // defaults are not written while the whole desktop waits on the grab.
+        randr::Snapshot before;
+        if (const DisplayResult result = readForSwitch(before); result != 0) {
+            return result;
+        }
+        auto identities = randr::identify(before);
+        const auto identity = identities.find(display);
+        if (identity == identities.end()) {
+            return failure::unknownOutput;
+        }
+        const std::string uuid = identity->second.uuid;
+        std::optional<randr::RememberedOutput> stored = remembered(uuid);
+        const randr::SwitchPlan draft =
+            randr::planSwitch(before, display, enabled, stored, dpiReference(before.screen));
+        if (draft.error != 0) {
+            return draft.error;
+        }
+        if (draft.remember && draft.remember != stored) {
+            remember(uuid, draft.remember);
+        }
+
+        randr::Snapshot now;
+        randr::SwitchPlan plan;
+        randr::ScreenSize reference;
+        DisplayResult result = trapped([&]() -> DisplayResult {
+            x_->grabServer(display_);
+            if (const DisplayResult read = this->read(now, true); read != 0) {
+                return read;
+            }
+            reference = dpiReference(now.screen);
+            plan = randr::planSwitch(now, display, enabled, enabled ? stored : std::nullopt,
+                                     reference);
+            if (plan.error != 0) {
+                return plan.error;
+            }
+            for (const randr::Step& step : plan.steps) {
+                if (const DisplayResult done = execute(step); done != 0) {
+                    return done;
+                }
+                if (lost()) {
+                    break;
+                }
+            }
+            return 0;
+        });
+        if (!lost()) {
+            x_->ungrabServer(display_);
+            x_->sync(display_, False);
+        }
+        if (lost()) {
+            snapshot_.reset();
+            return failure::connectionLost;
+        }
+        snapshot_.reset();
+        if (result != 0) {
+            return result;
+        }
+        if (plan.remember && plan.remember != draft.remember) {
+            remember(uuid, plan.remember);
+        }
+        for (const randr::Step& step : plan.steps) {
+            if (const auto* size = std::get_if<randr::SetScreenSize>(&step)) {
+                storeDpi(reference, size->size);
+            }
+        }
+        if (enabled && stored) {
+            remember(uuid, std::nullopt);
+        }
+        return 0;
+    }
+
+    void storeDpi(const randr::ScreenSize& reference, const randr::ScreenSize& applied) {
+        defaults_.setValue(screenDpiKey,
+                           {{"reference", sizeArray(reference)}, {"applied", sizeArray(applied)}});
+    }
+
+    DisplayResult execute(const randr::Step& step) {
+        if (const auto* size = std::get_if<randr::SetScreenSize>(&step)) {
+            x_->setScreenSize(display_, root_, static_cast<int>(size->size.width),
+                              static_cast<int>(size->size.height),
+                              static_cast<int>(size->size.mmWidth),
+                              static_cast<int>(size->size.mmHeight));
+            return 0;
+        }
+        if (const auto* primary = std::get_if<randr::SetOutputPrimary>(&step)) {
+            x_->setOutputPrimary(display_, root_, primary->output);
+            return 0;
+        }
+        const auto& set = std::get<randr::SetCrtcConfig>(step);
+        XRRScreenResources* resources = x_->getScreenResourcesCurrent(display_, root_);
+        if (resources == nullptr) {
+            return lost() ? failure::connectionLost : failure::noRandr;
+        }
+        std::vector<RROutput> outputs(set.outputs.begin(), set.outputs.end());
+        const Status status = x_->setCrtcConfig(
+            display_, resources, set.crtc, CurrentTime, set.x, set.y, set.mode, set.rotation,
+            outputs.empty() ? nullptr : outputs.data(), static_cast<int>(outputs.size()));
+        x_->freeScreenResources(resources);
+        if (lost()) {
+            return failure::connectionLost;
+        }
+        return status == RRSetConfigSuccess ? 0 : failure::configurationRefused;
+    }
+
+    DefaultsStore& defaults_;
+    std::optional<XFunctions> x_;
+    Display* display_ = nullptr;
+    Window root_ = None;
+    Atom edidAtom_ = None;
+    Atom connectorTypeAtom_ = None;
+    Atom panelAtom_ = None;
+    std::optional<randr::Snapshot> snapshot_;
+    std::map<Xid, randr::OutputIdentity> identities_;
+    bool freshForList_ = false;
+    ConfigurationHandle lastHandle_ = 0;
+    std::map<ConfigurationHandle, std::vector<std::pair<DisplayNumber, bool>>> pending_;
+};
+
+namespace {
+
+class X11Services : public DisplayServices {
+public:
+    explicit X11Services(std::shared_ptr<X11Session> session) : session_(std::move(session)) {}
+
+    DisplayResult onlineDisplayList(std::uint32_t capacity, DisplayNumber* list,
+                                    std::uint32_t& count) override {
+        return session_->list(capacity, list, count);
+    }
+    std::optional<std::string> uuid(DisplayNumber display) override {
+        const auto& identities = session_->identities();
+        const auto found = identities.find(display);
+        return found == identities.end() ? std::nullopt
+                                         : std::optional<std::string>(found->second.uuid);
+    }
+    bool isBuiltin(DisplayNumber display) override {
+        const randr::Snapshot* snapshot = session_->current();
+        const randr::Output* output = snapshot ? snapshot->output(display) : nullptr;
+        return output != nullptr && output->connected && randr::isBuiltin(*output);
+    }
+    bool isActive(DisplayNumber display) override {
+        const randr::Snapshot* snapshot = session_->current();
+        return snapshot != nullptr && randr::isActive(*snapshot, display);
+    }
+    bool isInMirrorSet(DisplayNumber display) override {
+        const randr::Snapshot* snapshot = session_->current();
+        return snapshot != nullptr && randr::isMirrored(*snapshot, display);
+    }
+    std::int64_t pixelsWide(DisplayNumber display) override {
+        const randr::Crtc* crtc = litCrtc(display);
+        return crtc != nullptr ? crtc->width : 0;
+    }
+    std::int64_t pixelsHigh(DisplayNumber display) override {
+        const randr::Crtc* crtc = litCrtc(display);
+        return crtc != nullptr ? crtc->height : 0;
+    }
+    std::vector<Screen> screens() override {
+        std::vector<Screen> screens;
+        const randr::Snapshot* snapshot = session_->current();
+        if (snapshot == nullptr) {
+            return screens;
+        }
+        const auto& identities = session_->identities();
+        for (const randr::Output& output : snapshot->outputs) {
+            const auto identity = identities.find(output.id);
+            if (identity != identities.end() && randr::isActive(*snapshot, output.id)) {
+                screens.push_back({output.id, identity->second.name});
+            }
+        }
+        return screens;
+    }
+    ConfigurationStart beginConfiguration() override { return session_->begin(); }
+    void cancelConfiguration(ConfigurationHandle handle) override { session_->cancel(handle); }
+    DisplayResult completeConfiguration(ConfigurationHandle handle, ConfigureOption) override {
+        // RandR changes last for the X session whatever the option: the server forgets them
+        // when it ends.
+        return session_->complete(handle);
+    }
+
+private:
+    const randr::Crtc* litCrtc(DisplayNumber display) {
+        const randr::Snapshot* snapshot = session_->current();
+        if (snapshot == nullptr || !randr::isActive(*snapshot, display)) {
+            return nullptr;
+        }
+        return snapshot->crtc(snapshot->output(display)->crtc);
+    }
+
+    std::shared_ptr<X11Session> session_;
+};
+
+// The loader of the two functions the display manager binds by name. Opening the display
+// library opens libX11 and libXrandr for real (dlopen); it fails when they or any function
+// Orvane needs of them are missing.
+class X11Loader : public LibraryLoader {
+public:
+    explicit X11Loader(std::shared_ptr<X11Session> session) : session_(std::move(session)) {}
+
+    std::optional<LibraryHandle> open(std::string_view path) override {
+        if (path != display_library::path || !session_->available()) {
+            return std::nullopt;
+        }
+        return LibraryHandle{1};
+    }
+
+    std::optional<LibrarySymbol> symbol(LibraryHandle library, std::string_view name) override {
+        if (library != 1 || !session_->available()) {
+            return std::nullopt;
+        }
+        if (name == display_library::configureDisplayEnabled ||
+            name == display_library::configureDisplayEnabledFallback) {
+            return LibrarySymbol{ConfigureDisplayEnabledFunction(
+                [session = session_](ConfigurationHandle handle, DisplayNumber display,
+                                     bool enabled) {
+                    return session->configure(handle, display, enabled);
+                })};
+        }
+        if (name == display_library::getDisplayList ||
+            name == display_library::getDisplayListFallback) {
+            return LibrarySymbol{DisplayListFunction([session = session_](std::uint32_t capacity,
+                                                                          DisplayNumber* list,
+                                                                          std::uint32_t& count) {
+                return session->list(capacity, list, count);
+            })};
+        }
+        return std::nullopt;
+    }
+
+private:
+    std::shared_ptr<X11Session> session_;
+};
+
+} // namespace
+
+X11Displays::X11Displays(DefaultsStore& defaults) : X11Displays(defaults, Libraries{}) {}
+
+X11Displays::X11Displays(DefaultsStore& defaults, Libraries libraries)
+    : session_(std::make_shared<X11Session>(defaults, libraries)),
+      services_(std::make_unique<X11Services>(session_)),
+      loader_(std::make_unique<X11Loader>(session_)) {}
+
+X11Displays::~X11Displays() = default;
+
+DisplayServices& X11Displays::services() {
+    return *services_;
+}
+
+LibraryLoader& X11Displays::loader() {
+    return *loader_;
+}
+
+} // namespace orvane

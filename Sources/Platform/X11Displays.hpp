@@ -1,0 +1,53 @@
+#pragma once
+
+#include "OrvaneCore/DefaultsStore.hpp"
+#include "OrvaneCore/DisplayServices.hpp"
+
+#include <memory>
+#include <string>
+
+namespace orvane {
+
+class X11Session;
+
+// The display services of an X server with RandR 1.3 or later, and the loader through which
+// the display manager binds the two switching and listing functions.
+//
+// libX11 and libXrandr are bound at run time (dlopen with lazy binding, dlsym); when either
+// library or any function Orvane needs is missing, the loader opens nothing, so display
+// control is reported unavailable, and every call of the services fails with
+// randr::failure::unavailable. The X connection is opened on first use from $DISPLAY; X
+// errors and a broken connection never end the process: they become error numbers (X
+// protocol error codes, or Orvane's own negative numbers of randr::failure).
+//
+// Display numbers are RandR output XIDs. Both display lists hold the connected outputs, lit or
+// not. Each list call that asks for the count reads the server's state once; the per-display
+// queries answer from that reading.
+//
+// Switching off remembers the output's mode, place, rotation and primary flag per display UUID
+// in the user defaults under "x11OutputStates" (written before the switch, so that it survives
+// a crash); switching on restores them. The screen's original DPI is kept under
+// "x11ScreenDpi".
+class X11Displays {
+public:
+    struct Libraries {
+        std::string x11 = "libX11.so.6";
+        std::string xrandr = "libXrandr.so.2";
+    };
+
+    explicit X11Displays(DefaultsStore& defaults);
+    X11Displays(DefaultsStore& defaults, Libraries libraries);
+    ~X11Displays();
+    X11Displays(const X11Displays&) = delete;
+    X11Displays& operator=(const X11Displays&) = delete;
+
+    DisplayServices& services();
+    LibraryLoader& loader();
+
+private:
+    std::shared_ptr<X11Session> session_;
+    std::unique_ptr<DisplayServices> services_;
+    std::unique_ptr<LibraryLoader> loader_;
+};
+
+} // namespace orvane

@@ -1,0 +1,158 @@
+#include "Platform/RandrModel.hpp"
+
+#include "support/EdidFixtures.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+
+namespace orvane::randr {
+namespace {
+
+namespace fx = test::edid;
+
+Output connected(Xid id, std::string name, std::optional<std::string_view> edid = std::nullopt) {
+    Output output;
+    output.id = id;
+    output.name = std::move(name);
+    output.connected = true;
+    if (edid) {
+        output.edid = fx::bytes(*edid);
+    }
+    return output;
+}
+
+Snapshot withOutputs(std::vector<Output> outputs) {
+    Snapshot snapshot;
+    snapshot.outputs = std::move(outputs);
+    return snapshot;
+}
+
+std::string uuidOf(const Snapshot& snapshot, Xid id) {
+    return identify(snapshot).at(id).uuid;
+}
+
+TEST(RandrIdentity, NamesOutputsByEdidElseConnector) {
+    auto corrupt = fx::bytes(fx::acmeView24);
+    corrupt[1] = 0;
+    Output broken = connected(4, "DP-3");
+    broken.edid = corrupt;
+    Output dark = connected(5, "VGA-1");
+    dark.connected = false;
+    const auto identities = identify(
+        withOutputs({connected(1, "DP-1", fx::acmeView24), connected(2, "eDP-1", fx::zenPanel),
+                     connected(3, "HDMI-1", fx::orvNoName), broken, dark}));
+    ASSERT_EQ(identities.size(), 4u) << "outputs without a monitor have no identity";
+    EXPECT_EQ(identities.at(1).name, "Acme View 24");
+    EXPECT_EQ(identities.at(2).name, "Zen Panel");
+    EXPECT_EQ(identities.at(3).name, "HDMI-1");
+    EXPECT_EQ(identities.at(4).name, "DP-3");
+    std::set<std::string> distinct;
+    for (const auto& [id, identity] : identities) {
+        ASSERT_EQ(identity.uuid.size(), 36u);
+        for (const char c : identity.uuid) {
+            EXPECT_TRUE(c == '-' || std::isdigit(static_cast<unsigned char>(c)) ||
+                        (c >= 'A' && c <= 'F'))
+                << identity.uuid;
+        }
+        distinct.insert(identity.uuid);
+    }
+    EXPECT_EQ(distinct.size(), identities.size());
+}
+
+TEST(RandrIdentity, UuidIsStableAcrossRunsAndVersions) {
+    // Pinned: a change here renames every monitor users have in presets and recovery records.
+    EXPECT_EQ(uuidOf(withOutputs({connected(7, "DP-1", fx::acmeView24)}), 7),
+              uuidOf(withOutputs({connected(7, "DP-1", fx::acmeView24)}), 7));
+    EXPECT_EQ(uuidOf(withOutputs({connected(7, "DP-1", fx::acmeView24)}), 7),
+              "528EC18C-068D-50E3-89C0-B812468E1285");
+    EXPECT_EQ(uuidOf(withOutputs({connected(9, "HDMI-1")}), 9),
+              "97ECA40E-61A9-5918-A782-7E80F10F7B71");
+}
+
+TEST(RandrIdentity, UuidDoesNotChangeWhenOtherMonitorsComeAndGo) {
+    const std::string alone = uuidOf(withOutputs({connected(1, "DP-1", fx::acmeView24)}), 1);
+    const std::string panelAlone = uuidOf(withOutputs({connected(2, "eDP-1", fx::zenPanel)}), 2);
+    const std::string bareAlone = uuidOf(withOutputs({connected(3, "HDMI-1")}), 3);
+
+    // Another unit of the same model, another model, a monitor without EDID and one of the
+    // same serial-less model are plugged in next to each.
+    const Snapshot crowded = withOutputs(
+        {connected(1, "DP-1", fx::acmeView24), connected(2, "eDP-1", fx::zenPanel),
+         connected(3, "HDMI-1"), connected(4, "DP-2", fx::acmeView24Twin),
+         connected(5, "DP-3", fx::zenPanel), connected(6, "DP-4", fx::borealSerialTextOnly)});
+    EXPECT_EQ(uuidOf(crowded, 1), alone);
+    EXPECT_EQ(uuidOf(crowded, 2), panelAlone);
+    EXPECT_EQ(uuidOf(crowded, 3), bareAlone);
+    // Two units of a model without serials are told apart by their connectors.
+    EXPECT_NE(uuidOf(crowded, 2), uuidOf(crowded, 5));
+    EXPECT_NE(uuidOf(crowded, 1), uuidOf(crowded, 4));
+
+    // A monitor with a serial keeps its UUID on another connector and another output XID.
+    EXPECT_EQ(uuidOf(withOutputs({connected(40, "DP-7", fx::acmeView24)}), 40), alone);
+    // One without a serial, or without EDID, is identified on its connector.
+    EXPECT_NE(uuidOf(withOutputs({connected(2, "DP-7", fx::zenPanel)}), 2), panelAlone);
+}
+
+TEST(RandrIdentity, ClonedEdidsWithSerialAreToldApartByConnector) {
+    const std::string alone = uuidOf(withOutputs({connected(1, "DP-1", fx::acmeView24)}), 1);
+    const Snapshot cloned =
+        withOutputs({connected(1, "DP-1", fx::acmeView24), connected(2, "DP-2", fx::acmeView24)});
+    EXPECT_NE(uuidOf(cloned, 1), uuidOf(cloned, 2));
+    // The one case where another monitor changes a UUID; it is stable while both stay.
+    EXPECT_NE(uuidOf(cloned, 1), alone);
+    EXPECT_EQ(uuidOf(cloned, 1), uuidOf(withOutputs({connected(2, "DP-2", fx::acmeView24),
+                                                     connected(1, "DP-1", fx::acmeView24)}),
+                                        1));
+}
+
+TEST(RandrIdentity, BuiltinPanelsByConnectorOrConnectorType) {
+    const struct {
+        const char* name;
+        const char* connectorType;
+        bool builtIn;
+    } cases[] = {
+        {"eDP-1", "", true},
+        {"eDP1", "", true},
+        {"LVDS-1", "", true},
+        {"lvds", "", true},
+        {"DSI-1", "", true},
+        {"DUMMY0", "Panel", true},
+        {"DP-1", "DisplayPort", false},
+        {"HDMI-1", "", false},
+        {"DUMMY1", "", false},
+    };
+    for (const auto& c : cases) {
+        Output output = connected(1, c.name);
+        output.connectorType = c.connectorType;
+        EXPECT_EQ(isBuiltin(output), c.builtIn) << c.name << " " << c.connectorType;
+    }
+}
+
+TEST(RandrIdentity, MirroredMeansSameCrtcOrSameRectangle) {
+    Snapshot snapshot;
+    for (Xid id = 1; id <= 5; ++id) {
+        Output output = connected(id, "DP-" + std::to_string(id));
+        output.crtc = id <= 2 ? 11 : 10 + id;
+        snapshot.outputs.push_back(output);
+    }
+    snapshot.outputs[4].crtc = 0; // DP-5 is dark
+    // DP-1 and DP-2 share CRTC 11; DP-3 and DP-4 have CRTCs with the same rectangle.
+    snapshot.crtcs = {Crtc{11, 0, 0, 1920, 1080, 100, rotate0, rotate0, {1, 2}},
+                      Crtc{13, 1920, 0, 1280, 1024, 101, rotate0, rotate0, {3}},
+                      Crtc{14, 1920, 0, 1280, 1024, 101, rotate0, rotate0, {4}},
+                      Crtc{15, 0, 0, 0, 0, 0, rotate0, rotate0, {}}};
+    EXPECT_TRUE(isMirrored(snapshot, 1));
+    EXPECT_TRUE(isMirrored(snapshot, 2));
+    EXPECT_TRUE(isMirrored(snapshot, 3));
+    EXPECT_TRUE(isActive(snapshot, 3));
+    EXPECT_FALSE(isActive(snapshot, 5));
+    EXPECT_FALSE(isMirrored(snapshot, 5));
+
+    snapshot.crtcs[2].x = 3200; // DP-4 moves beside DP-3
+    EXPECT_FALSE(isMirrored(snapshot, 3));
+    EXPECT_FALSE(isMirrored(snapshot, 4));
+}
+
+} // namespace
+} // namespace orvane::randr
