@@ -1,0 +1,38 @@
+#pragma once
+
+#include "Orvane/DisplayManager.hpp"
+#include "OrvaneCore/Clock.hpp"
+#include "OrvaneCore/ProcessList.hpp"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace orvane {
+
+// What the command-line modes work with. Each mode that touches displays makes its own
+// display manager through `makeDisplayManager`, only after its arguments were found
+// well-formed.
+struct CommandLineContext {
+    std::ostream& out;
+    std::ostream& err;
+    Clock& clock;
+    ProcessList& processes;
+    std::function<std::unique_ptr<DisplayManager>()> makeDisplayManager;
+};
+
+// Runs the command-line mode that `arguments` (the whole argument vector, program path
+// first) ask for and returns its exit code: 0 success, 1 failure (the sentence is on `err`),
+// 2 malformed switch (the usage text is on `err`). No value: no mode was asked for and the
+// caller starts the application.
+std::optional<int> runCommandLine(const std::vector<std::string>& arguments,
+                                  const CommandLineContext& context);
+
+// The decimal display number of "--recover-saved-display": digits only, an optional leading
+// '+', within 0 to 4294967295. No value for anything else.
+std::optional<DisplayNumber> parseDisplayNumber(const std::string& text);
+
+} // namespace orvane

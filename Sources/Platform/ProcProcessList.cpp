@@ -1,0 +1,120 @@
+#include "Platform/ProcProcessList.hpp"
+
+#include <charconv>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string_view>
+#include <system_error>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orvane {
+
+namespace {
+
+// The executable of a process; a file replaced since it started (an update) reads as its
+// old path.
+std::optional<std::string> executableOf(const std::string& process) {
+    std::error_code error;
+    auto target = std::filesystem::read_symlink("/proc/" + process + "/exe", error).string();
+    if (error) {
+        return std::nullopt;
+    }
+    constexpr std::string_view deleted = " (deleted)";
+    if (target.ends_with(deleted)) {
+        target.resize(target.size() - deleted.size());
+    }
+    return target;
+}
+
+struct ProcessStat {
+    char state = '?';
+    std::uint64_t startTime = 0;
+};
+
+// Reads the state and the start time from /proc/<pid>/stat. The command name in parentheses
+// may hold spaces and parentheses itself, so the fields are counted from its last ')'.
+std::optional<ProcessStat> statOf(int pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!file || !std::getline(file, line)) {
+        return std::nullopt;
+    }
+    const auto close = line.rfind(')');
+    if (close == std::string::npos) {
+        return std::nullopt;
+    }
+    std::istringstream fields(line.substr(close + 1));
+    ProcessStat stat;
+    fields >> stat.state;
+    // After the state: ppid, pgrp, session, tty_nr, tpgid, flags, minflt, cminflt, majflt,
+    // cmajflt, utime, stime, cutime, cstime, priority, nice, num_threads, itrealvalue, then
+    // starttime (the 22nd field of the line).
+    std::string skipped;
+    for (int i = 0; i < 18; ++i) {
+        fields >> skipped;
+    }
+    if (!(fields >> stat.startTime)) {
+        return std::nullopt;
+    }
+    return stat;
+}
+
+bool ended(const ProcessStat& stat) {
+    return stat.state == 'Z' || stat.state == 'X';
+}
+
+} // namespace
+
+ProcProcessList::ProcProcessList(std::optional<std::string> executable) {
+    if (executable) {
+        executable_ = *executable;
+    } else {
+        executable_ = executableOf("self").value_or("");
+    }
+}
+
+std::vector<RunningProcess> ProcProcessList::otherCopies() {
+    std::vector<RunningProcess> copies;
+    if (executable_.empty()) {
+        return copies;
+    }
+    const int self = static_cast<int>(getpid());
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+        const auto name = entry.path().filename().string();
+        int pid = 0;
+        const auto [end, failure] = std::from_chars(name.data(), name.data() + name.size(), pid);
+        if (failure != std::errc{} || end != name.data() + name.size() || pid == self) {
+            continue;
+        }
+        struct stat owner {};
+        if (::stat(entry.path().c_str(), &owner) != 0 || owner.st_uid != geteuid()) {
+            continue;
+        }
+        if (executableOf(name) != executable_) {
+            continue;
+        }
+        if (const auto stat = statOf(pid); stat && !ended(*stat)) {
+            copies.push_back({pid, stat->startTime});
+        }
+    }
+    return copies;
+}
+
+void ProcProcessList::requestQuit(const RunningProcess& process) {
+    // Only the very process that was found: a number reused since is left alone.
+    if (!hasTerminated(process)) {
+        ::kill(process.pid, SIGTERM);
+    }
+}
+
+bool ProcProcessList::hasTerminated(const RunningProcess& process) {
+    const auto stat = statOf(process.pid);
+    return !stat || stat->startTime != process.startTime || ended(*stat);
+}
+
+} // namespace orvane

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "OrvaneCore/ProcessList.hpp"
+
+#include <optional>
+#include <string>
+
+namespace orvane {
+
+// Running copies found in /proc: processes owned by this user whose executable is the given
+// file (by default this process's own executable). The quit request is SIGTERM; a process
+// that has ended (gone, or a zombie not yet reaped) has terminated.
+class ProcProcessList : public ProcessList {
+public:
+    // `executable`: absolute path of the program whose copies are wanted; no value: the
+    // program this process runs.
+    explicit ProcProcessList(std::optional<std::string> executable = std::nullopt);
+
+    std::vector<RunningProcess> otherCopies() override;
+    void requestQuit(const RunningProcess& process) override;
+    bool hasTerminated(const RunningProcess& process) override;
+
+private:
+    std::string executable_;
+};
+
+} // namespace orvane
