@@ -111,7 +111,13 @@ xorg_dummy_start() {
     if ((count == 0)); then
         args+=(--output DUMMY0 --off)
     fi
-    xrandr "${args[@]}"
+    xrandr "${args[@]}" && _xorg_dummy_probe
+}
+
+# The dummy driver reports an output connected once it has been lit, but the server only
+# learns that when it probes the outputs (as after a hotplug): make it probe now.
+_xorg_dummy_probe() {
+    xrandr --query >/dev/null
 }
 
 # _xorg_dummy_mode OUTPUT WxH[@Hz]: makes a CVT mode of that size known to the server and to the
@@ -142,7 +148,7 @@ _xorg_dummy_mode() {
 xorg_dummy_light() {
     local name
     name=$(_xorg_dummy_mode "$1" "$2") || return 1
-    xrandr --output "$1" --mode "$name" --pos "${3:-0}x${4:-0}"
+    xrandr --output "$1" --mode "$name" --pos "${3:-0}x${4:-0}" && _xorg_dummy_probe
 }
 
 # xorg_dummy_edid OUTPUT HEX: the output's EDID property (8-bit INTEGER), as a monitor reports it.
@@ -166,7 +172,8 @@ xorg_dummy_mirror() {
     local name
     name=$(_xorg_dummy_mode "$1" "$geometry") || return 1
     _xorg_dummy_mode "$2" "$geometry" >/dev/null || return 1
-    xrandr --output "$2" --mode "$name" --output "$1" --mode "$name" --same-as "$2"
+    xrandr --output "$2" --mode "$name" --output "$1" --mode "$name" --same-as "$2" &&
+        _xorg_dummy_probe
 }
 
 # xorg_dummy_unplug OUTPUT: the output reports no monitor (non-desktop), as after pulling a cable.

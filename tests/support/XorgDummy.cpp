@@ -1,0 +1,141 @@
+#include "support/XorgDummy.hpp"
+
+#include "support/Processes.hpp"
+
+#include <signal.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace orvane::test {
+namespace {
+
+std::string script() {
+    return sourceDir() + "/scripts/xorg-dummy.sh";
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+} // namespace
+
+XorgDummy::XorgDummy(int lit, const std::vector<std::string>& modes) {
+    char pattern[] = "/tmp/orvane-xorg-test.XXXXXX";
+    if (mkdtemp(pattern) == nullptr) {
+        throw std::runtime_error("Cannot make a folder for Xorg.");
+    }
+    dir_ = pattern;
+    std::vector<std::string> arguments{"bash", script(), "start", dir_, std::to_string(lit)};
+    arguments.insert(arguments.end(), modes.begin(), modes.end());
+    const Finished started = run(arguments);
+    const std::string pidText = readFile(dir_ + "/pid");
+    if (!pidText.empty()) {
+        pid_ = static_cast<pid_t>(std::stol(pidText));
+        running_ = true;
+    }
+    if (started.exitCode != 0) {
+        const std::string log = readFile(dir_ + "/Xorg.log");
+        stop();
+        throw std::runtime_error("Xorg with the dummy driver could not be started: " + started.err +
+                                 "\n" + log);
+    }
+    display_ = started.out.substr(0, started.out.find('\n'));
+    setenv("DISPLAY", display_.c_str(), 1);
+}
+
+XorgDummy::~XorgDummy() {
+    try {
+        stop();
+    } catch (...) {
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+}
+
+void XorgDummy::rig(const std::vector<std::string>& arguments) {
+    std::vector<std::string> command{"bash", script()};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    const Finished done = run(command, {{"DISPLAY", display_}});
+    if (done.exitCode != 0) {
+        throw std::runtime_error("xorg-dummy.sh " + arguments.front() + " failed: " + done.err);
+    }
+}
+
+std::string XorgDummy::xrandr(const std::vector<std::string>& arguments) {
+    std::vector<std::string> command{"xrandr"};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return run(command, {{"DISPLAY", display_}}).out;
+}
+
+std::string XorgDummy::geometry(const std::string& output) {
+    std::istringstream lines(xrandr());
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string name;
+        std::string state;
+        words >> name >> state;
+        if (name != output) {
+            continue;
+        }
+        std::string word;
+        while (words >> word) {
+            if (word != "primary" && word.find('+') != std::string::npos) {
+                return word;
+            }
+            if (word != "primary") {
+                return "";
+            }
+        }
+        return "";
+    }
+    return "";
+}
+
+bool XorgDummy::primary(const std::string& output) {
+    return xrandr().find(output + " connected primary") != std::string::npos;
+}
+
+void XorgDummy::kill() {
+    if (!running_) {
+        return;
+    }
+    running_ = false;
+    ::kill(pid_, SIGKILL);
+    // The server is not this process's child: wait until it is gone (or a zombie), then take
+    // away the lock and socket it could not remove itself.
+    for (int i = 0; i < 100; ++i) {
+        const std::string stat = readFile("/proc/" + std::to_string(pid_) + "/stat");
+        const auto close = stat.rfind(')');
+        if (stat.empty() ||
+            (close != std::string::npos && stat.size() > close + 2 && stat[close + 2] == 'Z')) {
+            break;
+        }
+        usleep(50 * 1000);
+    }
+    const std::string number = display_.substr(1);
+    std::error_code ignored;
+    std::filesystem::remove("/tmp/.X" + number + "-lock", ignored);
+    std::filesystem::remove("/tmp/.X11-unix/X" + number, ignored);
+}
+
+void XorgDummy::stop() {
+    if (!running_) {
+        return;
+    }
+    running_ = false;
+    const Finished stopped = run({"bash", script(), "stop", dir_});
+    if (stopped.exitCode != 0) {
+        throw std::runtime_error("Xorg did not stop cleanly: " + stopped.err);
+    }
+}
+
+} // namespace orvane::test
