@@ -19,6 +19,10 @@
 //   coroutine frame, so `[x]() -> Task<> { use(x); }()` reads `x` after the temporary
 //   lambda is gone. Pass what it needs as by-value parameters instead, or hand the lambda to
 //   something that keeps it alive for the whole run (AsyncFunction).
+// - Never build an aggregate with braces inside a co_await expression, as in
+//   `co_await step(DisplayChange{uuid, true})`: g++ 12 destroys that temporary twice (a
+//   double free under the sanitizer, heap corruption without it). Name it first:
+//   `const DisplayChange change{uuid, true}; co_await step(change);`.
 // - Everything runs on one thread; there are no locks. Nothing here may be touched from
 //   another thread.
 
