@@ -1,0 +1,224 @@
+#include "OrvaneCore/Files.hpp"
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <random>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orvane::files {
+namespace {
+
+std::string systemText(int code) {
+    return std::string(std::strerror(code)) + " (" + std::to_string(code) + ")";
+}
+
+[[noreturn]] void failRead(const std::filesystem::path& path, int code) {
+    throw FileError("The file “" + path.string() + "” could not be read: " + systemText(code) + ".",
+                    code);
+}
+
+[[noreturn]] void failWrite(const std::filesystem::path& path, int code) {
+    throw FileError(
+        "The file “" + path.string() + "” could not be saved: " + systemText(code) + ".", code);
+}
+
+[[noreturn]] void failFolder(const std::filesystem::path& path, int code) {
+    throw FileError(
+        "The folder “" + path.string() + "” could not be created: " + systemText(code) + ".", code);
+}
+
+// Closes a descriptor once, on every path out of a scope.
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    int get() const { return fd_; }
+    // Closes now and reports the result, so that a failed close can fail a write.
+    int close() {
+        const int result = ::close(fd_);
+        fd_ = -1;
+        return result;
+    }
+
+private:
+    int fd_;
+};
+
+int openFolder(const std::filesystem::path& folder) {
+    int fd;
+    do {
+        fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+std::string randomSuffix() {
+    static constexpr char alphabet[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::mt19937_64 generator{std::random_device{}()};
+    std::uniform_int_distribution<std::size_t> pick(0, sizeof(alphabet) - 2);
+    std::string suffix(12, 'x');
+    for (char& c : suffix) {
+        c = alphabet[pick(generator)];
+    }
+    return suffix;
+}
+
+} // namespace
+
+bool exists(const std::filesystem::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) {
+        return true;
+    }
+    if (errno == ENOENT) {
+        return false;
+    }
+    failRead(path, errno);
+}
+
+std::string readFile(const std::filesystem::path& path) {
+    int raw;
+    do {
+        // O_NONBLOCK keeps a pipe at the path from blocking the open; it is refused below.
+        raw = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    } while (raw < 0 && errno == EINTR);
+    if (raw < 0) {
+        failRead(path, errno);
+    }
+    Descriptor fd(raw);
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0) {
+        failRead(path, errno);
+    }
+    if (S_ISDIR(info.st_mode)) {
+        failRead(path, EISDIR);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        failRead(path, EINVAL);
+    }
+    if (static_cast<std::size_t>(info.st_size) > maximumFileSize) {
+        failRead(path, EFBIG);
+    }
+    std::string contents;
+    contents.reserve(static_cast<std::size_t>(info.st_size));
+    std::array<char, 65536> buffer{};
+    for (;;) {
+        const ssize_t count = ::read(fd.get(), buffer.data(), buffer.size());
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            failRead(path, errno);
+        }
+        if (count == 0) {
+            break;
+        }
+        contents.append(buffer.data(), static_cast<std::size_t>(count));
+        // The file may grow while it is read; the limit holds for what is read.
+        if (contents.size() > maximumFileSize) {
+            failRead(path, EFBIG);
+        }
+    }
+    return contents;
+}
+
+void createPrivateFolders(const std::filesystem::path& folder) {
+    std::filesystem::path prefix;
+    for (const auto& part : folder) {
+        prefix /= part;
+        if (part.empty() || part == prefix.root_path()) {
+            continue;
+        }
+        if (::mkdir(prefix.c_str(), 0700) == 0) {
+            continue;
+        }
+        const int code = errno;
+        struct stat info {};
+        if (code == EEXIST || code == EACCES || code == EROFS || code == EPERM) {
+            // Parents outside the user's reach (/, /home) already exist; only a missing or
+            // non-folder entry is a failure.
+            if (::stat(prefix.c_str(), &info) == 0) {
+                if (S_ISDIR(info.st_mode)) {
+                    continue;
+                }
+                failFolder(prefix, ENOTDIR);
+            }
+        }
+        failFolder(prefix, code);
+    }
+}
+
+void writeAtomically(const std::filesystem::path& path, std::string_view contents) {
+    const std::filesystem::path folder =
+        path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    const std::string base = path.filename().string();
+
+    std::filesystem::path temporary;
+    int raw = -1;
+    for (int attempt = 0; attempt < 100 && raw < 0; ++attempt) {
+        temporary = folder / ("." + base + ".tmp-" + randomSuffix());
+        raw = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (raw < 0 && errno != EEXIST && errno != EINTR) {
+            failWrite(path, errno);
+        }
+    }
+    if (raw < 0) {
+        failWrite(path, EEXIST);
+    }
+    Descriptor fd(raw);
+    // From here on every failure removes the temporary file before it reports.
+    auto abandon = [&](int code) {
+        fd.close();
+        ::unlink(temporary.c_str());
+        failWrite(path, code);
+    };
+
+    std::size_t written = 0;
+    while (written < contents.size()) {
+        const ssize_t count =
+            ::write(fd.get(), contents.data() + written, contents.size() - written);
+        if (count < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            abandon(errno);
+        }
+        written += static_cast<std::size_t>(count);
+    }
+    if (::fsync(fd.get()) != 0) {
+        abandon(errno);
+    }
+    if (fd.close() != 0) {
+        const int code = errno;
+        ::unlink(temporary.c_str());
+        failWrite(path, code);
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        const int code = errno;
+        ::unlink(temporary.c_str());
+        failWrite(path, code);
+    }
+
+    // The new document is in place; flushing the folder makes the rename itself durable.
+    // File systems that cannot flush a folder (EINVAL) make it durable on their own terms.
+    Descriptor directory(openFolder(folder));
+    if (directory.get() < 0) {
+        failWrite(path, errno);
+    }
+    if (::fsync(directory.get()) != 0 && errno != EINVAL) {
+        failWrite(path, errno);
+    }
+}
+
+} // namespace orvane::files

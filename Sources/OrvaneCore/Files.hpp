@@ -1,0 +1,52 @@
+#pragma once
+
+#include "OrvaneCore/Errors.hpp"
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orvane {
+
+// A failed file-system call: one complete sentence naming the path, the system's text and the
+// error number, e.g. "The file “/x/presets.json” could not be read: Permission denied (13)."
+class FileError : public Error {
+public:
+    FileError(const std::string& message, int code) : Error(message), code_(code) {}
+    // The errno value of the failed call.
+    int code() const { return code_; }
+
+private:
+    int code_;
+};
+
+namespace files {
+
+// Largest file any of Orvane's readers accepts; its documents are a few kilobytes.
+inline constexpr std::size_t maximumFileSize = 16 * 1024 * 1024;
+
+// True when anything (file, folder, …) is at `path`, following symbolic links. A path that
+// does not exist gives false; any other failure to look (a parent that is not a folder, no
+// permission) is raised as FileError, since "nothing there" would be a guess.
+bool exists(const std::filesystem::path& path);
+
+// Reads the whole regular file at `path`. Anything that is not a regular file (a folder, a
+// pipe), a file larger than maximumFileSize, and every system failure raise FileError. Opening
+// never blocks on a pipe.
+std::string readFile(const std::filesystem::path& path);
+
+// Creates `folder` and every missing parent with owner-only permissions (0700); folders that
+// already exist keep their permissions. Succeeds when a folder is there afterwards.
+void createPrivateFolders(const std::filesystem::path& folder);
+
+// Replaces the file at `path` with `contents` in one step: the whole document goes to a new
+// temporary file beside the target (created exclusively, mode 0600), which is flushed to disk,
+// renamed over the target, and then the folder is flushed. Readers see the old or the new
+// document, never a part. On failure the old file is left as it was, no temporary file remains
+// and FileError is raised. The folder must exist.
+void writeAtomically(const std::filesystem::path& path, std::string_view contents);
+
+} // namespace files
+} // namespace orvane

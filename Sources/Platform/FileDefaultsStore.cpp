@@ -1,0 +1,169 @@
+#include "Platform/FileDefaultsStore.hpp"
+
+#include "OrvaneCore/BuildInfo.hpp"
+#include "OrvaneCore/Files.hpp"
+#include "OrvaneCore/Folders.hpp"
+#include "OrvaneCore/StrictJson.hpp"
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace orvane {
+
+struct FileDefaultsStore::Snapshot {
+    // The stored object; none when the file exists but cannot be read as one.
+    std::optional<nlohmann::json> object;
+};
+
+namespace {
+
+const char* const lockName = "defaults.lock";
+
+[[noreturn]] void refuseWithoutFile() {
+    throw Error("Orvane cannot save its settings because neither XDG_CONFIG_HOME nor HOME is "
+                "set to a folder.");
+}
+
+[[noreturn]] void refuseUnreadable(const std::filesystem::path& file) {
+    throw Error("Orvane cannot save its settings because “" + file.string() +
+                "” cannot be read as a settings file; repair or remove it.");
+}
+
+// Holds an exclusive flock on the lock file for the life of the object.
+class ExclusiveLock {
+public:
+    explicit ExclusiveLock(const std::filesystem::path& path) {
+        do {
+            fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        } while (fd_ < 0 && errno == EINTR);
+        if (fd_ < 0) {
+            fail(path, errno);
+        }
+        int result;
+        do {
+            result = ::flock(fd_, LOCK_EX);
+        } while (result != 0 && errno == EINTR);
+        if (result != 0) {
+            const int code = errno;
+            ::close(fd_);
+            fail(path, code);
+        }
+    }
+    ExclusiveLock(const ExclusiveLock&) = delete;
+    ExclusiveLock& operator=(const ExclusiveLock&) = delete;
+    // Closing the descriptor releases the lock.
+    ~ExclusiveLock() { ::close(fd_); }
+
+private:
+    [[noreturn]] static void fail(const std::filesystem::path& path, int code) {
+        throw FileError("Orvane could not lock its settings with “" + path.string() +
+                            "”: " + std::strerror(code) + " (" + std::to_string(code) + ").",
+                        code);
+    }
+
+    int fd_ = -1;
+};
+
+std::string encode(const nlohmann::json& object) {
+    try {
+        return object.dump(4) + "\n";
+    } catch (const nlohmann::json::type_error&) {
+        throw Error("Orvane cannot save a setting that holds text which is not valid UTF-8.");
+    }
+}
+
+} // namespace
+
+FileDefaultsStore::FileDefaultsStore(std::optional<std::filesystem::path> file)
+    : file_(std::move(file)) {}
+
+std::optional<std::filesystem::path> FileDefaultsStore::standardFile() {
+    const auto config = folders::configHome();
+    if (!config) {
+        return std::nullopt;
+    }
+    return *config / build::bundleID / "defaults.json";
+}
+
+std::optional<nlohmann::json> FileDefaultsStore::decode(std::string_view text) {
+    if (text.empty()) {
+        return nlohmann::json::object();
+    }
+    try {
+        auto document = json::parseStrict(text, "The settings file");
+        if (!document.is_object()) {
+            return std::nullopt;
+        }
+        return document;
+    } catch (const DecodingError&) {
+        return std::nullopt;
+    }
+}
+
+FileDefaultsStore::Snapshot FileDefaultsStore::read() const {
+    if (!file_) {
+        return {};
+    }
+    try {
+        if (!files::exists(*file_)) {
+            return {nlohmann::json::object()};
+        }
+        return {decode(files::readFile(*file_))};
+    } catch (const FileError&) {
+        return {};
+    }
+}
+
+std::optional<nlohmann::json> FileDefaultsStore::value(const std::string& key) const {
+    const auto snapshot = read();
+    if (!snapshot.object) {
+        return std::nullopt;
+    }
+    const auto found = snapshot.object->find(key);
+    if (found == snapshot.object->end()) {
+        return std::nullopt;
+    }
+    return *found;
+}
+
+void FileDefaultsStore::setValue(const std::string& key, const nlohmann::json& value) {
+    // Without the lock first: an equal value needs no lock, no folder and no write. A writer
+    // racing with this check is simply ordered after it.
+    const auto current = this->value(key);
+    if (current && *current == value) {
+        return;
+    }
+    update(key, [&](const std::optional<nlohmann::json>&) { return value; });
+}
+
+nlohmann::json FileDefaultsStore::update(const std::string& key, const Change& change) {
+    if (!file_) {
+        refuseWithoutFile();
+    }
+    const auto folder = file_->parent_path();
+    files::createPrivateFolders(folder);
+    ExclusiveLock lock(folder / lockName);
+
+    auto snapshot = read();
+    if (!snapshot.object) {
+        refuseUnreadable(*file_);
+    }
+    auto& object = *snapshot.object;
+    std::optional<nlohmann::json> current;
+    if (const auto found = object.find(key); found != object.end()) {
+        current = *found;
+    }
+    nlohmann::json next = change(current);
+    if (current && *current == next) {
+        return next;
+    }
+    object[key] = next;
+    files::writeAtomically(*file_, encode(object));
+    return next;
+}
+
+} // namespace orvane

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "OrvaneCore/DefaultsStore.hpp"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orvane {
+
+// The user defaults as one JSON object in a file, shared by every Orvane process of the user.
+//
+// Reading takes no lock: every write replaces the file atomically, so a reader sees a whole
+// document. Writing reads, changes one key and replaces the file while holding an exclusive
+// flock on the lock file "defaults.lock" beside it (a separate file, because the rename
+// replaces the document's inode), so that concurrent writers of different keys never lose
+// each other's values. A write whose key already holds an equal value does not touch the disk.
+//
+// A file that exists but cannot be read as a JSON object (damaged, not UTF-8, unreadable, a
+// folder) gives no value for any key, and every write is refused with an orvane::Error that
+// names the file: Orvane never replaces settings it cannot read, so nothing in it is lost
+// until the user repairs or removes it. An empty (zero-byte) file holds nothing to lose and
+// counts as an empty object.
+class FileDefaultsStore : public DefaultsStore {
+public:
+    // The store kept in `file`; without a file it reads nothing and refuses every write.
+    explicit FileDefaultsStore(std::optional<std::filesystem::path> file);
+
+    // "$XDG_CONFIG_HOME/<bundle id>/defaults.json", or none without a config home.
+    static std::optional<std::filesystem::path> standardFile();
+    static FileDefaultsStore standard() { return FileDefaultsStore(standardFile()); }
+
+    const std::optional<std::filesystem::path>& file() const { return file_; }
+
+    std::optional<nlohmann::json> value(const std::string& key) const override;
+    void setValue(const std::string& key, const nlohmann::json& value) override;
+    nlohmann::json update(const std::string& key, const Change& change) override;
+
+    // The document held in `text`: its object, an empty object for empty text, or none when it
+    // is not a JSON object under the strict rules of json::parseStrict.
+    static std::optional<nlohmann::json> decode(std::string_view text);
+
+private:
+    struct Snapshot;
+    Snapshot read() const;
+
+    std::optional<std::filesystem::path> file_;
+};
+
+} // namespace orvane
