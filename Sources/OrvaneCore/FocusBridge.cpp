@@ -1,0 +1,179 @@
+#include "OrvaneCore/FocusBridge.hpp"
+
+#include "OrvaneCore/BuildInfo.hpp"
+#include "OrvaneCore/Errors.hpp"
+#include "OrvaneCore/Files.hpp"
+#include "OrvaneCore/Folders.hpp"
+#include "OrvaneCore/StrictJson.hpp"
+
+namespace orvane {
+namespace {
+
+const char* const catalogueName = "catalogue.json";
+const char* const selectionName = "selection.json";
+const char* const catalogueDocument = "The Focus catalogue";
+const char* const selectionDocument = "The Focus selection";
+
+// 2001-01-01 00:00:00 UTC in seconds since the Unix epoch.
+constexpr double referenceDate = 978307200.0;
+
+std::string encode(const nlohmann::json& value) {
+    try {
+        return value.dump();
+    } catch (const nlohmann::json::type_error&) {
+        throw PresetError("A preset name is not valid UTF-8 text.");
+    }
+}
+
+Uuid decodeUuid(const nlohmann::json& value, const char* document, const std::string& where) {
+    if (!value.is_string()) {
+        json::fail(document, where + " is not a string");
+    }
+    const auto parsed = Uuid::parse(value.get<std::string>());
+    if (!parsed) {
+        json::fail(document, where + " is not a UUID");
+    }
+    return *parsed;
+}
+
+} // namespace
+
+const std::string& FocusBridge::groupID() {
+    static const std::string id = build::appGroupID;
+    return id;
+}
+
+const std::string& FocusBridge::notificationName() {
+    static const std::string name = std::string(build::productID) + ".focusSelectionChanged";
+    return name;
+}
+
+FocusBridge::FocusBridge(std::optional<std::filesystem::path> container, NotificationPoster* poster)
+    : container_(std::move(container)), poster_(poster) {}
+
+std::optional<std::filesystem::path> FocusBridge::standardContainer() {
+    const auto data = folders::dataHome();
+    if (!data) {
+        return std::nullopt;
+    }
+    return *data / groupID();
+}
+
+double FocusBridge::timestamp(std::chrono::system_clock::time_point time) {
+    return std::chrono::duration<double>(time.time_since_epoch()).count() - referenceDate;
+}
+
+std::filesystem::path FocusBridge::file(const std::string& name) const {
+    if (!container_) {
+        throw PresetError(
+            "The Apple Focus shared container is unavailable. Install the signed Orvane app.");
+    }
+    const auto folder = *container_ / "Orvane";
+    files::createPrivateFolders(folder);
+    return folder / name;
+}
+
+void FocusBridge::publish(const PresetCollection& collection) const {
+    std::vector<Entry> list;
+    for (const auto& preset : collection.presets) {
+        list.push_back({preset.id, preset.name});
+    }
+    const std::string document = encodeEntries(list);
+    files::writeAtomically(file(catalogueName), document);
+}
+
+std::vector<FocusBridge::Entry> FocusBridge::entries() const {
+    const auto path = file(catalogueName);
+    if (!files::exists(path)) {
+        return {};
+    }
+    return decodeEntries(files::readFile(path));
+}
+
+void FocusBridge::select(const Selection& selection) const {
+    const std::string document = encodeSelection(selection);
+    files::writeAtomically(file(selectionName), document);
+    // Only now is the new selection in place for whoever the notification wakes.
+    if (poster_ != nullptr) {
+        poster_->post(notificationName());
+    }
+}
+
+std::optional<FocusBridge::Selection> FocusBridge::selection() const {
+    const auto path = file(selectionName);
+    if (!files::exists(path)) {
+        return std::nullopt;
+    }
+    return decodeSelection(files::readFile(path));
+}
+
+std::string FocusBridge::encodeEntries(const std::vector<Entry>& entries) {
+    auto list = nlohmann::json::array();
+    for (const auto& entry : entries) {
+        list.push_back({{"id", entry.id.string()}, {"name", entry.name}});
+    }
+    return encode(list);
+}
+
+std::vector<FocusBridge::Entry> FocusBridge::decodeEntries(std::string_view document) {
+    const auto list = json::parseStrict(document, catalogueDocument);
+    if (!list.is_array()) {
+        json::fail(catalogueDocument, "it is not an array");
+    }
+    std::vector<Entry> entries;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const auto& item = list[i];
+        const std::string where = "entry " + std::to_string(i + 1);
+        if (!item.is_object()) {
+            json::fail(catalogueDocument, where + " is not an object");
+        }
+        const auto id = item.find("id");
+        const auto name = item.find("name");
+        if (id == item.end()) {
+            json::fail(catalogueDocument, where + " has no " + json::quote("id"));
+        }
+        if (name == item.end() || !name->is_string()) {
+            json::fail(catalogueDocument, where + " has no " + json::quote("name") + " string");
+        }
+        entries.push_back(
+            {decodeUuid(*id, catalogueDocument, "the " + json::quote("id") + " of " + where),
+             name->get<std::string>()});
+    }
+    return entries;
+}
+
+std::string FocusBridge::encodeSelection(const Selection& selection) {
+    nlohmann::json object = {{"restorePrevious", selection.restorePrevious},
+                             {"changedAt", selection.changedAt}};
+    if (selection.presetID) {
+        object["presetID"] = selection.presetID->string();
+    }
+    return encode(object);
+}
+
+FocusBridge::Selection FocusBridge::decodeSelection(std::string_view document) {
+    const auto object = json::parseStrict(document, selectionDocument);
+    if (!object.is_object()) {
+        json::fail(selectionDocument, "it is not an object");
+    }
+    Selection selection;
+    const auto restore = object.find("restorePrevious");
+    if (restore == object.end() || !restore->is_boolean()) {
+        json::fail(selectionDocument,
+                   json::quote("restorePrevious") + " is missing or not true or false");
+    }
+    selection.restorePrevious = restore->get<bool>();
+    const auto changed = object.find("changedAt");
+    if (changed == object.end() || !changed->is_number()) {
+        json::fail(selectionDocument, json::quote("changedAt") + " is missing or not a number");
+    }
+    selection.changedAt = changed->get<double>();
+    const auto preset = object.find("presetID");
+    if (preset != object.end() && !preset->is_null()) {
+        selection.presetID =
+            decodeUuid(*preset, selectionDocument, "the " + json::quote("presetID"));
+    }
+    return selection;
+}
+
+} // namespace orvane

@@ -1,0 +1,177 @@
+#include "OrvaneCore/FocusBridge.hpp"
+
+#include "OrvaneCore/Files.hpp"
+#include "OrvaneCore/StrictJson.hpp"
+
+#include "support/TemporaryFiles.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace orvane {
+namespace {
+
+using test::readBytes;
+using test::writeBytes;
+
+// Records every notification together with the selection file as it was at that moment.
+class RecordingPoster : public NotificationPoster {
+public:
+    explicit RecordingPoster(std::filesystem::path selectionFile)
+        : selectionFile_(std::move(selectionFile)) {}
+    void post(const std::string& name) override {
+        posted.push_back({name, std::filesystem::exists(selectionFile_)
+                                    ? readBytes(selectionFile_)
+                                    : std::string("(no file)")});
+    }
+    std::vector<std::pair<std::string, std::string>> posted;
+
+private:
+    std::filesystem::path selectionFile_;
+};
+
+class FocusBridgeFiles : public ::testing::Test {
+protected:
+    test::TemporaryHome home;
+    std::filesystem::path container = home.path() / ".local/share/ORVANETEAM.io.orvane.Orvane";
+    std::filesystem::path shared = container / "Orvane";
+    RecordingPoster poster{shared / "selection.json"};
+    FocusBridge bridge = FocusBridge::standard(&poster);
+
+    static PresetCollection collection(std::vector<std::string> names) {
+        PresetCollection result;
+        for (auto& name : names) {
+            result.presets.push_back({Uuid::random(), std::move(name), {}});
+        }
+        return result;
+    }
+};
+
+TEST_F(FocusBridgeFiles, TheContainerFollowsTheDataHome) {
+    EXPECT_EQ(FocusBridge::standardContainer(), container);
+    ::setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
+    EXPECT_EQ(FocusBridge::standardContainer(),
+              home.path() / "data" / "ORVANETEAM.io.orvane.Orvane");
+    ::setenv("XDG_DATA_HOME", "data", 1); // relative: ignored
+    EXPECT_EQ(FocusBridge::standardContainer(), container);
+}
+
+TEST_F(FocusBridgeFiles, WithoutAContainerEveryOperationFailsAndTouchesNothing) {
+    ::unsetenv("HOME");
+    const FocusBridge homeless = FocusBridge::standard(&poster);
+    const std::string message =
+        "The Apple Focus shared container is unavailable. Install the signed Orvane app.";
+    const std::vector<std::function<void()>> operations = {
+        [&] { homeless.publish(collection({"Work"})); },
+        [&] { homeless.entries(); },
+        [&] {
+            homeless.select({std::nullopt, true, 1});
+        },
+        [&] { homeless.selection(); },
+    };
+    for (const auto& operation : operations) {
+        try {
+            operation();
+            ADD_FAILURE() << "an operation without container succeeded";
+        } catch (const PresetError& error) {
+            EXPECT_EQ(error.message(), message);
+        }
+    }
+    EXPECT_TRUE(test::folderEntries(home.path()).empty());
+    EXPECT_TRUE(poster.posted.empty());
+}
+
+TEST_F(FocusBridgeFiles, ReadingBeforeAnyWriteGivesNothingAndCreatesThePrivateFolder) {
+    EXPECT_TRUE(bridge.entries().empty());
+    EXPECT_FALSE(bridge.selection());
+    EXPECT_TRUE(std::filesystem::is_directory(shared));
+    EXPECT_TRUE(test::folderEntries(shared).empty());
+    EXPECT_EQ(test::permissions(shared), 0700u);
+    EXPECT_EQ(test::permissions(container), 0700u);
+}
+
+TEST_F(FocusBridgeFiles, PublishReplacesTheCatalogueInCollectionOrder) {
+    bridge.publish(collection({}));
+    EXPECT_EQ(readBytes(shared / "catalogue.json"), "[]");
+    EXPECT_TRUE(bridge.entries().empty());
+
+    const auto presets = collection({"Work", "Home", "Tür"});
+    bridge.publish(presets);
+    const auto entries = bridge.entries();
+    ASSERT_EQ(entries.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(entries[i], (FocusBridge::Entry{presets.presets[i].id, presets.presets[i].name}));
+    }
+    EXPECT_EQ(test::folderEntries(shared), std::set<std::string>{"catalogue.json"});
+
+    // Hand-edited to lower case, the catalogue still reads as the same entries.
+    std::string text = readBytes(shared / "catalogue.json");
+    EXPECT_EQ(text.find('\n'), std::string::npos);
+    for (char& c : text) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    writeBytes(shared / "catalogue.json", text);
+    const auto lowered = bridge.entries();
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(lowered[i].id, entries[i].id);
+    }
+}
+
+TEST_F(FocusBridgeFiles, SelectWritesTheFileBeforeItPostsTheNotification) {
+    const FocusBridge::Selection none{std::nullopt, false, 10.5};
+    bridge.select(none);
+    const std::string noneText = readBytes(shared / "selection.json");
+    EXPECT_EQ(noneText, R"({"changedAt":10.5,"restorePrevious":false})");
+    EXPECT_EQ(bridge.selection(), none);
+
+    const FocusBridge::Selection chosen{Uuid::random(), true, 11.0};
+    bridge.select(chosen);
+    EXPECT_EQ(bridge.selection(), chosen);
+    ASSERT_EQ(poster.posted.size(), 2u);
+    EXPECT_EQ(poster.posted[0].first, "io.orvane.Orvane.focusSelectionChanged");
+    EXPECT_EQ(poster.posted[0].second, noneText);
+    EXPECT_EQ(FocusBridge::decodeSelection(poster.posted[1].second), chosen);
+
+    writeBytes(shared / "selection.json",
+               R"({"presetID":null,"restorePrevious":true,"changedAt":2})");
+    EXPECT_EQ(bridge.selection(), (FocusBridge::Selection{std::nullopt, true, 2}));
+}
+
+TEST_F(FocusBridgeFiles, AFailedSelectKeepsThePreviousFileAndPostsNothing) {
+    const FocusBridge::Selection first{Uuid::random(), true, 1};
+    bridge.select(first);
+    const std::string before = readBytes(shared / "selection.json");
+    ASSERT_EQ(::chmod(shared.c_str(), 0500), 0);
+    {
+        test::WithoutPermissionOverride unprivileged;
+        EXPECT_THROW(bridge.select({std::nullopt, false, 2}), FileError);
+    }
+    ::chmod(shared.c_str(), 0700);
+    EXPECT_EQ(readBytes(shared / "selection.json"), before);
+    EXPECT_EQ(test::folderEntries(shared), std::set<std::string>{"selection.json"});
+    EXPECT_EQ(poster.posted.size(), 1u);
+}
+
+TEST_F(FocusBridgeFiles, UnreadableFilesAreErrorsAndStayAsTheyWere) {
+    std::filesystem::create_directories(shared);
+    const std::vector<std::string> bad = {"", "{\"restorePrevious\":true}", "[", "\xff\xfe",
+                                          std::string(200, '[')};
+    for (const auto& bytes : bad) {
+        writeBytes(shared / "selection.json", bytes);
+        writeBytes(shared / "catalogue.json", bytes);
+        EXPECT_THROW(bridge.selection(), DecodingError);
+        EXPECT_THROW(bridge.entries(), DecodingError);
+        EXPECT_EQ(readBytes(shared / "selection.json"), bytes);
+        EXPECT_EQ(readBytes(shared / "catalogue.json"), bytes);
+    }
+    std::filesystem::remove(shared / "selection.json");
+    std::filesystem::create_directory(shared / "selection.json");
+    EXPECT_THROW(bridge.selection(), FileError);
+    EXPECT_THROW(bridge.select({std::nullopt, true, 1}), FileError);
+    EXPECT_TRUE(std::filesystem::is_directory(shared / "selection.json"));
+    EXPECT_TRUE(poster.posted.empty());
+}
+
+} // namespace
+} // namespace orvane

@@ -1,0 +1,64 @@
+#include "PrivateBus.hpp"
+
+#include <cerrno>
+#include <csignal>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace orvane::test {
+
+PrivateBus::PrivateBus() {
+    int output[2];
+    if (::pipe2(output, O_CLOEXEC) != 0) {
+        throw std::runtime_error("cannot create a pipe for dbus-daemon");
+    }
+    pid_ = ::fork();
+    if (pid_ < 0) {
+        throw std::runtime_error("cannot fork for dbus-daemon");
+    }
+    if (pid_ == 0) {
+        ::dup2(output[1], STDOUT_FILENO);
+        ::execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--print-address=1",
+                 static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(output[1]);
+    // The daemon prints its address followed by a newline once it listens.
+    std::string text;
+    for (;;) {
+        pollfd ready{output[0], POLLIN, 0};
+        if (::poll(&ready, 1, 10000) <= 0) {
+            break;
+        }
+        char buffer[256];
+        const ssize_t count = ::read(output[0], buffer, sizeof buffer);
+        if (count <= 0) {
+            break;
+        }
+        text.append(buffer, static_cast<std::size_t>(count));
+        if (text.find('\n') != std::string::npos) {
+            break;
+        }
+    }
+    ::close(output[0]);
+    const auto end = text.find('\n');
+    if (end == std::string::npos || end == 0) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        throw std::runtime_error("dbus-daemon could not be started (is it installed?)");
+    }
+    address_ = text.substr(0, end);
+}
+
+PrivateBus::~PrivateBus() {
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+} // namespace orvane::test

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+#include <sys/types.h>
+
+namespace orvane::test {
+
+// A private D-Bus daemon (session configuration) for the life of the object. The constructor
+// throws when dbus-daemon cannot be started, so that a test that needs a bus fails.
+class PrivateBus {
+public:
+    PrivateBus();
+    PrivateBus(const PrivateBus&) = delete;
+    PrivateBus& operator=(const PrivateBus&) = delete;
+    ~PrivateBus();
+
+    // The bus address, for DBUS_SESSION_BUS_ADDRESS.
+    const std::string& address() const { return address_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string address_;
+};
+
+} // namespace orvane::test
