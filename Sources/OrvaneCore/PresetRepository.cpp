@@ -1,0 +1,109 @@
+#include "OrvaneCore/PresetRepository.hpp"
+
+#include "OrvaneCore/Errors.hpp"
+#include "OrvaneCore/Files.hpp"
+#include "OrvaneCore/Folders.hpp"
+#include "OrvaneCore/StrictJson.hpp"
+
+namespace orvane {
+namespace {
+
+const char* const document = "The presets file";
+
+std::string where(std::size_t index) {
+    return "preset " + std::to_string(index + 1);
+}
+
+const nlohmann::json& member(const nlohmann::json& object, const char* name,
+                             const std::string& owner, bool (nlohmann::json::*is)() const noexcept,
+                             const char* type) {
+    const auto found = object.find(name);
+    if (found == object.end()) {
+        json::fail(document, owner + " has no " + json::quote(name));
+    }
+    if (!((*found).*is)()) {
+        json::fail(document, "the " + json::quote(name) + " of " + owner + " is not " + type);
+    }
+    return *found;
+}
+
+} // namespace
+
+PresetRepository PresetRepository::standard() {
+    const auto data = folders::dataHome();
+    if (!data) {
+        throw PresetError("Orvane cannot find its data folder because neither XDG_DATA_HOME nor "
+                          "HOME is set.");
+    }
+    return PresetRepository(*data / "Orvane" / "presets.json");
+}
+
+PresetCollection PresetRepository::load() const {
+    if (!files::exists(url_)) {
+        return {};
+    }
+    PresetCollection collection = decode(files::readFile(url_));
+    collection.validate();
+    return collection;
+}
+
+void PresetRepository::write(const PresetCollection& collection) const {
+    collection.validate();
+    files::createPrivateFolders(url_.parent_path());
+    const std::string text = encode(collection);
+    files::writeAtomically(url_, text);
+}
+
+std::string PresetRepository::encode(const PresetCollection& collection) {
+    auto presets = nlohmann::json::array();
+    for (const auto& preset : collection.presets) {
+        presets.push_back({{"id", preset.id.string()},
+                           {"name", preset.name},
+                           {"disconnectedDisplays", preset.disconnectedDisplays}});
+    }
+    // nlohmann's objects keep their members sorted by name (byte order).
+    const nlohmann::json root = {{"presets", presets}};
+    try {
+        return root.dump(2) + "\n";
+    } catch (const nlohmann::json::type_error&) {
+        throw PresetError("A preset holds text that is not valid UTF-8.");
+    }
+}
+
+PresetCollection PresetRepository::decode(std::string_view text) {
+    const auto root = json::parseStrict(text, document);
+    if (!root.is_object()) {
+        json::fail(document, "it is not an object");
+    }
+    const auto& presets =
+        member(root, "presets", "the document", &nlohmann::json::is_array, "an array");
+    PresetCollection collection;
+    for (std::size_t i = 0; i < presets.size(); ++i) {
+        const auto& item = presets[i];
+        if (!item.is_object()) {
+            json::fail(document, where(i) + " is not an object");
+        }
+        DisplayPreset preset;
+        const auto& id = member(item, "id", where(i), &nlohmann::json::is_string, "a string");
+        const auto uuid = Uuid::parse(id.get<std::string>());
+        if (!uuid) {
+            json::fail(document, "the " + json::quote("id") + " of " + where(i) + " is not a UUID");
+        }
+        preset.id = *uuid;
+        preset.name = member(item, "name", where(i), &nlohmann::json::is_string, "a string")
+                          .get<std::string>();
+        const auto& displays =
+            member(item, "disconnectedDisplays", where(i), &nlohmann::json::is_object, "an object");
+        for (const auto& [uuidText, name] : displays.items()) {
+            if (!name.is_string()) {
+                json::fail(document, "the display " + json::quote(uuidText) + " of " + where(i) +
+                                         " has no name string");
+            }
+            preset.disconnectedDisplays.emplace(uuidText, name.get<std::string>());
+        }
+        collection.presets.push_back(std::move(preset));
+    }
+    return collection;
+}
+
+} // namespace orvane
