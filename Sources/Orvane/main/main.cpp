@@ -1,8 +1,103 @@
-#include "OrvaneCore/BuildInfo.hpp"
+#include "Orvane/CommandLine.hpp"
+#include "Orvane/DisplayManager.hpp"
+#include "Orvane/TrayModule.hpp"
+#include "Platform/FileDefaultsStore.hpp"
+#include "Platform/ProcProcessList.hpp"
+#include "Platform/SyslogErrorLog.hpp"
+#include "Platform/SystemClock.hpp"
+#include "Platform/X11Displays.hpp"
 
+#include <csignal>
+#include <filesystem>
 #include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
 
-int main() {
-    std::cout << "Orvane " << orvane::build::version << '\n';
+#include <dlfcn.h>
+
+namespace {
+
+volatile std::sig_atomic_t terminationRequested = 0;
+
+void requestTermination(int) {
+    terminationRequested = 1;
+}
+
+// Without the tray module (a build without the application), the process stays until it is
+// asked to end, as the application would, and then ends cleanly.
+int waitForTermination() {
+    sigset_t blocked;
+    sigset_t previous;
+    sigemptyset(&blocked);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        sigaddset(&blocked, signal);
+    }
+    // Blocked while the handlers go in and between the checks, so that no request is lost.
+    if (sigprocmask(SIG_BLOCK, &blocked, &previous) != 0) {
+        return 1;
+    }
+    struct sigaction action {};
+    action.sa_handler = requestTermination;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        sigaction(signal, &action, nullptr);
+    }
+    sigset_t waiting = previous;
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        sigdelset(&waiting, signal);
+    }
+    while (terminationRequested == 0) {
+        sigsuspend(&waiting);
+    }
     return 0;
+}
+
+int startApplication(int argc, char** argv) {
+    std::error_code error;
+    const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    const auto module = executable.parent_path() / orvane::tray_module::fileName;
+    if (error || !std::filesystem::exists(module, error)) {
+        return waitForTermination();
+    }
+    void* library = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        std::cerr << "Orvane could not load its tray application (" << dlerror() << ").\n";
+        return 1;
+    }
+    const auto entry = reinterpret_cast<orvane::tray_module::Entry>(
+        dlsym(library, orvane::tray_module::entryName));
+    if (entry == nullptr) {
+        std::cerr << "Orvane could not start its tray application: the module has no entry.\n";
+        return 1;
+    }
+    return entry(argc, argv);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    using namespace orvane;
+    const std::vector<std::string> arguments(argv, argv + argc);
+
+    SystemClock clock;
+    ProcProcessList processes;
+    SyslogErrorLog log("DisplayManager");
+    // Made only by a mode that touches displays, after its arguments were found well-formed.
+    std::optional<FileDefaultsStore> defaults;
+    std::unique_ptr<X11Displays> x11;
+    const CommandLineContext context{std::cout, std::cerr, clock, processes, [&] {
+                                         if (!x11) {
+                                             defaults.emplace(FileDefaultsStore::standardFile());
+                                             x11 = std::make_unique<X11Displays>(*defaults);
+                                         }
+                                         return std::make_unique<DisplayManager>(
+                                             x11->services(), x11->loader(), *defaults, log);
+                                     }};
+    if (const auto code = runCommandLine(arguments, context)) {
+        return *code;
+    }
+    return startApplication(argc, argv);
 }
