@@ -38,6 +38,13 @@ Section "ServerFlags"
     Option "SuspendTime" "0"
     Option "OffTime" "0"
 EndSection
+# Nothing draws on this server: leave out GLX, which costs most of the start-up time.
+Section "Module"
+    Disable "glx"
+EndSection
+Section "Extensions"
+    Option "GLX" "Disable"
+EndSection
 Section "Device"
     Identifier "dummy"
     Driver "dummy"

@@ -27,6 +27,7 @@ inline constexpr std::int32_t lastOutput = -8;            // nothing would be le
 inline constexpr std::int32_t unknownTransaction = -9;    // no such open configuration
 inline constexpr std::int32_t unavailable = -10;          // the X libraries could not be bound
 inline constexpr std::int32_t configurationRefused = -11; // SetCrtcConfig answered with a failure
+inline constexpr std::int32_t stateNotSaved = -12; // the place to come back to could not be stored
 } // namespace failure
 
 // Where and how an output was lit when Orvane switched it off. Modes are matched again by

@@ -188,10 +188,7 @@ public:
 
     ~X11Session() {
         if (display_ != nullptr) {
-            traps().ours.erase(display_);
-            if (traps().dead.erase(display_) == 0) {
-                x_->closeDisplay(display_);
-            }
+            close();
         }
     }
 
@@ -274,10 +271,8 @@ private:
             return failure::unavailable;
         }
         if (display_ != nullptr && traps().dead.count(display_) != 0) {
-            // The server went away; a new one may be there now. The dead connection's memory
-            // is not freed: closing it would talk to the broken socket again.
-            traps().ours.erase(display_);
-            display_ = nullptr;
+            // The server went away; a new one may be there now.
+            close();
         }
         if (display_ != nullptr) {
             return 0;
@@ -321,6 +316,16 @@ private:
     }
 
     bool lost() const { return display_ != nullptr && traps().dead.count(display_) != 0; }
+
+    // Closes the connection. On a broken one Xlib only frees its memory: it no longer writes
+    // to the socket once it has seen the I/O error.
+    void close() {
+        x_->closeDisplay(display_);
+        traps().ours.erase(display_);
+        traps().dead.erase(display_);
+        display_ = nullptr;
+        snapshot_.reset();
+    }
 
     // Runs `body` with errors of this connection recorded; returns the first X error code, or
     // connectionLost when the server went away.
@@ -567,8 +572,9 @@ private:
         if (draft.error != 0) {
             return draft.error;
         }
-        if (draft.remember && draft.remember != stored) {
-            remember(uuid, draft.remember);
+        if (draft.remember && draft.remember != stored && !tryRemember(uuid, draft.remember)) {
+            // Without it the output could not come back where it was: do not switch it off.
+            return failure::stateNotSaved;
         }
 
         randr::Snapshot now;
@@ -607,8 +613,9 @@ private:
         if (result != 0) {
             return result;
         }
+        // The switch is done; what is stored now only helps the next one.
         if (plan.remember && plan.remember != draft.remember) {
-            remember(uuid, plan.remember);
+            tryRemember(uuid, plan.remember);
         }
         for (const randr::Step& step : plan.steps) {
             if (const auto* size = std::get_if<randr::SetScreenSize>(&step)) {
@@ -616,14 +623,27 @@ private:
             }
         }
         if (enabled && stored) {
-            remember(uuid, std::nullopt);
+            tryRemember(uuid, std::nullopt);
         }
         return 0;
     }
 
+    bool tryRemember(const std::string& uuid, const std::optional<randr::RememberedOutput>& state) {
+        try {
+            remember(uuid, state);
+            return true;
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+
     void storeDpi(const randr::ScreenSize& reference, const randr::ScreenSize& applied) {
-        defaults_.setValue(screenDpiKey,
-                           {{"reference", sizeArray(reference)}, {"applied", sizeArray(applied)}});
+        try {
+            defaults_.setValue(screenDpiKey, {{"reference", sizeArray(reference)},
+                                              {"applied", sizeArray(applied)}});
+        } catch (const std::exception&) {
+            // The next switch takes the screen's DPI as it finds it.
+        }
     }
 
     DisplayResult execute(const randr::Step& step) {
