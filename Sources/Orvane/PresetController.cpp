@@ -1,0 +1,351 @@
+#include "Orvane/PresetController.hpp"
+
+#include "OrvaneCore/DisplayTransaction.hpp"
+#include "OrvaneCore/Errors.hpp"
+#include "OrvaneCore/PresetPlanner.hpp"
+
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+
+namespace orvane {
+namespace {
+
+PresetController* sharedController = nullptr;
+
+std::vector<PresetScreen> presetScreens(const std::vector<Display>& displays) {
+    std::vector<PresetScreen> screens;
+    screens.reserve(displays.size());
+    for (const auto& display : displays) {
+        screens.push_back({display.uuid, display.active, display.mirrored});
+    }
+    return screens;
+}
+
+} // namespace
+
+PresetController::PresetController(std::unique_ptr<DisplayManager> manager, Clock& clock,
+                                   std::unique_ptr<PresetStorage> storage)
+    : manager_(std::move(manager)), clock_(clock), storage_(std::move(storage)) {
+    if (!manager_ || !storage_) {
+        throw std::invalid_argument("PresetController needs a display manager and a storage.");
+    }
+    try {
+        setCollection(storage_->load());
+    } catch (const Error& error) {
+        loadError_ = std::current_exception();
+        setMessage("Could not load presets: " + error.message());
+    }
+    if (!loadError_) {
+        publishFocusCatalogue();
+    }
+    refreshDisplays();
+}
+
+PresetController::~PresetController() {
+    if (sharedController == this) {
+        sharedController = nullptr;
+    }
+    // The wake task may be waiting on the clock; cancelled, it ends at its next resume, and the
+    // lifetime token (released with the members) keeps it from touching this object.
+    wakeTask_.cancel();
+}
+
+PresetController& PresetController::shared() {
+    if (sharedController == nullptr) {
+        throw std::logic_error("The preset controller has not been set up.");
+    }
+    return *sharedController;
+}
+
+bool PresetController::hasShared() noexcept {
+    return sharedController != nullptr;
+}
+
+void PresetController::setShared(PresetController* controller) noexcept {
+    sharedController = controller;
+}
+
+void PresetController::setBusy(bool busy) {
+    isBusy_ = busy;
+    notify(Field::isBusy);
+}
+
+void PresetController::setMessage(std::optional<std::string> message) {
+    message_ = std::move(message);
+    notify(Field::message);
+}
+
+void PresetController::setCollection(PresetCollection collection) {
+    collection_ = std::move(collection);
+    notify(Field::collection);
+}
+
+void PresetController::setDisplays(std::vector<Display> displays) {
+    displays_ = std::move(displays);
+    notify(Field::displays);
+}
+
+void PresetController::setActivePreset(std::optional<Uuid> preset) {
+    activePreset_ = preset;
+    notify(Field::activePreset);
+}
+
+void PresetController::setFocusActive(bool active) {
+    focusActive_ = active;
+    notify(Field::focusActive);
+}
+
+std::vector<PresetScreen> PresetController::screenStates() {
+    return PresetTopology::canonicalScreens(presetScreens(manager_->displays()));
+}
+
+void PresetController::recordConfiguration() {
+    try {
+        lastConfiguration_ = PresetTopology::states(screenStates());
+    } catch (const Error& error) {
+        setMessage(error.message());
+    }
+}
+
+void PresetController::refreshDisplays() {
+    try {
+        setDisplays(manager_->displays());
+    } catch (const Error& error) {
+        setMessage(error.message());
+    }
+}
+
+void PresetController::publishFocusCatalogue() {
+    try {
+        storage_->publishCatalogue(collection_);
+    } catch (const Error& error) {
+        setMessage("Presets are saved, but Focus could not refresh: " + error.message());
+    }
+}
+
+void PresetController::manualOverride() {
+    wakeTask_.cancel();
+    focus_.override();
+    setFocusActive(false);
+    setActivePreset(std::nullopt);
+}
+
+Task<void> PresetController::set(bool enabled, std::string uuid) {
+    manager_->setEnabled(enabled, uuid);
+    for (int check = 0; check < checkCount; ++check) {
+        co_await sleep(clock_, checkInterval);
+        try {
+            manager_->verifyEnabled(enabled, uuid);
+            co_return;
+        } catch (const Error&) {
+            // Not reported yet; look again after the next wait.
+        }
+    }
+    manager_->verifyEnabled(enabled, uuid);
+}
+
+DisplayTransaction::SetStep PresetController::setStep() {
+    return [this](DisplayChange change) { return set(change.enabled, std::move(change.uuid)); };
+}
+
+Task<void> PresetController::apply(Uuid presetID, bool fromFocus) {
+    if (isBusy_) {
+        throw PresetError("Another display change is in progress. Try again shortly.");
+    }
+    const auto found =
+        std::find_if(collection_.presets.begin(), collection_.presets.end(),
+                     [&](const DisplayPreset& preset) { return preset.id == presetID; });
+    if (found == collection_.presets.end()) {
+        throw PresetError("This preset was deleted. Choose another in Focus settings.");
+    }
+    // A copy: the collection may change while the change is under way.
+    const DisplayPreset preset = *found;
+    const auto screens = presetScreens(manager_->displays());
+    auto changes = PresetPlanner::plan(preset, screens);
+    // Nothing has changed up to here, and nothing has suspended since the busy check.
+    if (!fromFocus) {
+        manualOverride();
+    }
+    setBusy(true);
+    const std::int64_t token = generation_;
+    std::exception_ptr failure;
+    try {
+        co_await DisplayTransaction::apply(
+            std::move(changes), PresetTopology::states(screens), setStep(),
+            [this] { return screenStates(); }, [this, token] { return generation_ != token; },
+            [this] { (void)manager_->restoreOwned(); });
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        setActivePreset(std::nullopt);
+        setBusy(false);
+        refreshDisplays();
+        std::rethrow_exception(failure);
+    }
+
+    recordConfiguration();
+    setActivePreset(preset.id);
+    std::size_t missing = 0;
+    for (const auto& [uuid, name] : preset.disconnectedDisplays) {
+        const bool attached = std::any_of(screens.begin(), screens.end(),
+                                          [&](const PresetScreen& s) { return s.uuid == uuid; });
+        if (!attached) {
+            ++missing;
+        }
+    }
+    if (missing == 0) {
+        setMessage("Applied " + preset.name + ".");
+    } else {
+        setMessage("Applied " + preset.name + ". " + std::to_string(missing) +
+                   " saved screen(s) are not attached.");
+    }
+    setBusy(false);
+    refreshDisplays();
+}
+
+void PresetController::save(DisplayPreset preset) {
+    if (isBusy_) {
+        throw PresetError("Wait for the display change to finish.");
+    }
+    if (loadError_) {
+        std::rethrow_exception(loadError_);
+    }
+    const Uuid id = preset.id;
+    PresetCollection copy = collection_;
+    copy.save(std::move(preset));
+    storage_->write(copy);
+    setCollection(std::move(copy));
+    // The name as stored: saving trims it.
+    const auto saved = std::find_if(collection_.presets.begin(), collection_.presets.end(),
+                                    [&](const DisplayPreset& p) { return p.id == id; });
+    setMessage("Saved " + saved->name + ".");
+    publishFocusCatalogue();
+}
+
+void PresetController::remove(Uuid presetID) {
+    if (isBusy_) {
+        throw PresetError("Wait for the display change to finish.");
+    }
+    if (loadError_) {
+        std::rethrow_exception(loadError_);
+    }
+    PresetCollection copy = collection_;
+    copy.remove(presetID);
+    storage_->write(copy);
+    setCollection(std::move(copy));
+    if (activePreset_ == presetID) {
+        setActivePreset(std::nullopt);
+    }
+    setMessage("Preset deleted.");
+    publishFocusCatalogue();
+}
+
+Task<void> PresetController::focusChanged(std::optional<Uuid> presetID, bool restoreOnExit) {
+    if (isBusy_) {
+        throw PresetError("A display change is in progress. Focus will retry shortly.");
+    }
+    if (presetID == focus_.currentPreset) {
+        focus_.updateRestore(restoreOnExit);
+        co_return;
+    }
+    if (!presetID) {
+        // The Focus has ended; the restore option stored in the session decides.
+        if (const auto setup = focus_.restoration()) {
+            setBusy(true);
+            const std::int64_t token = generation_;
+            std::exception_ptr failure;
+            try {
+                co_await DisplayTransaction::restore(
+                    *setup, setStep(), [this] { return screenStates(); },
+                    [this, token] { return generation_ != token; });
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (failure) {
+                // The session stays as it is, so that the next call tries again.
+                (void)manager_->restoreOwned();
+                setBusy(false);
+                refreshDisplays();
+                std::rethrow_exception(failure);
+            }
+            setMessage("Restored the display setup from before Focus.");
+            setBusy(false);
+            refreshDisplays();
+        }
+        recordConfiguration();
+        focus_.exited();
+        setFocusActive(false);
+        setActivePreset(std::nullopt);
+        co_return;
+    }
+    const Uuid preset = *presetID;
+    const DisplaySetup original = PresetTopology::states(presetScreens(manager_->displays()));
+    co_await apply(preset, true);
+    focus_.entered(preset, original, restoreOnExit);
+    setFocusActive(true);
+}
+
+void PresetController::wakeRecovery() {
+    ++generation_;
+    wakeTask_.cancel();
+    wakeTask_ = start(wakePasses(lifetime_, this, generation_));
+}
+
+Task<void> PresetController::wakePasses(std::weak_ptr<Lifetime> lifetime,
+                                        PresetController* controller, std::int64_t token) {
+    // The task holds the controller weakly: everything after a wait first asks whether it still
+    // exists. The destructor cancels the task, so a wait it is in then ends with Cancelled,
+    // which ends the task quietly.
+    //
+    // A newer wake bumps the generation and replaces this task; a takeover cancels the task
+    // that `wakeTask_` still holds. Either way this task counts as cancelled.
+    const auto overtaken = [&lifetime, controller, token] {
+        return lifetime.expired() || controller->generation_ != token ||
+               controller->wakeTask_.isCancelled();
+    };
+    Clock& clock = controller->clock_;
+    for (const auto delay : wakePassDelays) {
+        co_await sleep(clock, delay);
+        while (!lifetime.expired() && controller->isBusy_) {
+            co_await sleep(clock, busyPollInterval);
+        }
+        if (overtaken()) {
+            co_return;
+        }
+        controller->setBusy(true);
+        std::exception_ptr failure;
+        try {
+            co_await DisplayTransaction::restore(
+                controller->lastConfiguration_, controller->setStep(),
+                [controller] { return controller->screenStates(); },
+                [controller, token] {
+                    return controller->generation_ != token || controller->wakeTask_.isCancelled();
+                });
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (lifetime.expired()) {
+            co_return;
+        }
+        controller->setBusy(false);
+        controller->refreshDisplays();
+        if (!failure) {
+            continue;
+        }
+        try {
+            std::rethrow_exception(failure);
+        } catch (const Cancelled&) {
+            co_return;
+        } catch (const Error& error) {
+            if (overtaken()) {
+                co_return;
+            }
+            controller->setMessage("Could not restore the previous display setup: " +
+                                   error.message());
+        }
+    }
+}
+
+} // namespace orvane
