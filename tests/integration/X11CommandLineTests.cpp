@@ -1,0 +1,171 @@
+#include "support/Processes.hpp"
+#include "support/XorgDummy.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+namespace orvane {
+namespace {
+
+using test::Finished;
+using test::XorgDummy;
+
+// `Orvane` and the documented scripts as a user runs them, on a dummy Xorg started by the test,
+// with a temporary home.
+class X11CommandLineTest : public ::testing::Test {
+protected:
+    X11CommandLineTest() {
+        char pattern[] = "/tmp/orvane-home.XXXXXX";
+        home_ = mkdtemp(pattern);
+    }
+    ~X11CommandLineTest() override {
+        xorg_.reset();
+        std::error_code ignored;
+        std::filesystem::remove_all(home_, ignored);
+    }
+
+    void start(int lit) {
+        try {
+            xorg_ = std::make_unique<XorgDummy>(lit);
+        } catch (const std::exception& error) {
+            FAIL() << error.what();
+        }
+    }
+
+    std::map<std::string, std::string> environment() const {
+        return {{"HOME", home_},
+                {"XDG_CONFIG_HOME", home_ + "/.config"},
+                {"XDG_DATA_HOME", home_ + "/.local/share"},
+                {"DISPLAY", xorg_->display()}};
+    }
+    std::string orvane() const { return test::binaryDir() + "/Sources/Orvane"; }
+    Finished run(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), orvane());
+        return test::run(arguments, environment());
+    }
+
+    // Name -> (number, UUID), through the documented read-only script.
+    std::map<std::string, std::pair<std::string, std::string>> identities() {
+        const Finished listed = test::run(
+            {"bash", test::sourceDir() + "/scripts/display-uuids.sh", orvane()}, environment());
+        EXPECT_EQ(listed.exitCode, 0) << listed.err;
+        std::map<std::string, std::pair<std::string, std::string>> result;
+        std::istringstream lines(listed.out);
+        std::string number, uuid, name;
+        while (std::getline(lines, number, '\t') && std::getline(lines, uuid, '\t') &&
+               std::getline(lines, name)) {
+            result[name] = {number, uuid};
+        }
+        return result;
+    }
+
+    nlohmann::json recoveryRecord() const {
+        std::ifstream in(home_ + "/.config/io.orvane.Orvane/defaults.json");
+        const auto defaults = nlohmann::json::parse(in, nullptr, false);
+        if (!defaults.is_object() || !defaults.contains("disconnectedDisplayUUIDs")) {
+            return nlohmann::json::array();
+        }
+        return defaults["disconnectedDisplayUUIDs"];
+    }
+
+    // Waits until `output` is dark (as another client sees it).
+    bool waitUntilDark(const std::string& output) {
+        for (int i = 0; i < 500; ++i) {
+            if (xorg_->xrandr({"--listmonitors"}).find(" " + output + "\n") == std::string::npos) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+
+    std::string home_;
+    std::unique_ptr<XorgDummy> xorg_;
+};
+
+TEST_F(X11CommandLineTest, ListPrintsTheLitOutputsWithNamesAndSizes) {
+    ASSERT_NO_FATAL_FAILURE(start(3));
+    const Finished listed = run({"--list"});
+    EXPECT_EQ(listed.exitCode, 0) << listed.err;
+    std::istringstream lines(listed.out);
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, "Orvane 1.1.0 | display control available: true");
+    const char* expected[] = {"\tDUMMY0\tconnected\t1920×1080", "\tDUMMY1\tconnected\t1280×1024",
+                              "\tDUMMY2\tconnected\t1680×1050"};
+    for (const char* tail : expected) {
+        ASSERT_TRUE(std::getline(lines, line));
+        EXPECT_NE(line.find(tail), std::string::npos) << line;
+        EXPECT_GT(std::stoul(line), 0u);
+    }
+    EXPECT_FALSE(std::getline(lines, line)) << line;
+
+    // Each listed display has a UUID that the scripts can hand to the other modes.
+    const auto named = identities();
+    ASSERT_EQ(named.size(), 3u);
+    EXPECT_EQ(named.at("DUMMY1").second.size(), 36u);
+}
+
+TEST_F(X11CommandLineTest, CycleTestPassesOnALitOutputAndRefusesTheLastOne) {
+    ASSERT_NO_FATAL_FAILURE(start(2));
+    const auto named = identities();
+    const Finished cycled = run({"--test-cycle", named.at("DUMMY1").second});
+    EXPECT_EQ(cycled.exitCode, 0) << cycled.err;
+    EXPECT_EQ(cycled.out, "PASS: target disconnected with identity preserved\n"
+                          "PASS: target reconnected and verified active\n");
+    EXPECT_EQ(xorg_->geometry("DUMMY1"), "1280x1024+1920+0");
+    EXPECT_EQ(recoveryRecord(), nlohmann::json::array());
+
+    xorg_->xrandr({"--output", "DUMMY1", "--off"});
+    const Finished last = run({"--test-cycle", named.at("DUMMY0").second});
+    EXPECT_EQ(last.exitCode, 1);
+    EXPECT_EQ(last.err, "Your last active display must stay connected.\n");
+    EXPECT_EQ(xorg_->geometry("DUMMY0"), "1920x1080+0+0");
+}
+
+TEST_F(X11CommandLineTest, AProcessKilledAfterSwitchingOffLeavesARecordThatRecoveryUses) {
+    ASSERT_NO_FATAL_FAILURE(start(3));
+    const auto named = identities();
+    const auto [number, uuid] = named.at("DUMMY1");
+    {
+        test::Child cycle({orvane(), "--test-cycle", uuid}, environment());
+        ASSERT_TRUE(waitUntilDark("DUMMY1"));
+        cycle.signal(SIGKILL);
+        EXPECT_EQ(cycle.wait().signal, SIGKILL);
+    }
+    ASSERT_EQ(xorg_->geometry("DUMMY1"), "") << "the cycle test was killed too late";
+    EXPECT_EQ(recoveryRecord(), nlohmann::json::array({uuid}));
+
+    const Finished recovered = run({"--recover-saved-display", number, uuid});
+    EXPECT_EQ(recovered.exitCode, 0) << recovered.err;
+    EXPECT_EQ(recovered.out, "Saved display restored and verified active.\n");
+    EXPECT_EQ(xorg_->geometry("DUMMY1"), "1280x1024+1920+0");
+    EXPECT_EQ(recoveryRecord(), nlohmann::json::array());
+}
+
+TEST_F(X11CommandLineTest, KillingTheServerUnderARunningProcessDoesNotEndItAbnormally) {
+    ASSERT_NO_FATAL_FAILURE(start(2));
+    const auto named = identities();
+    test::Child cycle({orvane(), "--test-cycle", named.at("DUMMY1").second}, environment());
+    ASSERT_TRUE(waitUntilDark("DUMMY1"));
+    xorg_->kill();
+    const Finished ended = cycle.wait();
+    EXPECT_EQ(ended.signal, 0);
+    EXPECT_EQ(ended.exitCode, 1);
+    // One sentence on standard error, with the number of the lost (-3) or missing (-1) server.
+    EXPECT_TRUE(std::regex_match(ended.err, std::regex("[^\n]+ \\(-[13]\\)\\.\n"))) << ended.err;
+}
+
+} // namespace
+} // namespace orvane
