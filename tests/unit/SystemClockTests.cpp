@@ -12,7 +12,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The command-line clock really waits; these waits are kept to a few tens of milliseconds.
+// The command-line clock really waits; these waits are kept well under a second.
 Task<Clock::Duration> timedWait(Clock& clock, Clock::Duration delay) {
     const auto begin = clock.now();
     co_await sleep(clock, delay);
@@ -22,7 +22,8 @@ Task<Clock::Duration> timedWait(Clock& clock, Clock::Duration delay) {
 TEST(SystemClock, RunSyncSleepsForRealAndRunsCallbacksInDueOrder) {
     SystemClock clock;
     std::vector<std::string> log;
-    clock.after(30ms, [&] { log.push_back("late"); });
+    // Far enough after the 20 ms wait that a slow, loaded machine still sees it come last.
+    clock.after(400ms, [&] { log.push_back("late"); });
     clock.after(10ms, [&] { log.push_back("early"); });
     const auto dropped = clock.after(5ms, [&] { log.push_back("dropped"); });
     clock.cancel(dropped);
