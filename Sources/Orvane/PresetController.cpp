@@ -25,13 +25,14 @@ std::vector<PresetScreen> presetScreens(const std::vector<Display>& displays) {
 } // namespace
 
 PresetController::PresetController(std::unique_ptr<DisplayManager> manager, Clock& clock,
-                                   std::unique_ptr<PresetStorage> storage)
-    : manager_(std::move(manager)), clock_(clock), storage_(std::move(storage)) {
-    if (!manager_ || !storage_) {
-        throw std::invalid_argument("PresetController needs a display manager and a storage.");
+                                   PresetRepository repository, FocusBridge bridge)
+    : manager_(std::move(manager)), clock_(clock), repository_(std::move(repository)),
+      bridge_(std::move(bridge)) {
+    if (!manager_) {
+        throw std::invalid_argument("PresetController needs a display manager.");
     }
     try {
-        setCollection(storage_->load());
+        setCollection(repository_.load());
     } catch (const Error& error) {
         loadError_ = std::current_exception();
         setMessage("Could not load presets: " + error.message());
@@ -118,7 +119,7 @@ void PresetController::refreshDisplays() {
 
 void PresetController::publishFocusCatalogue() {
     try {
-        storage_->publishCatalogue(collection_);
+        bridge_.publish(collection_);
     } catch (const Error& error) {
         setMessage("Presets are saved, but Focus could not refresh: " + error.message());
     }
@@ -215,7 +216,7 @@ void PresetController::save(DisplayPreset preset) {
     const Uuid id = preset.id;
     PresetCollection copy = collection_;
     copy.save(std::move(preset));
-    storage_->write(copy);
+    repository_.write(copy);
     setCollection(std::move(copy));
     // The name as stored: saving trims it.
     const auto saved = std::find_if(collection_.presets.begin(), collection_.presets.end(),
@@ -233,7 +234,7 @@ void PresetController::remove(Uuid presetID) {
     }
     PresetCollection copy = collection_;
     copy.remove(presetID);
-    storage_->write(copy);
+    repository_.write(copy);
     setCollection(std::move(copy));
     if (activePreset_ == presetID) {
         setActivePreset(std::nullopt);

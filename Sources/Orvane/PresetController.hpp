@@ -2,10 +2,11 @@
 
 #include "Orvane/DisplayManager.hpp"
 #include "Orvane/ObserverList.hpp"
-#include "Orvane/PresetStorage.hpp"
 #include "OrvaneCore/Clock.hpp"
 #include "OrvaneCore/DisplayTransaction.hpp"
+#include "OrvaneCore/FocusBridge.hpp"
 #include "OrvaneCore/FocusSession.hpp"
+#include "OrvaneCore/PresetRepository.hpp"
 #include "OrvaneCore/PresetTopology.hpp"
 #include "OrvaneCore/Presets.hpp"
 #include "OrvaneCore/Task.hpp"
@@ -53,11 +54,11 @@ public:
         std::chrono::seconds(1), std::chrono::seconds(2), std::chrono::seconds(4)};
     static constexpr Clock::Duration busyPollInterval = std::chrono::milliseconds(250);
 
-    // Loads the presets from `storage` (on failure: the empty collection, `loadError` and a
-    // message), publishes the Focus catalogue when loading worked, and reads the displays.
-    // `clock` must outlive the controller.
+    // Loads the presets from `repository` (on failure: the empty collection, `loadError` and
+    // a message), publishes the Focus catalogue through `bridge` when loading worked, and
+    // reads the displays. `clock` must outlive the controller.
     PresetController(std::unique_ptr<DisplayManager> manager, Clock& clock,
-                     std::unique_ptr<PresetStorage> storage);
+                     PresetRepository repository, FocusBridge bridge);
     ~PresetController();
 
     PresetController(const PresetController&) = delete;
@@ -96,7 +97,8 @@ public:
     std::int64_t generation() const noexcept { return generation_; }
     const DisplaySetup& lastConfiguration() const noexcept { return lastConfiguration_; }
     const TaskHandle& wakeTask() const noexcept { return wakeTask_; }
-    PresetStorage& storage() noexcept { return *storage_; }
+    const PresetRepository& repository() const noexcept { return repository_; }
+    const FocusBridge& bridge() const noexcept { return bridge_; }
 
     // Applies the preset with `presetID`: plans the changes for the attached screens and runs
     // them as one transaction, each change verified. `fromFocus` is true only for Focus
@@ -148,7 +150,8 @@ private:
 
     std::unique_ptr<DisplayManager> manager_;
     Clock& clock_;
-    std::unique_ptr<PresetStorage> storage_;
+    PresetRepository repository_;
+    FocusBridge bridge_;
 
     PresetCollection collection_;
     std::vector<Display> displays_;

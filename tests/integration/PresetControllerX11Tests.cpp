@@ -2,8 +2,8 @@
 #include "Platform/SystemClock.hpp"
 #include "Platform/X11Displays.hpp"
 
-#include "support/FakePresetStorage.hpp"
 #include "support/RecordingPorts.hpp"
+#include "support/TemporaryFiles.hpp"
 #include "support/XorgDummy.hpp"
 
 #include <gtest/gtest.h>
@@ -44,9 +44,11 @@ std::set<std::string> litOutputs(const std::string& query) {
     return lit;
 }
 
-// The controller on the real X11 display services of a dummy Xorg, with the real clock: a Focus
-// applies a preset, then ends and brings the earlier setup back.
+// The controller on the real X11 display services of a dummy Xorg, with the real clock and the
+// presets file in a temporary HOME: a Focus applies a preset, then ends and brings the earlier
+// setup back.
 TEST(PresetControllerX11, FocusAppliesAPresetOnTheRealServerAndRestoresTheOldPlaceAtItsEnd) {
+    test::TemporaryHome home;
     std::unique_ptr<test::XorgDummy> xorg;
     try {
         xorg = std::make_unique<test::XorgDummy>(3);
@@ -65,10 +67,9 @@ TEST(PresetControllerX11, FocusAppliesAPresetOnTheRealServerAndRestoresTheOldPla
     test::RecordingErrorLog log;
     X11Displays x11(defaults);
     SystemClock clock;
-    test::FakePresetStorage::State storage;
     PresetController controller(
         std::make_unique<DisplayManager>(x11.services(), x11.loader(), defaults, log), clock,
-        std::make_unique<test::FakePresetStorage>(storage));
+        PresetRepository::standard(), FocusBridge::standard(nullptr));
     ASSERT_EQ(controller.message(), std::nullopt);
     ASSERT_EQ(controller.displays().size(), 3u);
     std::string middle;
@@ -83,6 +84,7 @@ TEST(PresetControllerX11, FocusAppliesAPresetOnTheRealServerAndRestoresTheOldPla
     preset.name = "Two screens";
     preset.disconnectedDisplays[middle] = "DUMMY1";
     controller.save(preset);
+    ASSERT_EQ(PresetRepository::standard().load(), controller.collection());
 
     runSync(clock, controller.focusChanged(preset.id, true));
     EXPECT_EQ(controller.message(), "Applied Two screens.");

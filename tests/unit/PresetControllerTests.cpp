@@ -2,8 +2,8 @@
 
 #include "OrvaneCore/Errors.hpp"
 #include "support/FakeDisplayServer.hpp"
-#include "support/FakePresetStorage.hpp"
 #include "support/RecordingPorts.hpp"
+#include "support/TemporaryFiles.hpp"
 #include "support/VirtualClock.hpp"
 
 #include <gmock/gmock.h>
@@ -54,8 +54,8 @@ protected:
 
     PresetController& make() {
         auto manager = std::make_unique<DisplayManager>(server, loader, defaults, errors);
-        controller = std::make_unique<PresetController>(
-            std::move(manager), clock, std::make_unique<FakePresetStorage>(storage));
+        controller = std::make_unique<PresetController>(std::move(manager), clock,
+                                                        PresetRepository::standard(), bridge());
         return *controller;
     }
 
@@ -65,7 +65,7 @@ protected:
         for (const auto& preset : presets) {
             collection.save(preset);
         }
-        storage.file = collection;
+        PresetRepository::standard().write(collection);
         return make();
     }
 
@@ -108,12 +108,29 @@ protected:
         });
     }
 
+    // The presets file and the Focus catalogue live in this HOME.
+    TemporaryHome home;
+    static FocusBridge bridge() { return FocusBridge::standard(nullptr); }
+    static std::filesystem::path presetsFile() { return PresetRepository::standard().url(); }
+    static PresetCollection presetsOnDisk() { return PresetRepository::standard().load(); }
+    static bool cataloguePublished() {
+        return std::filesystem::exists(*FocusBridge::standardContainer() / "Orvane" /
+                                       "catalogue.json");
+    }
+    // The catalogue's names, in order.
+    static std::vector<std::string> catalogue() {
+        std::vector<std::string> names;
+        for (const auto& entry : bridge().entries()) {
+            names.push_back(entry.name);
+        }
+        return names;
+    }
+
     VirtualClock clock;
     FakeDisplayServer server{[this] { return clock.elapsed(); }};
     FakeLibraryLoader loader{server};
     MemoryDefaultsStore defaults;
     RecordingErrorLog errors;
-    FakePresetStorage::State storage;
     std::unique_ptr<PresetController> controller;
 };
 
@@ -156,10 +173,9 @@ TEST_F(PresetControllerTest, ChangeStepChecksEveryQuarterSecondAndGivesUpAfterFi
         }
         FakeLibraryLoader caseLoader{caseServer};
         MemoryDefaultsStore caseDefaults;
-        FakePresetStorage::State caseStorage;
         PresetController caseController(
             std::make_unique<DisplayManager>(caseServer, caseLoader, caseDefaults, errors),
-            caseClock, std::make_unique<FakePresetStorage>(caseStorage));
+            caseClock, PresetRepository::standard(), bridge());
         caseServer.clearLog();
 
         const TaskHandle handle = start(caseController.set(false, right));
@@ -447,7 +463,7 @@ TEST_F(PresetControllerTest, SavesAndDeletesOnACopyThatIsWrittenFirst) {
     auto desk = disconnecting("Desk", {right});
     auto sofa = disconnecting("Sofa", {left});
     auto& c = makeWith({desk});
-    ASSERT_EQ(storage.published.size(), 1u); // at start
+    EXPECT_EQ(catalogue(), (std::vector<std::string>{"Desk"})); // published at start
 
     auto renamed = desk;
     renamed.name = "  Work  ";
@@ -456,22 +472,25 @@ TEST_F(PresetControllerTest, SavesAndDeletesOnACopyThatIsWrittenFirst) {
     EXPECT_EQ(c.message(), "Saved Sofa.");
     ASSERT_EQ(c.collection().presets.size(), 2u);
     EXPECT_EQ(c.collection().presets[0].name, "Work");
-    EXPECT_EQ(storage.file, c.collection());
-    EXPECT_EQ(storage.writes, 2);
-    ASSERT_EQ(storage.published.size(), 3u);
-    EXPECT_EQ(storage.published.back(), c.collection());
+    EXPECT_EQ(presetsOnDisk(), c.collection());
+    EXPECT_EQ(catalogue(), (std::vector<std::string>{"Work", "Sofa"}));
 
-    // A failed validation or write leaves the collection as it was.
+    // A failed validation or write leaves the collection, and the file, as they were.
     const auto kept = c.collection();
+    const std::string keptBytes = readBytes(presetsFile());
     EXPECT_EQ(failureOf([&] { c.save(disconnecting("work", {middle})); }),
               "A preset already has that name. Choose another name.");
-    storage.writeFailure = "The disk is full.";
-    EXPECT_EQ(failureOf([&] { c.save(disconnecting("Third", {middle})); }), "The disk is full.");
-    EXPECT_EQ(failureOf([&] { c.remove(sofa.id); }), "The disk is full.");
+    std::filesystem::rename(presetsFile(), presetsFile().string() + ".aside");
+    std::filesystem::create_directory(presetsFile()); // the file cannot be replaced now
+    EXPECT_THAT(failureOf([&] { c.save(disconnecting("Third", {middle})); }),
+                ::testing::HasSubstr(presetsFile().string()));
+    EXPECT_THAT(failureOf([&] { c.remove(sofa.id); }),
+                ::testing::HasSubstr(presetsFile().string()));
     EXPECT_EQ(c.collection(), kept);
-    EXPECT_EQ(storage.writes, 2);
     EXPECT_EQ(c.message(), "Saved Sofa.");
-    storage.writeFailure.reset();
+    std::filesystem::remove(presetsFile());
+    std::filesystem::rename(presetsFile().string() + ".aside", presetsFile());
+    EXPECT_EQ(readBytes(presetsFile()), keptBytes);
 
     // Refused while a display change is under way.
     c.setBusy(true);
@@ -480,6 +499,7 @@ TEST_F(PresetControllerTest, SavesAndDeletesOnACopyThatIsWrittenFirst) {
     EXPECT_EQ(failureOf([&] { c.remove(sofa.id); }), "Wait for the display change to finish.");
     c.setBusy(false);
     EXPECT_EQ(c.collection(), kept);
+    EXPECT_EQ(readBytes(presetsFile()), keptBytes);
 
     // Deleting another preset keeps the active one; deleting the active one clears it.
     ASSERT_EQ(run(c.apply(desk.id, false)).error, "");
@@ -489,37 +509,49 @@ TEST_F(PresetControllerTest, SavesAndDeletesOnACopyThatIsWrittenFirst) {
     c.remove(desk.id);
     EXPECT_EQ(c.activePreset(), std::nullopt);
     EXPECT_EQ(c.collection(), PresetCollection{});
-    EXPECT_EQ(storage.file, PresetCollection{});
-    EXPECT_EQ(storage.published.back(), PresetCollection{});
+    EXPECT_EQ(presetsOnDisk(), PresetCollection{});
+    EXPECT_THAT(catalogue(), ::testing::IsEmpty());
 
     // A catalogue that cannot be published does not undo the save.
-    storage.publishFailure = "The shared folder is unavailable.";
+    const auto shared = *FocusBridge::standardContainer() / "Orvane";
+    std::filesystem::remove_all(shared);
+    writeBytes(shared, "in the way");
     c.save(sofa);
-    EXPECT_EQ(storage.file, c.collection());
-    EXPECT_EQ(c.message(),
-              "Presets are saved, but Focus could not refresh: The shared folder is unavailable.");
+    EXPECT_EQ(presetsOnDisk(), c.collection());
+    ASSERT_TRUE(c.message());
+    EXPECT_THAT(*c.message(), ::testing::StartsWith("Presets are saved, but Focus could not "
+                                                    "refresh: "));
 }
 
-TEST_F(PresetControllerTest, AnUnreadablePresetsFileBlocksSavingAndDeletingAndIsNeverWritten) {
-    storage.loadFailure = "The saved presets are invalid. Your file has been preserved.";
+TEST_F(PresetControllerTest, AnUnreadablePresetsFileBlocksSavingAndDeletingAndStaysAsItWas) {
+    std::filesystem::create_directories(presetsFile().parent_path());
+    const std::string bytes = "{\"presets\": [ {\"id\": \"not a uuid\"} ]}\n";
+    writeBytes(presetsFile(), bytes);
+    const auto before = stamp(presetsFile());
+
     auto& c = make();
-    EXPECT_EQ(c.message(), "Could not load presets: The saved presets are invalid. Your file has "
-                           "been preserved.");
-    EXPECT_TRUE(c.loadError());
+    ASSERT_TRUE(c.loadError());
+    ASSERT_TRUE(c.message());
+    const std::string prefix = "Could not load presets: ";
+    ASSERT_THAT(*c.message(), ::testing::StartsWith(prefix));
+    const std::string reason = c.message()->substr(prefix.size());
+    EXPECT_FALSE(reason.empty());
     EXPECT_EQ(c.collection(), PresetCollection{});
     EXPECT_EQ(c.displays().size(), 3u);
-    EXPECT_THAT(storage.published, ::testing::IsEmpty());
+    EXPECT_FALSE(cataloguePublished());
 
-    // The load failure itself, even once the file could be read again.
-    storage.loadFailure.reset();
+    // The load failure itself.
     for (const auto& call : std::vector<std::function<void()>>{
              [&] { c.save(disconnecting("Desk", {right})); }, [&] { c.remove(Uuid::random()); }}) {
-        EXPECT_EQ(failureOf(call), "The saved presets are invalid. Your file has been preserved.");
+        EXPECT_EQ(failureOf(call), reason);
     }
     EXPECT_EQ(run(c.apply(Uuid::random(), false)).error,
               "This preset was deleted. Choose another in Focus settings.");
-    EXPECT_EQ(storage.writes, 0);
-    EXPECT_THAT(storage.published, ::testing::IsEmpty());
+
+    EXPECT_EQ(readBytes(presetsFile()), bytes);
+    EXPECT_EQ(stamp(presetsFile()), before);
+    EXPECT_FALSE(cataloguePublished());
+    EXPECT_EQ(c.collection(), PresetCollection{});
 }
 
 // --- Observers -----------------------------------------------------------------------------
@@ -584,9 +616,10 @@ TEST_F(PresetControllerTest, ObserversAreToldOfEveryChangeOfEachPublishedField) 
     auto b = disconnecting("B", {middle});
     auto& c = makeWith({a});
     MirrorView view(c);
-    // The mirror starts empty; a first save brings everything it shows into step.
+    // The mirror starts empty; a save and a refresh bring everything it shows into step.
     c.save(b);
     c.refreshDisplays();
+    view.expectInStep();
 
     const std::vector<std::pair<std::string, std::function<void()>>> steps = {
         {"focus A", [&] { ASSERT_EQ(run(c.focusChanged(a.id, true)).error, ""); }},
