@@ -172,10 +172,13 @@ Task<void> PresetController::apply(Uuid presetID, bool fromFocus) {
     const std::int64_t token = generation_;
     std::exception_ptr failure;
     try {
-        co_await DisplayTransaction::apply(
+        // Made outside the co_await: g++ 12 mishandles temporaries (such as lambdas turned
+        // into std::function) in the arguments of a call inside a co_await expression.
+        Task<void> transaction = DisplayTransaction::apply(
             std::move(changes), PresetTopology::states(screens), setStep(),
             [this] { return screenStates(); }, [this, token] { return generation_ != token; },
             [this] { (void)manager_->restoreOwned(); });
+        co_await std::move(transaction);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -258,9 +261,10 @@ Task<void> PresetController::focusChanged(std::optional<Uuid> presetID, bool res
             const std::int64_t token = generation_;
             std::exception_ptr failure;
             try {
-                co_await DisplayTransaction::restore(
+                Task<void> restoration = DisplayTransaction::restore(
                     *setup, setStep(), [this] { return screenStates(); },
                     [this, token] { return generation_ != token; });
+                co_await std::move(restoration);
             } catch (...) {
                 failure = std::current_exception();
             }
@@ -318,12 +322,13 @@ Task<void> PresetController::wakePasses(std::weak_ptr<Lifetime> lifetime,
         controller->setBusy(true);
         std::exception_ptr failure;
         try {
-            co_await DisplayTransaction::restore(
+            Task<void> restoration = DisplayTransaction::restore(
                 controller->lastConfiguration_, controller->setStep(),
                 [controller] { return controller->screenStates(); },
                 [controller, token] {
                     return controller->generation_ != token || controller->wakeTask_.isCancelled();
                 });
+            co_await std::move(restoration);
         } catch (...) {
             failure = std::current_exception();
         }
