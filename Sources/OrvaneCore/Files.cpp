@@ -167,7 +167,9 @@ void writeAtomically(const std::filesystem::path& path, std::string_view content
     std::filesystem::path temporary;
     int raw = -1;
     for (int attempt = 0; attempt < 100 && raw < 0; ++attempt) {
-        temporary = folder / ("." + base + ".tmp-" + randomSuffix());
+        // The process id keeps forked processes, which share the generator's state, apart.
+        temporary =
+            folder / ("." + base + ".tmp-" + std::to_string(::getpid()) + "-" + randomSuffix());
         raw = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (raw < 0 && errno != EEXIST && errno != EINTR) {
             failWrite(path, errno);
