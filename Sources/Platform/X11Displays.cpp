@@ -356,6 +356,8 @@ private:
             snapshot_.reset();
             return result;
         }
+        // A long-running process lists often and switches rarely: keep the queue short.
+        drainEvents();
         snapshot_ = std::move(snapshot);
         identities_ = randr::identify(*snapshot_);
         return 0;
@@ -481,13 +483,19 @@ private:
     // The screen's size now. Xlib's cached size only follows the server through screen-change
     // events, so the queue is drained first (after a round trip, every change made before it
     // has sent its event); the pixel size is also asked of the server directly.
-    randr::ScreenSize screenSize() {
-        x_->sync(display_, False);
+    // Takes the queued screen-change events into Xlib's screen size. XPending reads only what
+    // has arrived; it does not wait for the server.
+    void drainEvents() {
         while (!lost() && x_->pending(display_) > 0) {
             XEvent event;
             x_->nextEvent(display_, &event);
             x_->updateConfiguration(&event);
         }
+    }
+
+    randr::ScreenSize screenSize() {
+        x_->sync(display_, False);
+        drainEvents();
         const int screen = x_->defaultScreen(display_);
         randr::ScreenSize size;
         Window root = None;
