@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <set>
 
@@ -212,7 +213,9 @@ TEST_F(X11DisplaysTest, AServerThatDiesOrIsNotThereGivesErrorsNotAnExit) {
     } catch (const DisplayError& error) {
         EXPECT_NE(error.message().find("(-3)."), std::string::npos) << error.message();
     }
-    // A later call tries a new connection, which finds no server.
+    // A later call tries a new connection, which finds no server (a display number nobody
+    // uses: another test's server may take this one's number meanwhile).
+    setenv("DISPLAY", ":65000", 1);
     EXPECT_THROW(manager().setEnabled(false, second), DisplayError);
     EXPECT_THROW(manager().displays(), DisplayError);
 }

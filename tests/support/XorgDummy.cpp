@@ -121,10 +121,16 @@ void XorgDummy::kill() {
         }
         usleep(50 * 1000);
     }
+    // Only while the lock still names this server: another one may have taken the number.
     const std::string number = display_.substr(1);
-    std::error_code ignored;
-    std::filesystem::remove("/tmp/.X" + number + "-lock", ignored);
-    std::filesystem::remove("/tmp/.X11-unix/X" + number, ignored);
+    const std::string lock = "/tmp/.X" + number + "-lock";
+    std::string owner = readFile(lock);
+    owner.erase(0, owner.find_first_not_of(' '));
+    if (!owner.empty() && std::stol(owner) == pid_) {
+        std::error_code ignored;
+        std::filesystem::remove("/tmp/.X11-unix/X" + number, ignored);
+        std::filesystem::remove(lock, ignored);
+    }
 }
 
 void XorgDummy::stop() {
