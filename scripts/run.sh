@@ -7,8 +7,16 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/build.sh" release >/dev/null
 orvane="$root/build/Sources/Orvane"
 
+start() {
+  # The listing shows at once which displays Orvane sees and whether it can switch them.
+  "$orvane" --list || true
+  echo "Starting Orvane; press Ctrl+C to stop it."
+  "$orvane" "$@"
+}
+
 if [ -n "${DISPLAY:-}" ] && xrandr --query >/dev/null 2>&1; then
-  exec "$orvane" "$@"
+  start "$@"
+  exit
 fi
 
 echo "No X display is reachable; starting a virtual one with three monitors."
@@ -16,4 +24,4 @@ echo "No X display is reachable; starting a virtual one with three monitors."
 source "$root/scripts/xorg-dummy.sh"
 xorg_dummy_start 3
 trap xorg_dummy_stop EXIT
-"$orvane" "$@"
+start "$@"
