@@ -12,8 +12,6 @@ namespace orvane {
 
 namespace {
 
-using nlohmann::json;
-
 template <typename Function>
 Function bind(LibraryLoader& loader, LibraryHandle handle, std::string_view preferred,
               std::string_view fallback) {
@@ -26,34 +24,6 @@ Function bind(LibraryLoader& loader, LibraryHandle handle, std::string_view pref
         }
     }
     return {};
-}
-
-std::set<std::string> ownedFrom(const std::optional<json>& stored) {
-    std::set<std::string> result;
-    if (!stored || !stored->is_array()) {
-        return result;
-    }
-    for (const auto& element : *stored) {
-        if (!element.is_string()) {
-            return {};
-        }
-        result.insert(element.get<std::string>());
-    }
-    return result;
-}
-
-std::map<std::string, std::string> namesFrom(const std::optional<json>& stored) {
-    std::map<std::string, std::string> result;
-    if (!stored || !stored->is_object()) {
-        return result;
-    }
-    for (const auto& [key, value] : stored->items()) {
-        if (!value.is_string()) {
-            return {};
-        }
-        result[key] = value.get<std::string>();
-    }
-    return result;
 }
 
 std::int64_t area(const Display& display) {
@@ -87,10 +57,10 @@ DisplayManager::DisplayManager(DisplayServices& services, LibraryLoader& loader,
         getAll_ = bind<DisplayListFunction>(loader, *handle_, display_library::getDisplayList,
                                             display_library::getDisplayListFallback);
     }
-    names_ = namesFrom(defaults_.value(namesKey));
-    owned_ = ownedFrom(defaults_.value(ownedKey));
-    if (const auto stored = defaults_.value(identitiesKey); stored && stored->is_string()) {
-        if (const auto decoded = decodeIdentities(stored->get<std::string>())) {
+    names_ = defaults::displayNames(defaults_);
+    owned_ = defaults::disconnectedDisplayUUIDs(defaults_);
+    if (const auto stored = defaults::displayIdentities(defaults_)) {
+        if (const auto decoded = decodeIdentities(*stored)) {
             for (const auto& identity : *decoded) {
                 identities_[identity.id] = identity;
             }
@@ -186,11 +156,7 @@ void DisplayManager::storeCaches() {
     // The caches only help to name dark displays: a cache that cannot be stored (a name that
     // is not valid UTF-8, an unwritable defaults file) must not cost the user the listing.
     try {
-        json names = json::object();
-        for (const auto& [uuid, name] : names_) {
-            names[uuid] = name;
-        }
-        defaults_.setValue(namesKey, names);
+        defaults::setDisplayNames(defaults_, names_);
     } catch (const std::exception&) {
     }
     try {
@@ -198,19 +164,16 @@ void DisplayManager::storeCaches() {
         for (const auto& [id, identity] : identities_) {
             identities.push_back(identity);
         }
-        defaults_.setValue(identitiesKey, encodeIdentities(identities));
+        defaults::setDisplayIdentities(defaults_, encodeIdentities(identities));
     } catch (const std::exception&) {
     }
 }
 
 bool DisplayManager::changeOwned(const std::string& uuid, bool add) {
     bool changed = false;
-    const auto stored = defaults_.update(ownedKey, [&](const std::optional<json>& current) {
-        auto set = ownedFrom(current);
+    owned_ = defaults::updateDisconnectedDisplayUUIDs(defaults_, [&](std::set<std::string>& set) {
         changed = add ? set.insert(uuid).second : set.erase(uuid) > 0;
-        return json(set);
     });
-    owned_ = ownedFrom(stored);
     return changed;
 }
 

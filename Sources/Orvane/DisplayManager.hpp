@@ -4,6 +4,7 @@
 #include "OrvaneCore/DisplayIdentity.hpp"
 #include "OrvaneCore/DisplayServices.hpp"
 #include "OrvaneCore/ErrorLog.hpp"
+#include "OrvaneCore/UserDefaults.hpp"
 
 #include <cstdint>
 #include <map>
@@ -40,9 +41,9 @@ struct Display {
 class DisplayManager {
 public:
     // User-defaults keys.
-    static constexpr const char* namesKey = "displayNames";
-    static constexpr const char* identitiesKey = "displayIdentities";
-    static constexpr const char* ownedKey = "disconnectedDisplayUUIDs";
+    static constexpr const char* namesKey = defaults::key::displayNames;
+    static constexpr const char* identitiesKey = defaults::key::displayIdentities;
+    static constexpr const char* ownedKey = defaults::key::disconnectedDisplayUUIDs;
 
     // Binds the private display functions through `loader` and loads the caches and the
     // recovery record from `defaults`. Never fails. All four references must outlive the

@@ -14,7 +14,8 @@
 // work is overtaken, and the recovery.
 //
 // Both operations are coroutines that take everything by value and keep their own copies of
-// the callables for the whole run; callers may pass temporaries and capturing lambdas.
+// the callables for the whole run. Build the task in a statement of its own and then await it
+// (see the rules in Task.hpp): temporaries inside a co_await expression are not safe in g++ 12.
 // The only suspension points are the waits on `set`.
 namespace orvane::DisplayTransaction {
 

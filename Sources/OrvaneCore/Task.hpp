@@ -23,6 +23,10 @@
 //   `co_await step(DisplayChange{uuid, true})`: g++ 12 destroys that temporary twice (a
 //   double free under the sanitizer, heap corruption without it). Name it first:
 //   `const DisplayChange change{uuid, true}; co_await step(change);`.
+// - Never pass a temporary (a capturing lambda, a std::function built on the spot, a braced
+//   value) as an argument inside a co_await expression: g++ 12 may read it after it is gone.
+//   Create the task first and await it by name:
+//   `Task<void> run = DisplayTransaction::apply(...); co_await std::move(run);`.
 // - Everything runs on one thread; there are no locks. Nothing here may be touched from
 //   another thread.
 

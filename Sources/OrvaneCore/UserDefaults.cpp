@@ -33,8 +33,9 @@ void setDisplayIdentities(DefaultsStore& store, const std::string& jsonText) {
     store.setValue(key::displayIdentities, nlohmann::json(jsonText));
 }
 
-std::set<std::string> disconnectedDisplayUUIDs(const DefaultsStore& store) {
-    const auto stored = store.value(key::disconnectedDisplayUUIDs);
+namespace {
+
+std::set<std::string> uuidSetFrom(const std::optional<nlohmann::json>& stored) {
     if (!stored || !stored->is_array()) {
         return {};
     }
@@ -48,8 +49,26 @@ std::set<std::string> disconnectedDisplayUUIDs(const DefaultsStore& store) {
     return uuids;
 }
 
+} // namespace
+
+std::set<std::string> disconnectedDisplayUUIDs(const DefaultsStore& store) {
+    return uuidSetFrom(store.value(key::disconnectedDisplayUUIDs));
+}
+
 void setDisconnectedDisplayUUIDs(DefaultsStore& store, const std::set<std::string>& uuids) {
     store.setValue(key::disconnectedDisplayUUIDs, nlohmann::json(uuids));
+}
+
+std::set<std::string>
+updateDisconnectedDisplayUUIDs(DefaultsStore& store,
+                               const std::function<void(std::set<std::string>&)>& change) {
+    const auto stored = store.update(key::disconnectedDisplayUUIDs,
+                                     [&](const std::optional<nlohmann::json>& current) {
+                                         auto uuids = uuidSetFrom(current);
+                                         change(uuids);
+                                         return nlohmann::json(uuids);
+                                     });
+    return uuidSetFrom(stored);
 }
 
 bool hasSeenSettings(const DefaultsStore& store) {

@@ -2,6 +2,7 @@
 
 #include "OrvaneCore/DefaultsStore.hpp"
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -35,6 +36,11 @@ void setDisplayIdentities(DefaultsStore& store, const std::string& jsonText);
 // Stored as an array in ascending order, so that an unchanged set is an unchanged value.
 std::set<std::string> disconnectedDisplayUUIDs(const DefaultsStore& store);
 void setDisconnectedDisplayUUIDs(DefaultsStore& store, const std::set<std::string>& uuids);
+// Changes the stored set under the store's lock, so that processes changing different entries
+// keep each other's, and returns the set as stored.
+std::set<std::string>
+updateDisconnectedDisplayUUIDs(DefaultsStore& store,
+                               const std::function<void(std::set<std::string>&)>& change);
 
 bool hasSeenSettings(const DefaultsStore& store);
 void setHasSeenSettings(DefaultsStore& store, bool seen);
