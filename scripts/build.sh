@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Configures and builds one configuration: scripts/build.sh [release|asan] [extra cmake args…]
+# ORVANE_TARGETS, when set, names the targets to build (all of them otherwise).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 kind=${1:-release}
@@ -10,4 +11,4 @@ case "$kind" in
   *) echo "Unknown build configuration “$kind”; use release or asan." >&2; exit 2 ;;
 esac
 cmake -S "$root" -B "$dir" -G Ninja "${args[@]}" "$@" >/dev/null
-cmake --build "$dir"
+cmake --build "$dir" ${ORVANE_TARGETS:+--target $ORVANE_TARGETS}

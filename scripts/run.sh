@@ -4,7 +4,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup-deps.sh"
-"$root/scripts/build.sh" release >/dev/null
+ORVANE_TARGETS=Orvane "$root/scripts/build.sh" release
 orvane="$root/build/Sources/Orvane"
 
 start() {
