@@ -1,6 +1,7 @@
 #include "Orvane/DisplayManager.hpp"
 
 #include "OrvaneCore/Errors.hpp"
+#include "support/Failures.hpp"
 #include "support/FakeDisplayServer.hpp"
 #include "support/RecordingPorts.hpp"
 
@@ -55,15 +56,6 @@ protected:
 
     std::optional<json> stored(const std::string& key) { return memory.value(key); }
 };
-
-std::string failureOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const Error& error) {
-        return error.message();
-    }
-    return "(no failure)";
-}
 
 // --- Construction and binding -------------------------------------------------------------
 

@@ -1,6 +1,7 @@
 #include "Orvane/PresetController.hpp"
 
 #include "OrvaneCore/Errors.hpp"
+#include "support/Failures.hpp"
 #include "support/FakeDisplayServer.hpp"
 #include "support/RecordingPorts.hpp"
 #include "support/TemporaryFiles.hpp"
@@ -449,15 +450,6 @@ TEST_F(PresetControllerTest, ATakeoverOrTheControllersEndStopsTheWakeTaskQuietly
 }
 
 // --- Saving and deleting -------------------------------------------------------------------
-
-std::string failureOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const Error& error) {
-        return error.message();
-    }
-    return "(no failure)";
-}
 
 TEST_F(PresetControllerTest, SavesAndDeletesOnACopyThatIsWrittenFirst) {
     auto desk = disconnecting("Desk", {right});
