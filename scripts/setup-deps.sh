@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  build-essential g++ cmake ninja-build pkg-config clang clang-format
+  build-essential g++ cmake ninja-build pkg-config clang libclang-rt-14-dev clang-format
   qt6-base-dev libqt6dbus6 libgl-dev
   libicu-dev nlohmann-json3-dev uuid-dev
   libx11-dev libxrandr-dev
