@@ -209,13 +209,17 @@ Task<void> PresetController::apply(Uuid presetID, bool fromFocus) {
     refreshDisplays();
 }
 
-void PresetController::save(DisplayPreset preset) {
+void PresetController::ensureCollectionWritable() const {
     if (isBusy_) {
         throw PresetError("Wait for the display change to finish.");
     }
     if (loadError_) {
         std::rethrow_exception(loadError_);
     }
+}
+
+void PresetController::save(DisplayPreset preset) {
+    ensureCollectionWritable();
     const Uuid id = preset.id;
     PresetCollection copy = collection_;
     copy.save(std::move(preset));
@@ -229,12 +233,7 @@ void PresetController::save(DisplayPreset preset) {
 }
 
 void PresetController::remove(Uuid presetID) {
-    if (isBusy_) {
-        throw PresetError("Wait for the display change to finish.");
-    }
-    if (loadError_) {
-        std::rethrow_exception(loadError_);
-    }
+    ensureCollectionWritable();
     PresetCollection copy = collection_;
     copy.remove(presetID);
     repository_.write(copy);

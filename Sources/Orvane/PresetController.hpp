@@ -142,6 +142,8 @@ private:
     static Task<void> wakePasses(std::weak_ptr<Lifetime> lifetime, PresetController* controller,
                                  std::int64_t token);
     DisplayTransaction::SetStep setStep();
+    // Saving and deleting are refused while a change runs and after the file could not be read.
+    void ensureCollectionWritable() const;
     void setCollection(PresetCollection collection);
     void setDisplays(std::vector<Display> displays);
     void setActivePreset(std::optional<Uuid> preset);
