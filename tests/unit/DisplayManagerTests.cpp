@@ -23,6 +23,24 @@ const std::string uuidC = "CCCCCCCC-0000-4000-8000-000000000003";
 
 constexpr const char* owned = DisplayManager::ownedKey;
 
+// A server, store and manager of their own for one row of a table: `displays` attached and
+// `ownedUuid` in the recovery record.
+struct FreshManager {
+    FakeDisplayServer server;
+    MemoryDefaultsStore store;
+    FakeLibraryLoader loader{server};
+    std::unique_ptr<DisplayManager> manager;
+
+    FreshManager(const std::vector<FakeDisplay>& displays, const std::string& ownedUuid,
+                 ErrorLog& log) {
+        for (const auto& d : displays) {
+            server.add(d);
+        }
+        store.setValue(owned, json{ownedUuid});
+        manager = std::make_unique<DisplayManager>(server, loader, store, log);
+    }
+};
+
 class DisplayManagerTest : public ::testing::Test {
 protected:
     std::chrono::nanoseconds now{0};
@@ -259,14 +277,8 @@ TEST_F(DisplayManagerTest, OneUuidOnTwoNumbersIsListedOnceByTheSelectionOrder) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        FakeDisplayServer fake;
-        for (const auto& d : c.displays) {
-            fake.add(d);
-        }
-        MemoryDefaultsStore store;
-        store.setValue(owned, json{uuidA});
-        FakeLibraryLoader fakeLoader(fake);
-        DisplayManager subject(fake, fakeLoader, store, errors);
+        FreshManager fresh(c.displays, uuidA, errors);
+        DisplayManager& subject = *fresh.manager;
         const auto listed = subject.displays();
         ASSERT_EQ(listed.size(), 1u);
         EXPECT_EQ(listed[0].id, c.expected);
@@ -421,19 +433,13 @@ TEST_F(DisplayManagerTest, RefusalsBeforeTheSwitchTouchNeitherRecordNorServer) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        FakeDisplayServer fake;
-        for (const auto& d : c.displays) {
-            fake.add(d);
-        }
-        MemoryDefaultsStore store;
-        store.setValue(owned, json{uuidC});
-        FakeLibraryLoader fakeLoader(fake);
-        DisplayManager subject(fake, fakeLoader, store, errors);
+        FreshManager fresh(c.displays, uuidC, errors);
+        DisplayManager& subject = *fresh.manager;
         EXPECT_EQ(failureOf([&] { subject.setEnabled(false, c.uuid); }), c.message);
-        EXPECT_EQ(fake.takeLog(),
+        EXPECT_EQ(fresh.server.takeLog(),
                   (Log{"SLSGetDisplayList(0)",
                        "SLSGetDisplayList(" + std::to_string(c.displays.size()) + ")"}));
-        EXPECT_EQ(store.value(owned), json{uuidC});
+        EXPECT_EQ(fresh.store.value(owned), json{uuidC});
     }
 }
 
