@@ -1,6 +1,6 @@
 #include "OrvaneCore/Files.hpp"
 
-#include <array>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <random>
@@ -74,20 +74,33 @@ std::string randomSuffix() {
     return suffix;
 }
 
+Stamp stampOf(const struct stat& info) {
+    const auto nanoseconds = [](const timespec& t) {
+        return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+    };
+    return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+            static_cast<std::int64_t>(info.st_size), nanoseconds(info.st_mtim),
+            nanoseconds(info.st_ctim)};
+}
+
 } // namespace
 
 bool exists(const std::filesystem::path& path) {
+    return stamp(path).has_value();
+}
+
+std::optional<Stamp> stamp(const std::filesystem::path& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) == 0) {
-        return true;
+        return stampOf(info);
     }
     if (errno == ENOENT) {
-        return false;
+        return std::nullopt;
     }
     failRead(path, errno);
 }
 
-std::string readFile(const std::filesystem::path& path) {
+std::string readFile(const std::filesystem::path& path, Stamp* read) {
     int raw;
     do {
         // O_NONBLOCK keeps a pipe at the path from blocking the open; it is refused below.
@@ -107,14 +120,23 @@ std::string readFile(const std::filesystem::path& path) {
     if (!S_ISREG(info.st_mode)) {
         failRead(path, EINVAL);
     }
-    if (static_cast<std::size_t>(info.st_size) > maximumFileSize) {
+    const auto expected = static_cast<std::size_t>(info.st_size);
+    if (expected > maximumFileSize) {
         failRead(path, EFBIG);
     }
-    std::string contents;
-    contents.reserve(static_cast<std::size_t>(info.st_size));
-    std::array<char, 65536> buffer{};
+    // Read straight into the result; one byte more than expected shows at once whether the
+    // file grew while it was read.
+    std::string contents(expected + 1, '\0');
+    std::size_t filled = 0;
     for (;;) {
-        const ssize_t count = ::read(fd.get(), buffer.data(), buffer.size());
+        if (filled == contents.size()) {
+            // The file may grow while it is read; the limit holds for what is read.
+            if (contents.size() > maximumFileSize) {
+                failRead(path, EFBIG);
+            }
+            contents.resize(std::min(contents.size() * 2, maximumFileSize + 1));
+        }
+        const ssize_t count = ::read(fd.get(), contents.data() + filled, contents.size() - filled);
         if (count < 0) {
             if (errno == EINTR) {
                 continue;
@@ -124,11 +146,11 @@ std::string readFile(const std::filesystem::path& path) {
         if (count == 0) {
             break;
         }
-        contents.append(buffer.data(), static_cast<std::size_t>(count));
-        // The file may grow while it is read; the limit holds for what is read.
-        if (contents.size() > maximumFileSize) {
-            failRead(path, EFBIG);
-        }
+        filled += static_cast<std::size_t>(count);
+    }
+    contents.resize(filled);
+    if (read != nullptr) {
+        *read = stampOf(info);
     }
     return contents;
 }

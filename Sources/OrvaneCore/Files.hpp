@@ -3,6 +3,7 @@
 #include "OrvaneCore/Errors.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -32,10 +33,25 @@ inline constexpr std::size_t maximumFileSize = 16 * 1024 * 1024;
 // permission) is raised as FileError, since "nothing there" would be a guess.
 bool exists(const std::filesystem::path& path);
 
+// What tells one version of a file from another: Orvane replaces files by renaming a new one
+// over them (a new inode), and an edit in place changes the size or the change time.
+struct Stamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modifiedNanoseconds = 0;
+    std::int64_t changedNanoseconds = 0;
+    bool operator==(const Stamp&) const = default;
+};
+
+// The stamp of what is at `path` now, following symbolic links; none when nothing is there.
+// Any other failure to look is raised as FileError, as for exists().
+std::optional<Stamp> stamp(const std::filesystem::path& path);
+
 // Reads the whole regular file at `path`. Anything that is not a regular file (a folder, a
 // pipe), a file larger than maximumFileSize, and every system failure raise FileError. Opening
-// never blocks on a pipe.
-std::string readFile(const std::filesystem::path& path);
+// never blocks on a pipe. `read`, when given, receives the stamp of the file that was read.
+std::string readFile(const std::filesystem::path& path, Stamp* read = nullptr);
 
 // Creates `folder` and every missing parent with owner-only permissions (0700); folders that
 // already exist keep their permissions. Succeeds when a folder is there afterwards.

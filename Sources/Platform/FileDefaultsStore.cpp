@@ -19,6 +19,11 @@ struct FileDefaultsStore::Snapshot {
     std::optional<nlohmann::json> object;
 };
 
+struct FileDefaultsStore::Cached {
+    files::Stamp stamp;
+    Snapshot snapshot;
+};
+
 namespace {
 
 const char* const lockName = "defaults.lock";
@@ -80,6 +85,9 @@ std::string encode(const nlohmann::json& object) {
 
 FileDefaultsStore::FileDefaultsStore(std::optional<std::filesystem::path> file)
     : file_(std::move(file)) {}
+FileDefaultsStore::~FileDefaultsStore() = default;
+FileDefaultsStore::FileDefaultsStore(FileDefaultsStore&&) noexcept = default;
+FileDefaultsStore& FileDefaultsStore::operator=(FileDefaultsStore&&) noexcept = default;
 
 std::optional<std::filesystem::path> FileDefaultsStore::standardFile() {
     const auto config = folders::configHome();
@@ -104,22 +112,33 @@ std::optional<nlohmann::json> FileDefaultsStore::decode(std::string_view text) {
     }
 }
 
-FileDefaultsStore::Snapshot FileDefaultsStore::read() const {
+const FileDefaultsStore::Snapshot& FileDefaultsStore::read() const {
+    static const Snapshot unreadable;
+    static const Snapshot empty{nlohmann::json::object()};
     if (!file_) {
-        return {};
+        return unreadable;
     }
     try {
-        if (!files::exists(*file_)) {
-            return {nlohmann::json::object()};
+        const auto now = files::stamp(*file_);
+        if (!now) {
+            return empty;
         }
-        return {decode(files::readFile(*file_))};
+        // Every key is read on its own; a process that reads several (or reads one before it
+        // writes another) parses the document once for as long as it stays the same.
+        if (cache_ && cache_->stamp == *now) {
+            return cache_->snapshot;
+        }
+        files::Stamp read;
+        auto text = files::readFile(*file_, &read);
+        cache_ = std::make_unique<Cached>(Cached{read, {decode(text)}});
+        return cache_->snapshot;
     } catch (const FileError&) {
-        return {};
+        return unreadable;
     }
 }
 
 std::optional<nlohmann::json> FileDefaultsStore::value(const std::string& key) const {
-    const auto snapshot = read();
+    const auto& snapshot = read();
     if (!snapshot.object) {
         return std::nullopt;
     }

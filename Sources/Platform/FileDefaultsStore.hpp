@@ -3,6 +3,7 @@
 #include "OrvaneCore/DefaultsStore.hpp"
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,9 @@ class FileDefaultsStore : public DefaultsStore {
 public:
     // The store kept in `file`; without a file it reads nothing and refuses every write.
     explicit FileDefaultsStore(std::optional<std::filesystem::path> file);
+    ~FileDefaultsStore() override;
+    FileDefaultsStore(FileDefaultsStore&&) noexcept;
+    FileDefaultsStore& operator=(FileDefaultsStore&&) noexcept;
 
     // "$XDG_CONFIG_HOME/<bundle id>/defaults.json", or none without a config home.
     static std::optional<std::filesystem::path> standardFile();
@@ -43,9 +47,14 @@ public:
 
 private:
     struct Snapshot;
-    Snapshot read() const;
+    struct Cached;
+    // The document as it is in the file now; parsed again only when the file changed.
+    const Snapshot& read() const;
 
     std::optional<std::filesystem::path> file_;
+    // The last document read and the stamp of the file it came from. One store belongs to one
+    // thread, as every port does.
+    mutable std::unique_ptr<Cached> cache_;
 };
 
 } // namespace orvane
