@@ -1,5 +1,7 @@
 #include "Platform/RandrModel.hpp"
 
+#include <cmath>
+
 #include "Platform/Edid.hpp"
 
 #include <uuid/uuid.h>
@@ -104,6 +106,21 @@ bool isActive(const Snapshot& snapshot, Xid id) {
     }
     const Crtc* crtc = snapshot.crtc(output->crtc);
     return crtc != nullptr && crtc->mode != 0;
+}
+
+std::int64_t refreshMilliHz(std::uint64_t dotClock, std::uint32_t hTotal, std::uint32_t vTotal,
+                            bool doubleScan, bool interlace) {
+    double lines = vTotal;
+    if (doubleScan) {
+        lines *= 2;
+    }
+    if (interlace) {
+        lines /= 2;
+    }
+    if (hTotal == 0 || lines == 0) {
+        return 0;
+    }
+    return std::llround(static_cast<double>(dotClock) * 1000.0 / (hTotal * lines));
 }
 
 bool isBuiltin(const Output& output) {

@@ -62,6 +62,10 @@ struct Output {
     friend bool operator==(const Output&, const Output&) = default;
 };
 
+// A mode's vertical refresh in millihertz from its timings; 0 when they are incomplete.
+std::int64_t refreshMilliHz(std::uint64_t dotClock, std::uint32_t hTotal, std::uint32_t vTotal,
+                            bool doubleScan, bool interlace);
+
 struct ScreenSize {
     std::uint32_t width = 0;
     std::uint32_t height = 0;

@@ -2,6 +2,7 @@
 
 #include "Platform/RandrModel.hpp"
 #include "Platform/RandrPlan.hpp"
+#include "Platform/XcbRandrReader.hpp"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -161,17 +162,9 @@ void onXIOErrorExit(Display* display, void*) {
 }
 
 std::int64_t refreshOf(const XRRModeInfo& mode) {
-    double lines = mode.vTotal;
-    if ((mode.modeFlags & RR_DoubleScan) != 0) {
-        lines *= 2;
-    }
-    if ((mode.modeFlags & RR_Interlace) != 0) {
-        lines /= 2;
-    }
-    if (mode.hTotal == 0 || lines == 0) {
-        return 0;
-    }
-    return std::llround(static_cast<double>(mode.dotClock) * 1000.0 / (mode.hTotal * lines));
+    return randr::refreshMilliHz(mode.dotClock, mode.hTotal, mode.vTotal,
+                                 (mode.modeFlags & RR_DoubleScan) != 0,
+                                 (mode.modeFlags & RR_Interlace) != 0);
 }
 
 std::vector<std::int64_t> sizeArray(const randr::ScreenSize& size) {
@@ -184,7 +177,11 @@ std::vector<std::int64_t> sizeArray(const randr::ScreenSize& size) {
 class X11Session {
 public:
     X11Session(DefaultsStore& defaults, const X11Displays::Libraries& libraries)
-        : defaults_(defaults), x_(bindX(libraries)) {}
+        : defaults_(defaults), x_(bindX(libraries)) {
+        if (x_) {
+            reader_ = randr::XcbRandrReader::bind({libraries.xcb, libraries.xcbRandr});
+        }
+    }
 
     ~X11Session() {
         if (display_ != nullptr) {
@@ -346,6 +343,16 @@ private:
 
     DisplayResult refresh() {
         freshForList_ = false;
+        if (reader_) {
+            randr::Snapshot snapshot;
+            if (const DisplayResult result = reader_->read(snapshot); result != 0) {
+                snapshot_.reset();
+                return result;
+            }
+            snapshot_ = std::move(snapshot);
+            identities_ = randr::identify(*snapshot_);
+            return 0;
+        }
         if (const DisplayResult result = connect(); result != 0) {
             snapshot_.reset();
             return result;
@@ -684,6 +691,9 @@ private:
 
     DefaultsStore& defaults_;
     std::optional<XFunctions> x_;
+    // Reads the display list when libxcb-randr is there; Xlib's connection is then opened only
+    // to switch.
+    std::optional<randr::XcbRandrReader> reader_;
     Display* display_ = nullptr;
     Window root_ = None;
     Atom edidAtom_ = None;

@@ -33,6 +33,9 @@ public:
     struct Libraries {
         std::string x11 = "libX11.so.6";
         std::string xrandr = "libXrandr.so.2";
+        // For reading the display list in a few round trips; without them, Xlib reads it.
+        std::string xcb = "libxcb.so.1";
+        std::string xcbRandr = "libxcb-randr.so.0";
     };
 
     explicit X11Displays(DefaultsStore& defaults);
