@@ -24,6 +24,7 @@ struct Display {
     bool mirrored = false;
     std::int64_t width = 0;
     std::int64_t height = 0;
+    friend bool operator==(const Display&, const Display&) = default;
 };
 
 // The application's single point of contact with the display server: lists the displays

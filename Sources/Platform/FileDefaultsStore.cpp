@@ -6,6 +6,7 @@
 #include "OrvaneCore/StrictJson.hpp"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include <fcntl.h>
@@ -22,6 +23,8 @@ struct FileDefaultsStore::Snapshot {
 struct FileDefaultsStore::Cached {
     files::Stamp stamp;
     Snapshot snapshot;
+    // Whether an equal stamp proves the file unchanged; see read().
+    bool reusable = false;
 };
 
 namespace {
@@ -125,12 +128,19 @@ const FileDefaultsStore::Snapshot& FileDefaultsStore::read() const {
         }
         // Every key is read on its own; a process that reads several (or reads one before it
         // writes another) parses the document once for as long as it stays the same.
-        if (cache_ && cache_->stamp == *now) {
+        if (cache_ && cache_->reusable && cache_->stamp == *now) {
             return cache_->snapshot;
         }
         files::Stamp read;
         auto text = files::readFile(*file_, &read);
-        cache_ = std::make_unique<Cached>(Cached{read, {decode(text)}});
+        // File times advance in ticks of a few milliseconds, and a replaced file may get the
+        // old one's inode back: a file changed within the last second could change again
+        // without a new stamp, so it is read again every time. Older files get a new
+        // modification time with any change.
+        const auto age = std::chrono::system_clock::now().time_since_epoch() -
+                         std::chrono::nanoseconds(read.modifiedNanoseconds);
+        cache_ =
+            std::make_unique<Cached>(Cached{read, {decode(text)}, age >= std::chrono::seconds(1)});
         return cache_->snapshot;
     } catch (const FileError&) {
         return unreadable;

@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+
+#include <unistd.h>
 
 namespace orvane {
 namespace {
@@ -86,6 +90,48 @@ TEST_F(FileDefaults, EachWriteChangesOnlyItsOwnKey) {
                                return v ? json(v->get<int>() + 1) : json(1);
                            }),
               json(2));
+}
+
+// A store parses the file once and keeps the document while the file stays the same; every
+// way the file can change under it must still show at the next read, whether the document
+// was kept (a file last changed long ago) or not (a file just written, whose time may not
+// move with the next change).
+TEST_F(FileDefaults, AStoreSeesEveryChangeMadeToTheFileAfterItReadIt) {
+    const auto editInPlace = [&](const std::string& text) {
+        std::FILE* f = std::fopen(file.c_str(), "r+");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(text.data(), 1, text.size(), f);
+        ASSERT_EQ(::ftruncate(fileno(f), static_cast<off_t>(text.size())), 0);
+        std::fclose(f);
+    };
+    for (const bool old : {true, false}) {
+        SCOPED_TRACE(old ? "a file last changed an hour ago" : "a file just written");
+        std::filesystem::create_directories(folder);
+        writeBytes(file, R"({"key": "aaaa"})");
+        if (old) {
+            std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now() -
+                                                       std::chrono::hours(1));
+        }
+        FileDefaultsStore store(file);
+        ASSERT_EQ(store.value("key"), json("aaaa"));
+
+        // Edited in place: the same inode and the same size.
+        editInPlace(R"({"key": "bbbb"})");
+        EXPECT_EQ(store.value("key"), json("bbbb"));
+
+        FileDefaultsStore other(file); // another process, replacing the file
+        other.setValue("key", "cccc");
+        EXPECT_EQ(store.value("key"), json("cccc"));
+
+        writeBytes(file, "{ damaged");
+        EXPECT_FALSE(store.value("key"));
+        EXPECT_THROW(store.setValue("key", "dddd"), Error);
+        std::filesystem::remove(file);
+        EXPECT_FALSE(store.value("key"));
+        store.setValue("key", "eeee");
+        EXPECT_EQ(other.value("key"), json("eeee"));
+        std::filesystem::remove(file);
+    }
 }
 
 TEST_F(FileDefaults, StoringTheValueAKeyAlreadyHoldsLeavesTheFileUntouched) {

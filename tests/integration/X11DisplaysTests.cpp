@@ -183,6 +183,44 @@ TEST_F(X11DisplaysTest, EdidNamesPanelsAndUnplugging) {
     EXPECT_EQ(manager().displays().size(), 3u);
 }
 
+// The list is read over XCB; without libxcb or libxcb-randr, Xlib reads it, and what it
+// reads must be the same in every situation the rig can make.
+TEST_F(X11DisplaysTest, WithoutXcbXlibReadsTheSameListAndSwitchingStillWorks) {
+    ASSERT_NO_FATAL_FAILURE(start(5));
+    xorg_->rig({"edid", "DUMMY1", std::string(test::edid::acmeView24)});
+    xorg_->rig({"panel", "DUMMY4"});
+
+    // Listing over XCB and switching through Xlib, one after the other in one process.
+    const std::string acme = uuidOf("Acme View 24");
+    manager().setEnabled(false, acme);
+    EXPECT_FALSE(named(manager().displays(), "Acme View 24").active);
+    EXPECT_EQ(xorg_->geometry("DUMMY1"), "");
+    manager().setEnabled(true, acme);
+    EXPECT_TRUE(named(manager().displays(), "Acme View 24").active);
+    EXPECT_EQ(xorg_->geometry("DUMMY1"), "1280x1024+1920+0");
+
+    manager().setEnabled(false, uuidOf("DUMMY4")); // dark, and listed because Orvane owns it
+    xorg_->rig({"mirror", "DUMMY3", "DUMMY2"});
+    const auto reference = manager().displays();
+    ASSERT_EQ(reference.size(), 5u);
+    EXPECT_FALSE(named(reference, "DUMMY4").active);
+    EXPECT_TRUE(named(reference, "DUMMY4").builtIn);
+    EXPECT_TRUE(named(reference, "DUMMY3").mirrored);
+
+    const X11Displays::Libraries xlibOnly[] = {
+        {.xcb = "libxcb-missing.so.1"},
+        {.xcbRandr = "libxcb-randr-missing.so.0"},
+        {.xcbRandr = "libm.so.6"}, // opens, but has none of the functions
+    };
+    for (const auto& libraries : xlibOnly) {
+        SCOPED_TRACE(libraries.xcb + " " + libraries.xcbRandr);
+        X11Displays x11(defaults_, libraries);
+        DisplayManager manager(x11.services(), x11.loader(), defaults_, log_);
+        EXPECT_TRUE(manager.canConfigure());
+        EXPECT_EQ(manager.displays(), reference);
+    }
+}
+
 TEST_F(X11DisplaysTest, MissingLibrariesLeaveDisplayControlUnavailableWithoutCrashing) {
     ASSERT_NO_FATAL_FAILURE(start(2));
     const X11Displays::Libraries cases[] = {
