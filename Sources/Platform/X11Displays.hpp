@@ -16,9 +16,11 @@ class X11Session;
 // libX11 and libXrandr are bound at run time (dlopen with lazy binding, dlsym); when either
 // library or any function Orvane needs is missing, the loader opens nothing, so display
 // control is reported unavailable, and every call of the services fails with
-// randr::failure::unavailable. The X connection is opened on first use from $DISPLAY; X
-// errors and a broken connection never end the process: they become error numbers (X
-// protocol error codes, or Orvane's own negative numbers of randr::failure).
+// randr::failure::unavailable. The display list is read over a connection of its own through
+// libxcb-randr (randr::XcbRandrReader), in a few round trips; Xlib's connection is opened only
+// to switch, or to read the list when libxcb-randr is missing. Connections are opened on first
+// use from $DISPLAY; X errors and a broken connection never end the process: they become error
+// numbers (X protocol error codes, or Orvane's own negative numbers of randr::failure).
 //
 // Display numbers are RandR output XIDs. Both display lists hold the connected outputs, lit or
 // not. Each list call that asks for the count reads the server's state once; the per-display
