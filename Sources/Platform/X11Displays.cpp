@@ -343,31 +343,28 @@ private:
 
     DisplayResult refresh() {
         freshForList_ = false;
-        if (reader_) {
-            randr::Snapshot snapshot;
-            if (const DisplayResult result = reader_->read(snapshot); result != 0) {
-                snapshot_.reset();
-                return result;
-            }
-            snapshot_ = std::move(snapshot);
-            identities_ = randr::identify(*snapshot_);
-            return 0;
-        }
-        if (const DisplayResult result = connect(); result != 0) {
-            snapshot_.reset();
-            return result;
-        }
         randr::Snapshot snapshot;
-        const DisplayResult result = trapped([&] { return read(snapshot, false); });
+        const DisplayResult result =
+            reader_ ? reader_->read(snapshot) : readListThroughXlib(snapshot);
         if (result != 0) {
             snapshot_.reset();
             return result;
         }
-        // A long-running process lists often and switches rarely: keep the queue short.
-        drainEvents();
         snapshot_ = std::move(snapshot);
         identities_ = randr::identify(*snapshot_);
         return 0;
+    }
+
+    DisplayResult readListThroughXlib(randr::Snapshot& snapshot) {
+        if (const DisplayResult result = connect(); result != 0) {
+            return result;
+        }
+        const DisplayResult result = trapped([&] { return read(snapshot, false); });
+        if (result == 0) {
+            // A long-running process lists often and switches rarely: keep the queue short.
+            drainEvents();
+        }
+        return result;
     }
 
     // Reads outputs and CRTCs. `everything`: also all CRTCs, the primary output, the screen's
