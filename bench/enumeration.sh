@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times one display enumeration by `Orvane --list` (the whole process) against `xrandr --query`
 # and `xrandr --listmonitors` on the same dummy Xorg, at 3 and at 16 lit outputs, and prints the
-# ratios. The target: `Orvane --list` no slower than `xrandr --query`. Not a pass/fail test.
+# ratios, and the ratios of their peak resident memory. The target: `Orvane --list` no slower
+# than `xrandr --query`. Not a pass/fail test.
 #     bench/enumeration.sh [RUNS]        (builds nothing: run scripts/build.sh release first)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -18,7 +19,7 @@ for lit in 3 16; do
     for ((i = 0; i < lit; i++)); do modes+=(1024x768@60); done
     xorg_dummy_start "$lit" "${modes[@]}" >/dev/null
     HOME=$home XDG_CONFIG_HOME=$home/.config python3 - "$runs" "$lit" "$orvane" <<'PY'
-import statistics, subprocess, sys, time
+import statistics, subprocess, sys, tempfile, time
 runs, lit, orvane = int(sys.argv[1]), sys.argv[2], sys.argv[3]
 commands = {
     "Orvane --list": [orvane, "--list"],
@@ -41,6 +42,18 @@ for name, ms in median.items():
 base = median["Orvane --list"]
 print(f"  ratio Orvane --list / xrandr --query       {base / median['xrandr --query']:.2f}")
 print(f"  ratio Orvane --list / xrandr --listmonitors {base / median['xrandr --listmonitors']:.2f}")
+
+# Peak resident memory, through GNU time: a child of this interpreter would count the
+# interpreter's own memory, which it has until it runs the command.
+def peak(argv):
+    with tempfile.NamedTemporaryFile(mode="r") as out:
+        subprocess.run(["/usr/bin/time", "-f", "%M", "-o", out.name, *argv], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return int(out.read().split()[-1])
+memory = {name: statistics.median(peak(argv) for _ in range(10)) for name, argv in commands.items()}
+for name, kib in memory.items():
+    print(f"  {name:24} {kib / 1024:7.2f} MiB peak resident")
+print(f"  memory ratio Orvane --list / xrandr --query       {memory['Orvane --list'] / memory['xrandr --query']:.2f}")
 PY
     xorg_dummy_stop
 done
