@@ -1,5 +1,6 @@
 #include "Platform/X11Displays.hpp"
 
+#include "Platform/BindSymbol.hpp"
 #include "Platform/RandrModel.hpp"
 #include "Platform/RandrPlan.hpp"
 #include "Platform/XcbRandrReader.hpp"
@@ -63,11 +64,6 @@ struct XFunctions {
     decltype(&::XRRSetScreenSize) setScreenSize = nullptr;
     decltype(&::XRRSetCrtcConfig) setCrtcConfig = nullptr;
 };
-
-template <typename F> bool bindSymbol(void* library, const char* name, F& target) {
-    target = reinterpret_cast<F>(dlsym(library, name));
-    return target != nullptr;
-}
 
 // Opens both libraries and binds every function; no value when anything required is missing.
 // Libraries are never closed: Xlib keeps pointers into them in every Display.

@@ -1,5 +1,6 @@
 #include "Platform/XcbRandrReader.hpp"
 
+#include "Platform/BindSymbol.hpp"
 #include "Platform/RandrPlan.hpp"
 
 #include <xcb/randr.h>
@@ -59,11 +60,6 @@ struct XcbRandrReader::Functions {
 };
 
 namespace {
-
-template <typename F> bool bindSymbol(void* library, const char* name, F& target) {
-    target = reinterpret_cast<F>(dlsym(library, name));
-    return target != nullptr;
-}
 
 // XCB replies and errors are malloc'ed; each is freed when its owner goes.
 struct FreeReply {
