@@ -83,13 +83,12 @@ WithoutPermissionOverride::~WithoutPermissionOverride() {
     }
 }
 
-FileStamp stamp(const std::filesystem::path& file) {
-    struct stat info {};
-    if (::stat(file.c_str(), &info) != 0) {
-        throw std::runtime_error("cannot stat " + file.string());
+files::Stamp stamp(const std::filesystem::path& file) {
+    const auto found = files::stamp(file);
+    if (!found) {
+        throw std::runtime_error("no file at " + file.string());
     }
-    return {info.st_ino, info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec,
-            info.st_ctim.tv_sec * 1000000000LL + info.st_ctim.tv_nsec, info.st_size};
+    return *found;
 }
 
 std::set<std::string> folderEntries(const std::filesystem::path& folder) {

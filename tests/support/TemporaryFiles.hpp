@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OrvaneCore/Files.hpp"
+
 #include <linux/capability.h>
 
 #include <filesystem>
@@ -49,15 +51,8 @@ private:
     __user_cap_data_struct saved_[2]{};
 };
 
-// What identifies one version of a file on disk.
-struct FileStamp {
-    ino_t inode = 0;
-    long long modifiedNanoseconds = 0;
-    long long changedNanoseconds = 0;
-    off_t size = 0;
-    friend bool operator==(const FileStamp&, const FileStamp&) = default;
-};
-FileStamp stamp(const std::filesystem::path& file);
+// The stamp of the file at `file`; throws when there is none.
+files::Stamp stamp(const std::filesystem::path& file);
 
 // The names in a folder.
 std::set<std::string> folderEntries(const std::filesystem::path& folder);

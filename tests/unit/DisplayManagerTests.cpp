@@ -43,6 +43,14 @@ struct FreshManager {
 
 class DisplayManagerTest : public ::testing::Test {
 protected:
+    // A table row starts from empty defaults with only the lit display "Left" (1, uuidA).
+    void startRow() {
+        memory = MemoryDefaultsStore{};
+        server.remove(1);
+        server.remove(2);
+        server.add({.id = 1, .uuid = uuidA, .screenName = "Left"});
+    }
+
     std::chrono::nanoseconds now{0};
     FakeDisplayServer server{[this] { return now; }};
     MemoryDefaultsStore memory;
@@ -216,10 +224,7 @@ TEST_F(DisplayManagerTest, DarkDisplaysAreListedOnlyWhenOwnedAndNamedFromTheCach
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        memory = MemoryDefaultsStore{};
-        server.remove(1);
-        server.remove(2);
-        server.add({.id = 1, .uuid = uuidA, .screenName = "Left"});
+        startRow();
         server.add({.id = 2,
                     .uuid = uuidB,
                     .uuidWhileDark = c.uuidWhileDark,
@@ -561,10 +566,7 @@ TEST_F(DisplayManagerTest, RecoverLegacyDisplayRefusesWithoutAMatchingRecord) {
          {Case{"not in the record", false, true, all}, Case{"no cached name", true, false, all},
           Case{"no private list", true, true, noList}}) {
         SCOPED_TRACE(c.what);
-        memory = MemoryDefaultsStore{};
-        server.remove(1);
-        server.remove(2);
-        server.add({.id = 1, .uuid = uuidA, .screenName = "Left"});
+        startRow();
         server.add({.id = 2, .uuid = uuidB, .active = false});
         if (c.isOwned) {
             memory.setValue(owned, json{uuidB});
@@ -598,10 +600,7 @@ TEST_F(DisplayManagerTest, RecoverLegacyDisplayChecksTheNumberThenSwitchesOn) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        memory = MemoryDefaultsStore{};
-        server.remove(1);
-        server.remove(2);
-        server.add({.id = 1, .uuid = uuidA, .screenName = "Left"});
+        startRow();
         server.add({.id = 2, .uuid = c.reported, .active = false});
         memory.setValue(owned, json{uuidB});
         memory.setValue(DisplayManager::namesKey, json{{uuidB, "Desk"}});
