@@ -10,7 +10,7 @@ packages=(
   libx11-dev libxrandr-dev libxcb1-dev libxcb-randr0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   dbus-daemon dbus-x11
-  xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils xauth python3 time
+  xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils xcvt xauth python3 time
 )
 
 missing=()
