@@ -216,5 +216,38 @@ TEST(MenuActions, APresetFromTheMenuIsAppliedOrItsFailureShown) {
                               {"[x] Desk => applyPreset(" + desk.id.string() + ")"}));
 }
 
+TEST(Wake, WithoutAPendingAlertItRecoversAndRebuildsOnly) {
+    ShellRig t;
+    t.launch();
+    const auto generation = t.presets->generation();
+    const int menus = t.statusItem.menus;
+    t.delegate->woke();
+    EXPECT_EQ(t.presets->generation(), generation + 1);
+    EXPECT_EQ(t.statusItem.menus, menus + 1);
+    EXPECT_THAT(t.run(10s), IsEmpty());
+    EXPECT_THAT(t.switches(), IsEmpty());
+}
+
+// --- Lifetime ---------------------------------------------------------------------------------
+
+TEST(Lifetime, ADelegateDestroyedMidFlowLeavesNothingBehindThatActs) {
+    ShellRig t;
+    const auto desk = disconnecting("Desk", {t.right});
+    t.launch({desk});
+    t.alerts.dismissErrorsAfter.reset();
+    t.delegate->toggleDisplay(t.left); // the countdown will be running
+    t.server.switchAfter(t.rightID, 2s);
+    t.select(desk.id);
+    t.run(3s); // the first tick starts a Focus check while the alert is open: it does not
+    t.delegate->showLastError();
+    t.run(1s);
+    const auto seen = t.alerts.log.size();
+    t.delegate.reset();
+    t.run(30s);
+    EXPECT_EQ(t.alerts.log.size(), seen + 1); // only the alert closing with the delegate
+    EXPECT_EQ(t.alerts.log.back(), "4s keep closed");
+    EXPECT_EQ(t.switches(), (std::vector<std::string>{"Left off"}));
+}
+
 } // namespace
 } // namespace orvane::test
