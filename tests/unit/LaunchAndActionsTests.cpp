@@ -216,6 +216,32 @@ TEST(MenuActions, APresetFromTheMenuIsAppliedOrItsFailureShown) {
                               {"[x] Desk => applyPreset(" + desk.id.string() + ")"}));
 }
 
+TEST(MenuActions, EveryItemOfTheMenuReachesItsOperation) {
+    ShellRig t;
+    defaults::setHasSeenSettings(t.defaults, true);
+    t.launch();
+    const auto choose = [&](const std::string& title) {
+        const auto& item = itemTitled(t.statusItem.menu, title);
+        t.delegate->perform(item.action, item.representedObject);
+        t.run(1s);
+    };
+    choose("Display Settings…");
+    choose("Manage Presets…");
+    choose("About Orvane…");
+    choose("Launch at Login");
+    choose("Quit Orvane");
+    choose("Orvane  ·  " + AppDelegate::version());
+    EXPECT_THAT(t.desktopLinks.opened, ElementsAre("display settings"));
+    EXPECT_EQ(t.settings.shows, 1);
+    EXPECT_EQ(t.aboutPanel.shown.size(), 1u);
+    EXPECT_THAT(t.loginItem.calls, ElementsAre("register"));
+    EXPECT_EQ(t.application.terminationRequests, 1);
+    // The toggle item of a display's submenu carries the display's UUID.
+    choose("Disconnect");
+    EXPECT_EQ(t.switches(), (std::vector<std::string>{"Left off"}));
+    EXPECT_EQ(t.delegate->pendingUUID(), t.left);
+}
+
 TEST(Wake, WithoutAPendingAlertItRecoversAndRebuildsOnly) {
     ShellRig t;
     t.launch();
