@@ -21,7 +21,6 @@ constexpr int deadlineMs = 20000;
 TEST(FocusBridgeDBus, TheListenerReceivesTheSignalWithTheNewSelectionAlreadyInPlace) {
     test::TemporaryHome home;
     test::PrivateBus bus; // throws, failing the test, when dbus-daemon cannot start
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
 
     test::Child listener({test::binaryDir() + "/tests/OrvaneFocusListener", bus.address(),
                           std::to_string(selections)});
@@ -39,7 +38,9 @@ TEST(FocusBridgeDBus, TheListenerReceivesTheSignalWithTheNewSelectionAlreadyInPl
     };
     ASSERT_TRUE(heard("ready\n"));
 
-    DBusNotificationPoster poster; // the session bus of this process: the private bus
+    // The bus named by its address: Qt connects a process to its session bus once, so a
+    // second run of this test in the same process would post to the first run's bus.
+    DBusNotificationPoster poster(bus.address());
     const FocusBridge bridge = FocusBridge::standard(&poster);
     std::string expected = "ready\n";
     for (int i = 1; i <= selections; ++i) {
@@ -52,7 +53,6 @@ TEST(FocusBridgeDBus, TheListenerReceivesTheSignalWithTheNewSelectionAlreadyInPl
     const test::Finished finished = listener.wait();
     EXPECT_EQ(finished.out, expected);
     EXPECT_EQ(finished.exitCode, 0) << finished.err;
-    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
 
 TEST(FocusBridgeDBus, WithoutABusPostingQuietlyDoesNothing) {
