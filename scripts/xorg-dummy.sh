@@ -112,7 +112,9 @@ xorg_dummy_start() {
         mode=${modes[i]:-${_xorg_dummy_default_modes[i % ${#_xorg_dummy_default_modes[@]}]}}
         name=$(_xorg_dummy_mode "DUMMY$i" "$mode") || return 1
         args+=(--output "DUMMY$i" --mode "$name" --pos "${x}x0")
-        x=$((x + ${mode%%x*}))
+        # The next output starts where this mode ends: cvt rounds some widths up to a
+        # multiple of 8 (1366 becomes 1368), and the mode's name carries its real width.
+        x=$((x + ${name%%x*}))
     done
     ((count > 0)) && args+=(--output DUMMY0 --primary)
     if ((count == 0)); then

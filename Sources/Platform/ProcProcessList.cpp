@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,9 +18,9 @@ namespace {
 
 // The executable of a process; a file replaced since it started (an update) reads as its
 // old path.
-std::optional<std::string> executableOf(const std::string& process) {
+std::optional<std::string> executableOf(const std::filesystem::path& process) {
     std::error_code error;
-    auto target = std::filesystem::read_symlink("/proc/" + process + "/exe", error).string();
+    auto target = std::filesystem::read_symlink(process / "exe", error).string();
     if (error) {
         return std::nullopt;
     }
@@ -37,8 +38,8 @@ struct ProcessStat {
 
 // Reads the state and the start time from /proc/<pid>/stat. The command name in parentheses
 // may hold spaces and parentheses itself, so the fields are counted from its last ')'.
-std::optional<ProcessStat> statOf(int pid) {
-    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+std::optional<ProcessStat> statOf(const std::filesystem::path& processes, int pid) {
+    std::ifstream file(processes / std::to_string(pid) / "stat");
     std::string line;
     if (!file || !std::getline(file, line)) {
         return std::nullopt;
@@ -69,11 +70,13 @@ bool ended(const ProcessStat& stat) {
 
 } // namespace
 
-ProcProcessList::ProcProcessList(std::optional<std::string> executable) {
+ProcProcessList::ProcProcessList(std::optional<std::string> executable,
+                                 std::filesystem::path processes)
+    : processes_(std::move(processes)) {
     if (executable) {
         executable_ = *executable;
     } else {
-        executable_ = executableOf("self").value_or("");
+        executable_ = executableOf("/proc/self").value_or("");
     }
 }
 
@@ -84,7 +87,7 @@ std::vector<RunningProcess> ProcProcessList::otherCopies() {
     }
     const int self = static_cast<int>(getpid());
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    for (const auto& entry : std::filesystem::directory_iterator(processes_, error)) {
         const auto name = entry.path().filename().string();
         int pid = 0;
         const auto [end, failure] = std::from_chars(name.data(), name.data() + name.size(), pid);
@@ -95,10 +98,10 @@ std::vector<RunningProcess> ProcProcessList::otherCopies() {
         if (::stat(entry.path().c_str(), &owner) != 0 || owner.st_uid != geteuid()) {
             continue;
         }
-        if (executableOf(name) != executable_) {
+        if (executableOf(entry.path()) != executable_) {
             continue;
         }
-        if (const auto stat = statOf(pid); stat && !ended(*stat)) {
+        if (const auto stat = statOf(processes_, pid); stat && !ended(*stat)) {
             copies.push_back({pid, stat->startTime});
         }
     }
@@ -113,7 +116,7 @@ void ProcProcessList::requestQuit(const RunningProcess& process) {
 }
 
 bool ProcProcessList::hasTerminated(const RunningProcess& process) {
-    const auto stat = statOf(process.pid);
+    const auto stat = statOf(processes_, process.pid);
     return !stat || stat->startTime != process.startTime || ended(*stat);
 }
 

@@ -2,6 +2,7 @@
 
 #include "OrvaneCore/ProcessList.hpp"
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -13,14 +14,17 @@ namespace orvane {
 class ProcProcessList : public ProcessList {
 public:
     // `executable`: absolute path of the program whose copies are wanted; no value: the
-    // program this process runs.
-    explicit ProcProcessList(std::optional<std::string> executable = std::nullopt);
+    // program this process runs. `processes`: where the process table is mounted (tests
+    // give a folder laid out like it).
+    explicit ProcProcessList(std::optional<std::string> executable = std::nullopt,
+                             std::filesystem::path processes = "/proc");
 
     std::vector<RunningProcess> otherCopies() override;
     void requestQuit(const RunningProcess& process) override;
     bool hasTerminated(const RunningProcess& process) override;
 
 private:
+    std::filesystem::path processes_;
     std::string executable_;
 };
 

@@ -5,9 +5,30 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+// The paths this thread flushes while a test records them.
+thread_local std::vector<std::string>* flushedPaths = nullptr;
+} // namespace
+
+// Every fsync of this program comes here first (the program's own definition wins over the C
+// library's), so that a test can see what was flushed, and in which order.
+extern "C" int fsync(int fd) {
+    if (flushedPaths != nullptr) {
+        std::error_code error;
+        flushedPaths->push_back(
+            std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(fd), error).string());
+    }
+    return static_cast<int>(::syscall(SYS_fsync, fd));
+}
 
 namespace orvane {
 namespace {
@@ -45,6 +66,19 @@ TEST_F(AtomicFile, ReplacesTheDocumentWithOwnerOnlyPermissionsAndLeavesNothingEl
 
     files::writeAtomically(folder / "fresh.json", "");
     EXPECT_EQ(readBytes(folder / "fresh.json"), "");
+}
+
+TEST_F(AtomicFile, FlushesTheNewFileBeforeItsRenameAndTheFolderAfterIt) {
+    std::vector<std::string> flushed;
+    flushedPaths = &flushed;
+    files::writeAtomically(target, "new document");
+    flushedPaths = nullptr;
+    ASSERT_EQ(flushed.size(), 2u) << ::testing::PrintToString(flushed);
+    // Flushed while it still had its temporary name, that is before the rename.
+    const auto real = std::filesystem::canonical(folder);
+    EXPECT_TRUE(flushed[0].starts_with((real / ".presets.json.tmp-").string())) << flushed[0];
+    EXPECT_EQ(flushed[1], real.string());
+    EXPECT_EQ(readBytes(target), "new document");
 }
 
 TEST_F(AtomicFile, AReadOnlyFolderKeepsTheOldFileAndNoTemporaryFile) {

@@ -18,8 +18,10 @@ const std::string uuidC = "CCCCCCCC-0000-4000-8000-000000000003";
 
 // Two processes of the same user (an application and a command-line run) share the defaults
 // file. Each switches its own display off and on many times at once with the other, starting
-// from the same stored record; both entries must be in the record at the end.
-TEST(RecoveryRecord, TwoProcessesSwitchingDifferentDisplaysKeepEachOthersEntries) {
+// from the same stored record; both entries must be in the record at the end. This holds only
+// while each manager changes the stored record by one entry instead of writing the set it
+// read at start (the store's own lock against two writers is tested with FileDefaultsStore).
+TEST(RecoveryRecord, TwoProcessesChangeTheStoredRecordByTheirOwnEntryNotByTheSetTheyRead) {
     TemporaryHome home(TemporaryHome::InMemory{});
     const auto file = home.path() / "defaults.json";
     int barrier[2];

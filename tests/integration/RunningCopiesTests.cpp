@@ -99,10 +99,15 @@ TEST_F(QuitRunningCopiesTest, ACopyThatIgnoresTheRequestFailsTheModeAfterTwelveS
 const std::string orvane = binaryDir() + "/Sources/Orvane";
 
 TEST(OrvaneExecutable, QuitsARunningCopyOfItself) {
-    // Without the tray module, the application mode waits for SIGTERM and ends cleanly.
-    Child application({orvane}, {{"QT_QPA_PLATFORM", "offscreen"}});
+    // Both copies run from a private copy of the executable, so that the quit request reaches
+    // neither the programs other tests run at the same time nor theirs. Beside it there is no
+    // tray module: the application mode waits for SIGTERM and ends cleanly.
+    TemporaryHome folder;
+    const std::string copy = (folder.path() / "Orvane").string();
+    std::filesystem::copy_file(orvane, copy);
+    Child application({copy}, {{"QT_QPA_PLATFORM", "offscreen"}});
     ASSERT_TRUE(waitForDisposition(application.pid(), "SigCgt", SIGTERM, 5s));
-    const auto quitter = run({orvane, "--quit-running-copies"});
+    const auto quitter = run({copy, "--quit-running-copies"});
     EXPECT_EQ(quitter.exitCode, 0) << quitter.err;
     EXPECT_EQ(quitter.out, quitLine);
     const auto finished = application.wait();

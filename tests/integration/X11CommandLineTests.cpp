@@ -1,4 +1,5 @@
 #include "support/Processes.hpp"
+#include "support/RandrWatcher.hpp"
 #include "support/XorgDummy.hpp"
 
 #include <gtest/gtest.h>
@@ -11,9 +12,9 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <regex>
 #include <sstream>
-#include <thread>
 
 namespace orvane {
 namespace {
@@ -79,15 +80,23 @@ protected:
         return defaults["disconnectedDisplayUUIDs"];
     }
 
-    // Waits until `output` is dark (as another client sees it).
-    bool waitUntilDark(const std::string& output) {
-        for (int i = 0; i < 500; ++i) {
-            if (xorg_->xrandr({"--listmonitors"}).find(" " + output + "\n") == std::string::npos) {
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // Runs Orvane with `arguments` and stops it with SIGSTOP the moment `output` goes dark, as
+    // another client sees it: the cycle test lights the output again after its first check,
+    // 0.25 s later. Null, failing the test, when the output is not dark within ten seconds.
+    std::unique_ptr<test::Child> stopOnceDark(std::vector<std::string> arguments,
+                                              const std::string& output) {
+        test::RandrWatcher watcher(xorg_->display());
+        arguments.insert(arguments.begin(), orvane());
+        auto child = std::make_unique<test::Child>(arguments, environment());
+        const bool dark = watcher.waitUntilDark(output, std::chrono::seconds(10));
+        child->signal(SIGSTOP);
+        if (!dark) {
+            ADD_FAILURE() << output << " did not go dark";
+            child->signal(SIGKILL);
+            child->wait();
+            return nullptr;
         }
-        return false;
+        return child;
     }
 
     std::string home_;
@@ -139,10 +148,10 @@ TEST_F(X11CommandLineTest, AProcessKilledAfterSwitchingOffLeavesARecordThatRecov
     const auto named = identities();
     const auto [number, uuid] = named.at("DUMMY1");
     {
-        test::Child cycle({orvane(), "--test-cycle", uuid}, environment());
-        ASSERT_TRUE(waitUntilDark("DUMMY1"));
-        cycle.signal(SIGKILL);
-        EXPECT_EQ(cycle.wait().signal, SIGKILL);
+        const auto cycle = stopOnceDark({"--test-cycle", uuid}, "DUMMY1");
+        ASSERT_TRUE(cycle);
+        cycle->signal(SIGKILL);
+        EXPECT_EQ(cycle->wait().signal, SIGKILL);
     }
     ASSERT_EQ(xorg_->geometry("DUMMY1"), "") << "the cycle test was killed too late";
     EXPECT_EQ(recoveryRecord(), nlohmann::json::array({uuid}));
@@ -157,10 +166,11 @@ TEST_F(X11CommandLineTest, AProcessKilledAfterSwitchingOffLeavesARecordThatRecov
 TEST_F(X11CommandLineTest, KillingTheServerUnderARunningProcessDoesNotEndItAbnormally) {
     ASSERT_NO_FATAL_FAILURE(start(2));
     const auto named = identities();
-    test::Child cycle({orvane(), "--test-cycle", named.at("DUMMY1").second}, environment());
-    ASSERT_TRUE(waitUntilDark("DUMMY1"));
+    const auto cycle = stopOnceDark({"--test-cycle", named.at("DUMMY1").second}, "DUMMY1");
+    ASSERT_TRUE(cycle);
     xorg_->kill();
-    const Finished ended = cycle.wait();
+    cycle->signal(SIGCONT);
+    const Finished ended = cycle->wait();
     EXPECT_EQ(ended.signal, 0);
     EXPECT_EQ(ended.exitCode, 1);
     // One sentence on standard error: usually the lost (-3) or missing (-1) server's number;

@@ -251,9 +251,10 @@ TEST_F(X11DisplaysTest, AServerThatDiesOrIsNotThereGivesErrorsNotAnExit) {
     } catch (const DisplayError& error) {
         EXPECT_NE(error.message().find("(-3)."), std::string::npos) << error.message();
     }
-    // A later call tries a new connection, which finds no server (a display number nobody
-    // uses: another test's server may take this one's number meanwhile).
-    setenv("DISPLAY", ":65000", 1);
+    // A later call tries a new connection, which finds no server (a display number held
+    // unused: another test's server may take this one's number meanwhile).
+    const test::UnusedDisplay nobody;
+    setenv("DISPLAY", nobody.display().c_str(), 1);
     EXPECT_THROW(manager().setEnabled(false, second), DisplayError);
     EXPECT_THROW(manager().displays(), DisplayError);
 }

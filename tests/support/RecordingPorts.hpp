@@ -2,6 +2,7 @@
 
 #include "OrvaneCore/DefaultsStore.hpp"
 #include "OrvaneCore/ErrorLog.hpp"
+#include "OrvaneCore/Errors.hpp"
 
 #include <functional>
 #include <set>
@@ -49,6 +50,26 @@ private:
     DefaultsStore& inner_;
     std::set<std::string> keys_;
     std::function<void(std::string)> note_;
+};
+
+// A store that reads from another and refuses every write with `refusal`, as a damaged
+// settings file makes the real store refuse them.
+class UnwritableDefaultsStore : public DefaultsStore {
+public:
+    static constexpr const char* refusal =
+        "Orvane cannot save its settings because “defaults.json” cannot be read as a settings "
+        "file; repair or remove it.";
+
+    explicit UnwritableDefaultsStore(DefaultsStore& inner) : inner_(inner) {}
+
+    std::optional<nlohmann::json> value(const std::string& key) const override {
+        return inner_.value(key);
+    }
+    void setValue(const std::string&, const nlohmann::json&) override { throw Error(refusal); }
+    nlohmann::json update(const std::string&, const Change&) override { throw Error(refusal); }
+
+private:
+    DefaultsStore& inner_;
 };
 
 } // namespace orvane::test

@@ -2,10 +2,13 @@
 
 #include "support/Processes.hpp"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -28,11 +31,26 @@ std::string readFile(const std::string& path) {
 } // namespace
 
 XorgDummy::XorgDummy(int lit, const std::vector<std::string>& modes) {
-    char pattern[] = "/tmp/orvane-xorg-test.XXXXXX";
-    if (mkdtemp(pattern) == nullptr) {
-        throw std::runtime_error("Cannot make a folder for Xorg.");
+    const char* temporary = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(temporary != nullptr && *temporary == '/' ? temporary : "/tmp") +
+        "/orvane-xorg-test.XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("Cannot make a folder for Xorg in " + pattern + ".");
     }
     dir_ = pattern;
+    // The destructor does not run for an object whose constructor failed: a server that could
+    // not start takes its folder with it here.
+    try {
+        start(lit, modes);
+    } catch (...) {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+        throw;
+    }
+}
+
+void XorgDummy::start(int lit, const std::vector<std::string>& modes) {
     std::vector<std::string> arguments{"bash", script(), "start", dir_, std::to_string(lit)};
     arguments.insert(arguments.end(), modes.begin(), modes.end());
     const Finished started = run(arguments);
@@ -43,9 +61,14 @@ XorgDummy::XorgDummy(int lit, const std::vector<std::string>& modes) {
     }
     if (started.exitCode != 0) {
         const std::string log = readFile(dir_ + "/Xorg.log");
-        stop();
+        std::string stopped;
+        try {
+            stop();
+        } catch (const std::exception& error) {
+            stopped = std::string("\n") + error.what();
+        }
         throw std::runtime_error("Xorg with the dummy driver could not be started: " + started.err +
-                                 "\n" + log);
+                                 "\n" + log + stopped);
     }
     display_ = started.out.substr(0, started.out.find('\n'));
     setenv("DISPLAY", display_.c_str(), 1);
@@ -142,6 +165,39 @@ void XorgDummy::stop() {
     if (stopped.exitCode != 0) {
         throw std::runtime_error("Xorg did not stop cleanly: " + stopped.err);
     }
+}
+
+UnusedDisplay::UnusedDisplay() {
+    // Far above the numbers servers started by the tests take (the lowest free ones), and
+    // spread by process so that test programs running at once rarely try the same ones.
+    const int first = 2000 + static_cast<int>(getpid() % 1000) * 8;
+    for (int number = first; number < first + 64; ++number) {
+        const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
+        if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number))) {
+            continue;
+        }
+        const int fd = ::open(lock.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0444);
+        if (fd < 0) {
+            continue;
+        }
+        // The format X servers write and read: the process id in ten columns.
+        char text[16];
+        const int length = std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(getpid()));
+        const bool written = ::write(fd, text, static_cast<size_t>(length)) == length;
+        ::close(fd);
+        if (!written) {
+            ::unlink(lock.c_str());
+            continue;
+        }
+        lock_ = lock;
+        display_ = ":" + std::to_string(number);
+        return;
+    }
+    throw std::runtime_error("Cannot reserve an unused X display number.");
+}
+
+UnusedDisplay::~UnusedDisplay() {
+    ::unlink(lock_.c_str());
 }
 
 } // namespace orvane::test

@@ -11,7 +11,8 @@ namespace orvane::test {
 // outputs (DUMMY0 … ) lit side by side from +0+0 in `modes` (the script's defaults where
 // none are given: 1920×1080, 1280×1024, 1680×1050, 1024×768, …). DUMMY0 is primary.
 // The constructor throws std::runtime_error with the server's log when it cannot start it;
-// the destructor stops it (SIGTERM, wait) unless it was killed.
+// the destructor stops it (SIGTERM, wait) unless it was killed. The server's folder is made in
+// $TMPDIR (default /tmp) and removed by the destructor, or at once when the server fails.
 class XorgDummy {
 public:
     explicit XorgDummy(int lit, const std::vector<std::string>& modes = {});
@@ -38,10 +39,29 @@ public:
     void stop();
 
 private:
+    void start(int lit, const std::vector<std::string>& modes);
+
     std::string dir_;
     std::string display_;
     pid_t pid_ = -1;
     bool running_ = false;
+};
+
+// A display number that no server has and none can take while the object lives: it holds the
+// number's lock file, naming this process, which X servers respect. Connecting to `display()`
+// finds no server.
+class UnusedDisplay {
+public:
+    UnusedDisplay();
+    ~UnusedDisplay();
+    UnusedDisplay(const UnusedDisplay&) = delete;
+    UnusedDisplay& operator=(const UnusedDisplay&) = delete;
+
+    const std::string& display() const { return display_; }
+
+private:
+    std::string lock_;
+    std::string display_;
 };
 
 } // namespace orvane::test

@@ -24,20 +24,22 @@ const std::string uuidC = "CCCCCCCC-0000-4000-8000-000000000003";
 constexpr const char* owned = DisplayManager::ownedKey;
 
 // A server, store and manager of their own for one row of a table: `displays` attached and
-// `ownedUuid` in the recovery record.
+// `ownedUuid` in the recovery record; with `unwritable`, the manager's store refuses writes.
 struct FreshManager {
     FakeDisplayServer server;
     MemoryDefaultsStore store;
+    UnwritableDefaultsStore unwritableStore{store};
     FakeLibraryLoader loader{server};
     std::unique_ptr<DisplayManager> manager;
 
     FreshManager(const std::vector<FakeDisplay>& displays, const std::string& ownedUuid,
-                 ErrorLog& log) {
+                 ErrorLog& log, bool unwritable = false) {
         for (const auto& d : displays) {
             server.add(d);
         }
         store.setValue(owned, json{ownedUuid});
-        manager = std::make_unique<DisplayManager>(server, loader, store, log);
+        manager = std::make_unique<DisplayManager>(
+            server, loader, unwritable ? static_cast<DefaultsStore&>(unwritableStore) : store, log);
     }
 };
 
@@ -415,6 +417,7 @@ TEST_F(DisplayManagerTest, RefusalsBeforeTheSwitchTouchNeitherRecordNorServer) {
         std::vector<FakeDisplay> displays;
         std::string uuid;
         std::string message;
+        bool unwritable = false;
     };
     const std::vector<Case> cases = {
         {"last active display",
@@ -435,16 +438,26 @@ TEST_F(DisplayManagerTest, RefusalsBeforeTheSwitchTouchNeitherRecordNorServer) {
           {.id = 3, .uuid = uuidC, .active = false}},
          uuidC,
          "This display is already disconnected."},
+        // Without a record the dark display could not be found again: no record, no switch.
+        {"the recovery record cannot be written",
+         {{.id = 1, .uuid = uuidA}, {.id = 2, .uuid = uuidB}},
+         uuidB,
+         UnwritableDefaultsStore::refusal,
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        FreshManager fresh(c.displays, uuidC, errors);
+        FreshManager fresh(c.displays, uuidC, errors, c.unwritable);
         DisplayManager& subject = *fresh.manager;
         EXPECT_EQ(failureOf([&] { subject.setEnabled(false, c.uuid); }), c.message);
         EXPECT_EQ(fresh.server.takeLog(),
                   (Log{"SLSGetDisplayList(0)",
                        "SLSGetDisplayList(" + std::to_string(c.displays.size()) + ")"}));
         EXPECT_EQ(fresh.store.value(owned), json{uuidC});
+        EXPECT_EQ(subject.owned(), std::set<std::string>{uuidC});
+        for (const auto& d : c.displays) {
+            EXPECT_EQ(fresh.server.isActive(d.id), d.active) << d.id;
+        }
     }
 }
 

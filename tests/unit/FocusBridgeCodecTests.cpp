@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <filesystem>
 
 namespace orvane {
 namespace {
@@ -11,9 +14,48 @@ namespace {
 const std::string presetText = "0F8FAD5B-D9CB-469F-A165-70867728950E";
 const Uuid preset = *Uuid::parse(presetText);
 
+// Whether `name` is a D-Bus name of `minimum` or more dot-separated elements, each a letter or
+// '_' followed by letters, digits or '_' (an interface name; a member name has one element).
+bool isDBusName(const std::string& name, std::size_t minimum) {
+    if (name.empty() || name.size() > 255) {
+        return false;
+    }
+    std::size_t elements = 0;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        const auto end = std::min(name.find('.', start), name.size());
+        const std::string element = name.substr(start, end - start);
+        if (element.empty() || std::isdigit(static_cast<unsigned char>(element[0]))) {
+            return false;
+        }
+        for (const char c : element) {
+            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') {
+                return false;
+            }
+        }
+        ++elements;
+        start = end + 1;
+    }
+    return elements >= minimum;
+}
+
 TEST(FocusBridgeCodec, NamesAndTimestamps) {
-    EXPECT_EQ(FocusBridge::groupID(), "ORVANETEAM.io.orvane.Orvane");
-    EXPECT_EQ(FocusBridge::notificationName(), "io.orvane.Orvane.focusSelectionChanged");
+    // The notification goes out as a D-Bus signal: the interface before the last dot, the
+    // member after it. A name the bus refuses would be dropped without a word.
+    const std::string& notification = FocusBridge::notificationName();
+    const auto split = notification.rfind('.');
+    ASSERT_NE(split, std::string::npos) << notification;
+    EXPECT_TRUE(isDBusName(notification.substr(0, split), 2)) << notification;
+    EXPECT_EQ(notification.substr(split + 1), "focusSelectionChanged");
+    // The group names one folder inside the data home.
+    const std::string& group = FocusBridge::groupID();
+    EXPECT_FALSE(group.empty());
+    EXPECT_EQ(std::filesystem::path(group).filename().string(), group);
+    EXPECT_NE(group, ".");
+    EXPECT_NE(group, "..");
+    for (const char* bad : {"io.orvane-app", "io", "io.1orvane", "io..orvane", "io.orvane."}) {
+        EXPECT_FALSE(isDBusName(bad, 2)) << bad;
+    }
     using namespace std::chrono;
     EXPECT_EQ(FocusBridge::timestamp(system_clock::time_point(seconds(978307200))), 0.0);
     EXPECT_DOUBLE_EQ(

@@ -34,6 +34,15 @@ std::string seconds(Clock::Duration duration) {
     return text.str();
 }
 
+// A display list as "<uuid> on|off", in its order.
+std::vector<std::string> describe(const std::vector<Display>& list) {
+    std::vector<std::string> result;
+    for (const auto& d : list) {
+        result.push_back(d.uuid + (d.active ? " on" : " off"));
+    }
+    return result;
+}
+
 // How a started task ended.
 struct Outcome {
     bool done = false;
@@ -262,6 +271,27 @@ TEST_F(PresetControllerTest, ADisplayThatNeverReportsFailsAfterFiveSecondsAndIsR
     EXPECT_EQ(c.activePreset(), std::nullopt);
     EXPECT_FALSE(c.isBusy());
     EXPECT_EQ(c.message(), "Applied First."); // the caller shows the failure
+    // One change from start to end, however long the checks and the rollback took.
+    EXPECT_EQ(busyLog, (std::vector<std::string>{"0.25s busy", "5.75s idle"}));
+}
+
+TEST_F(PresetControllerTest, AFailureThatLeavesTheSetupChangedIsShownInTheDisplayList) {
+    // The right display is dark and owned; B lights it and switches the middle one off.
+    defaults.setValue(DisplayManager::ownedKey, nlohmann::json::array({right}));
+    server.display(rightID).active = false;
+    auto b = disconnecting("B", {middle});
+    auto& c = makeWith({b});
+    ASSERT_THAT(describe(c.displays()), ::testing::Contains(right + " off"));
+    // The middle display's switch fails, and so does the rollback's switch-off of the right one.
+    server.failOn(FakeCall::complete, -3, 2);
+    server.failOn(FakeCall::complete, -4, 3);
+
+    EXPECT_EQ(run(c.apply(b.id, false)).error,
+              "The preset could not be applied and some screens could not be restored. Use "
+              "Reconnect All. macOS could not apply the display change (-4).");
+    ASSERT_EQ(lit(), (std::map<std::string, bool>{{left, true}, {middle, true}, {right, true}}));
+    EXPECT_THAT(describe(c.displays()),
+                ::testing::UnorderedElementsAre(left + " on", middle + " on", right + " on"));
 }
 
 // --- Focus -------------------------------------------------------------------------------
@@ -286,6 +316,41 @@ TEST_F(PresetControllerTest, FocusFromOnePresetToAnotherRestoresTheSetupFromBefo
     EXPECT_EQ(c.activePreset(), std::nullopt);
     EXPECT_EQ(c.focus(), FocusSession{});
     EXPECT_EQ(c.lastConfiguration(), original);
+}
+
+TEST_F(PresetControllerTest, AFailedRestoreAtTheFocusEndRelightsItsDisplaysAndKeepsTheSession) {
+    auto a = disconnecting("A", {right});
+    auto& c = makeWith({a});
+    const auto original = lit();
+    ASSERT_EQ(run(c.focusChanged(a.id, true)).error, "");
+    ASSERT_FALSE(lit()[right]);
+    const FocusSession session = c.focus();
+
+    server.failOn(FakeCall::configure, 1001);
+    EXPECT_EQ(run(c.focusChanged(std::nullopt, true)).error,
+              "macOS rejected the display change (1001).");
+    EXPECT_EQ(lit(), original) << "the display the Focus switched off must not stay dark";
+    EXPECT_EQ(c.focus(), session);
+    EXPECT_TRUE(c.focusActive());
+    EXPECT_FALSE(c.isBusy());
+    EXPECT_EQ(describe(c.displays()),
+              (std::vector<std::string>{left + " on", middle + " on", right + " on"}));
+}
+
+TEST_F(PresetControllerTest, AFocusWhoseFirstApplyFailedAppliesTheSamePresetWhenItComesAgain) {
+    auto a = disconnecting("A", {right});
+    auto& c = makeWith({a});
+    server.failOn(FakeCall::complete, -3);
+    EXPECT_EQ(run(c.focusChanged(a.id, true)).error,
+              "macOS could not apply the display change (-3).");
+    EXPECT_TRUE(lit()[right]);
+    EXPECT_EQ(c.focus(), FocusSession{});
+    EXPECT_FALSE(c.focusActive());
+
+    EXPECT_EQ(run(c.focusChanged(a.id, true)).error, "");
+    EXPECT_FALSE(lit()[right]);
+    EXPECT_EQ(c.activePreset(), a.id);
+    EXPECT_TRUE(c.focusActive());
 }
 
 TEST_F(PresetControllerTest, APresetAppliedByHandDuringAFocusMeansNothingIsRestored) {
@@ -576,13 +641,6 @@ struct MirrorView {
                 break;
             }
         });
-    }
-    static std::vector<std::string> describe(const std::vector<Display>& list) {
-        std::vector<std::string> result;
-        for (const auto& d : list) {
-            result.push_back(d.uuid + (d.active ? " on" : " off"));
-        }
-        return result;
     }
     void expectInStep() const {
         EXPECT_EQ(collection, controller.collection());

@@ -62,8 +62,11 @@ TEST(RandrIdentity, NamesOutputsByEdidElseConnector) {
 
 TEST(RandrIdentity, UuidIsStableAcrossRunsAndVersions) {
     // Pinned: a change here renames every monitor users have in presets and recovery records.
+    // Another run reads the outputs in another order, with other outputs before this one.
     EXPECT_EQ(uuidOf(withOutputs({connected(7, "DP-1", fx::acmeView24)}), 7),
-              uuidOf(withOutputs({connected(7, "DP-1", fx::acmeView24)}), 7));
+              uuidOf(withOutputs({connected(3, "HDMI-1"), connected(5, "eDP-1", fx::zenPanel),
+                                  connected(7, "DP-1", fx::acmeView24)}),
+                     7));
     EXPECT_EQ(uuidOf(withOutputs({connected(7, "DP-1", fx::acmeView24)}), 7),
               "528EC18C-068D-50E3-89C0-B812468E1285");
     EXPECT_EQ(uuidOf(withOutputs({connected(9, "HDMI-1")}), 9),
