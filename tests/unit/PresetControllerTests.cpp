@@ -288,7 +288,7 @@ TEST_F(PresetControllerTest, AFailureThatLeavesTheSetupChangedIsShownInTheDispla
 
     EXPECT_EQ(run(c.apply(b.id, false)).error,
               "The preset could not be applied and some screens could not be restored. Use "
-              "Reconnect All. macOS could not apply the display change (-4).");
+              "Reconnect All. The display server could not apply the display change (-4).");
     ASSERT_EQ(lit(), (std::map<std::string, bool>{{left, true}, {middle, true}, {right, true}}));
     EXPECT_THAT(describe(c.displays()),
                 ::testing::UnorderedElementsAre(left + " on", middle + " on", right + " on"));
@@ -328,7 +328,7 @@ TEST_F(PresetControllerTest, AFailedRestoreAtTheFocusEndRelightsItsDisplaysAndKe
 
     server.failOn(FakeCall::configure, 1001);
     EXPECT_EQ(run(c.focusChanged(std::nullopt, true)).error,
-              "macOS rejected the display change (1001).");
+              "The display server rejected the display change (1001).");
     EXPECT_EQ(lit(), original) << "the display the Focus switched off must not stay dark";
     EXPECT_EQ(c.focus(), session);
     EXPECT_TRUE(c.focusActive());
@@ -342,7 +342,7 @@ TEST_F(PresetControllerTest, AFocusWhoseFirstApplyFailedAppliesTheSamePresetWhen
     auto& c = makeWith({a});
     server.failOn(FakeCall::complete, -3);
     EXPECT_EQ(run(c.focusChanged(a.id, true)).error,
-              "macOS could not apply the display change (-3).");
+              "The display server could not apply the display change (-3).");
     EXPECT_TRUE(lit()[right]);
     EXPECT_EQ(c.focus(), FocusSession{});
     EXPECT_FALSE(c.focusActive());
