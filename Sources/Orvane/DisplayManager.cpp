@@ -58,7 +58,6 @@ DisplayManager::DisplayManager(DisplayServices& services, LibraryLoader& loader,
                                             display_library::getDisplayListFallback);
     }
     names_ = defaults::displayNames(defaults_);
-    owned_ = defaults::disconnectedDisplayUUIDs(defaults_);
     if (const auto stored = defaults::displayIdentities(defaults_)) {
         if (const auto decoded = decodeIdentities(*stored)) {
             for (const auto& identity : *decoded) {
@@ -66,6 +65,10 @@ DisplayManager::DisplayManager(DisplayServices& services, LibraryLoader& loader,
             }
         }
     }
+}
+
+std::set<std::string> DisplayManager::owned() const {
+    return defaults::disconnectedDisplayUUIDs(defaults_);
 }
 
 DisplayResult DisplayManager::listDisplays(std::uint32_t capacity, DisplayNumber* list,
@@ -130,13 +133,14 @@ std::vector<Display> DisplayManager::displays() {
         }
         return a.id < b.id;
     });
+    const auto record = owned();
     std::set<std::string> seen;
     std::vector<Display> kept;
     for (auto& display : entries) {
         if (!seen.insert(display.uuid).second) {
             continue;
         }
-        if (DisplayVisibility::shouldSurface(display.active, owned_.contains(display.uuid))) {
+        if (DisplayVisibility::shouldSurface(display.active, record.contains(display.uuid))) {
             kept.push_back(std::move(display));
         }
     }
@@ -171,7 +175,7 @@ void DisplayManager::storeCaches() {
 
 bool DisplayManager::changeOwned(const std::string& uuid, bool add) {
     bool changed = false;
-    owned_ = defaults::updateDisconnectedDisplayUUIDs(defaults_, [&](std::set<std::string>& set) {
+    defaults::updateDisconnectedDisplayUUIDs(defaults_, [&](std::set<std::string>& set) {
         changed = add ? set.insert(uuid).second : set.erase(uuid) > 0;
     });
     return changed;
@@ -264,7 +268,7 @@ void DisplayManager::verifyEnabled(bool enabled, const std::string& uuid) {
 
 std::vector<std::string> DisplayManager::restoreOwned() {
     std::vector<std::string> failures;
-    const auto snapshot = owned_;
+    const auto snapshot = owned();
     for (const auto& uuid : snapshot) {
         try {
             const auto before = displays();
@@ -289,7 +293,7 @@ std::vector<std::string> DisplayManager::restoreOwned() {
 
 void DisplayManager::recoverLegacyDisplay(DisplayNumber id, const std::string& uuid) {
     const auto name = names_.find(uuid);
-    if (!owned_.contains(uuid) || name == names_.end() || !getAll_) {
+    if (!owned().contains(uuid) || name == names_.end() || !getAll_) {
         throw DisplayError("No saved recovery record matches this display.");
     }
     constexpr std::uint32_t capacity = 64;
