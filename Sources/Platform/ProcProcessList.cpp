@@ -63,13 +63,33 @@ std::optional<ProcessStat> statOf(int pid) {
     return stat;
 }
 
+// The argument vector of a process, from /proc/<pid>/cmdline (NUL-terminated arguments).
+std::vector<std::string> argumentsOf(const std::string& process) {
+    std::ifstream file("/proc/" + process + "/cmdline", std::ios::binary);
+    std::vector<std::string> arguments;
+    for (std::string argument; std::getline(file, argument, '\0');) {
+        arguments.push_back(std::move(argument));
+    }
+    return arguments;
+}
+
+// The same file as `executable`: a copy started through another hard link has another path.
+bool sameFile(const std::string& process, const std::string& executable) {
+    struct stat running {};
+    struct stat wanted {};
+    return ::stat(("/proc/" + process + "/exe").c_str(), &running) == 0 &&
+           ::stat(executable.c_str(), &wanted) == 0 && running.st_dev == wanted.st_dev &&
+           running.st_ino == wanted.st_ino;
+}
+
 bool ended(const ProcessStat& stat) {
     return stat.state == 'Z' || stat.state == 'X';
 }
 
 } // namespace
 
-ProcProcessList::ProcProcessList(std::optional<std::string> executable) {
+ProcProcessList::ProcProcessList(std::optional<std::string> executable, Filter counts)
+    : counts_(std::move(counts)) {
     if (executable) {
         executable_ = *executable;
     } else {
@@ -95,7 +115,10 @@ std::vector<RunningProcess> ProcProcessList::otherCopies() {
         if (::stat(entry.path().c_str(), &owner) != 0 || owner.st_uid != geteuid()) {
             continue;
         }
-        if (executableOf(name) != executable_) {
+        if (executableOf(name) != executable_ && !sameFile(name, executable_)) {
+            continue;
+        }
+        if (counts_ && !counts_(argumentsOf(name))) {
             continue;
         }
         if (const auto stat = statOf(pid); stat && !ended(*stat)) {

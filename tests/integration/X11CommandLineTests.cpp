@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <signal.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -152,6 +153,39 @@ TEST_F(X11CommandLineTest, AProcessKilledAfterSwitchingOffLeavesARecordThatRecov
     EXPECT_EQ(recovered.out, "Saved display restored and verified active.\n");
     EXPECT_EQ(xorg_->geometry("DUMMY1"), "1280x1024+1920+0");
     EXPECT_EQ(recoveryRecord(), nlohmann::json::array());
+}
+
+TEST_F(X11CommandLineTest, ARequestToEndTheCycleTestWhileDarkLightsTheDisplayAgain) {
+    ASSERT_NO_FATAL_FAILURE(start(3));
+    const auto named = identities();
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        test::Child cycle({orvane(), "--test-cycle", named.at("DUMMY1").second}, environment());
+        ASSERT_TRUE(waitUntilDark("DUMMY1"));
+        cycle.signal(signal);
+        const Finished ended = cycle.wait();
+        EXPECT_EQ(ended.signal, 0) << "the run was ended by the signal itself";
+        EXPECT_EQ(ended.exitCode, 1);
+        EXPECT_EQ(ended.err, "The cycle test was stopped before it finished.\n");
+        EXPECT_EQ(xorg_->geometry("DUMMY1"), "1280x1024+1920+0");
+        EXPECT_EQ(recoveryRecord(), nlohmann::json::array());
+    }
+}
+
+TEST_F(X11CommandLineTest, QuittingRunningCopiesLeavesCommandLineRunsAlone) {
+    ASSERT_NO_FATAL_FAILURE(start(3));
+    const auto named = identities();
+    test::Child cycle({orvane(), "--test-cycle", named.at("DUMMY1").second}, environment());
+    ASSERT_TRUE(waitUntilDark("DUMMY1"));
+    const Finished quit = run({"--quit-running-copies"});
+    EXPECT_EQ(quit.exitCode, 0) << quit.err;
+    EXPECT_EQ(quit.out, "Running copies quit normally; no process was forcibly stopped.\n");
+    const Finished cycled = cycle.wait();
+    EXPECT_EQ(cycled.signal, 0);
+    EXPECT_EQ(cycled.exitCode, 0) << cycled.err;
+    EXPECT_EQ(cycled.out, "PASS: target disconnected with identity preserved\n"
+                          "PASS: target reconnected and verified active\n");
+    EXPECT_EQ(xorg_->geometry("DUMMY1"), "1280x1024+1920+0");
 }
 
 TEST_F(X11CommandLineTest, KillingTheServerUnderARunningProcessDoesNotEndItAbnormally) {
