@@ -85,6 +85,16 @@ private:
     DisplayResult listDisplays(std::uint32_t capacity, DisplayNumber* list, std::uint32_t& count);
     Display entry(DisplayNumber id, const std::vector<Screen>& screens);
     void storeCaches();
+    // The UUID under which display `id` stays listed although the server now reports
+    // `reported` for it: the UUID it was switched off under (see the source for when).
+    std::optional<std::string> recordedUuid(DisplayNumber id, const std::string& reported,
+                                            const std::optional<std::string>& nameNow,
+                                            const std::set<std::string>& reportedByAny,
+                                            const std::set<std::string>& record) const;
+    // What is known of the name of display `id` now: its screen's name while it is lit, else
+    // the name cached for the UUID it reports.
+    std::optional<std::string> currentName(DisplayNumber id, const std::string& reported,
+                                           const std::vector<Screen>& screens) const;
     // Adds or removes `uuid` in the stored record under the store's lock. Returns whether the
     // stored set changed.
     bool changeOwned(const std::string& uuid, bool add);
