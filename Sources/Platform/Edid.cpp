@@ -88,11 +88,8 @@ std::string Edid::identity() const {
 }
 
 bool Edid::hasSerial() const {
-    const bool realText = !serialText.empty() &&
-                          serialText.find_first_not_of(serialText.front()) != std::string::npos;
-    const std::uint32_t low = serialNumber & 0xFF;
-    const bool realNumber = serialNumber != low * 0x01010101u;
-    return realText || realNumber;
+    const std::uint32_t lowByte = serialNumber & 0xFF;
+    return !serialText.empty() || serialNumber != lowByte * 0x01010101u;
 }
 
 } // namespace orvane
