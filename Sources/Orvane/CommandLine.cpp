@@ -172,7 +172,7 @@ Task<bool> awaitQuit(CommandLineContext context, std::vector<RunningProcess> cop
         }
         co_await sleep(clock, quitStep);
         if (interrupted(context)) {
-            throw Interruption("Stopped before the running copies had quit.");
+            throw Interruption("Orvane stopped waiting for the running copies to quit.");
         }
     }
     co_return true;

@@ -335,7 +335,7 @@ TEST_F(CommandLineTest, ARequestToEndStopsEachWaitingModeWhichPutsBackWhatItSwit
         {"quit waiting for a copy",
          {"--quit-running-copies"},
          [](auto&, auto& p) { p.add(100, std::nullopt); },
-         "Stopped before the running copies had quit.",
+         "Orvane stopped waiting for the running copies to quit.",
          600ms,
          {uuidC}},
     };
