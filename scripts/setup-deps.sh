@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Orvane needs to build, run and test. Idempotent and quick when
-# everything is already there: apt is only asked when a package is missing.
+# Installs the Debian packages Orvane needs to build, run and test, then checks that every
+# program the run, test and benchmark scripts call (scripts/, tests/, bench/, .ci/) is there.
+# Idempotent and quick when everything is already there: apt is only asked when a package is
+# missing, and the check only looks the programs up.
 set -euo pipefail
 
 packages=(
@@ -10,7 +12,7 @@ packages=(
   libx11-dev libxrandr-dev libxcb1-dev libxcb-randr0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   dbus-daemon dbus-x11
-  xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils xcvt xauth python3 time
+  xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils xcvt xauth python3 time git binutils
 )
 
 missing=()
@@ -27,4 +29,56 @@ if ((${#missing[@]})); then
   export DEBIAN_FRONTEND=noninteractive
   "${sudo_cmd[@]}" apt-get update -q
   "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+# Every program the scripts and tests call, and the Debian package that brings it. A program
+# given by its full path is a file that must exist (the dummy video driver is loaded by Xorg).
+# A script or test that starts calling a new program adds it here and its package above.
+required="
+bash bash
+cat coreutils
+dirname coreutils
+id coreutils
+mkdir coreutils
+mktemp coreutils
+rm coreutils
+sleep coreutils
+tail coreutils
+tr coreutils
+sed sed
+grep grep
+dpkg-query dpkg
+git git
+cmake cmake
+ctest cmake
+ninja ninja-build
+g++ g++
+clang++ clang
+clang-format clang-format
+pkg-config pkg-config
+python3 python3
+Xorg xserver-xorg-core
+/usr/lib/xorg/modules/drivers/dummy_drv.so xserver-xorg-video-dummy
+xrandr x11-xserver-utils
+cvt xcvt
+dbus-daemon dbus-daemon
+/usr/bin/time time
+readelf binutils
+"
+
+absent=()
+while read -r program package; do
+  [ -n "$program" ] || continue
+  if [[ $program == /* ]]; then
+    [ -e "$program" ] && continue
+  elif command -v "$program" >/dev/null 2>&1; then
+    continue
+  fi
+  absent+=("“$program” (package $package)")
+done <<<"$required"
+
+if ((${#absent[@]})); then
+  list=$(printf '%s, ' "${absent[@]}")
+  echo "Orvane's scripts need ${list%, }, which could not be found after the setup; install the named Debian packages and run this script again." >&2
+  exit 1
 fi

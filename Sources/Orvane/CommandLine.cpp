@@ -20,6 +20,21 @@ constexpr int checkCount = 20;
 constexpr auto quitStep = 200ms;
 constexpr auto quitDeadline = 12s;
 
+constexpr const char* quitSwitch = "--quit-running-copies";
+constexpr const char* cycleSwitch = "--test-cycle";
+constexpr const char* recoverSwitch = "--recover-saved-display";
+constexpr const char* listSwitch = "--list";
+
+// The user asked the run to end while a mode waited.
+class Interruption : public Error {
+public:
+    using Error::Error;
+};
+
+bool interrupted(const CommandLineContext& context) {
+    return context.interrupted && context.interrupted();
+}
+
 std::optional<std::size_t> position(const std::vector<std::string>& arguments,
                                     const std::string& flag) {
     const auto found = std::find(arguments.begin(), arguments.end(), flag);
@@ -38,11 +53,17 @@ int fail(const CommandLineContext& context, const std::string& message) {
     return 1;
 }
 
+const char* const cycleStopped = "The cycle test was stopped before it finished.";
+
 // Waits until the display reports `expected`: 20 checks 0.25 s apart, then one last check
-// whose failure is the wait's failure.
-Task<void> awaitState(Clock& clock, DisplayManager& manager, std::string uuid, bool expected) {
+// whose failure is the wait's failure. A request to end the run ends the wait.
+Task<void> awaitState(CommandLineContext context, DisplayManager& manager, std::string uuid,
+                      bool expected) {
     for (int attempt = 0; attempt < checkCount; ++attempt) {
-        co_await sleep(clock, checkInterval);
+        co_await sleep(context.clock, checkInterval);
+        if (interrupted(context)) {
+            throw Interruption(cycleStopped);
+        }
         try {
             manager.verifyEnabled(expected, uuid);
             co_return;
@@ -61,22 +82,28 @@ Task<void> cycle(CommandLineContext context, DisplayManager& manager, std::strin
     if (!present) {
         throw DisplayError("Cycle test requires an active display.");
     }
+    if (interrupted(context)) {
+        throw Interruption(cycleStopped);
+    }
     manager.setEnabled(false, uuid);
     std::exception_ptr disconnectFailure;
     try {
-        co_await awaitState(context.clock, manager, uuid, false);
+        co_await awaitState(context, manager, uuid, false);
+    } catch (const Interruption&) {
+        // The clean-up of the caller puts the display back; no undo of its own here.
+        throw;
     } catch (const Error&) {
         disconnectFailure = std::current_exception();
     }
     if (disconnectFailure) {
         // Undo at once; a failure of the undo is the one reported.
         manager.setEnabled(true, uuid);
-        co_await awaitState(context.clock, manager, uuid, true);
+        co_await awaitState(context, manager, uuid, true);
         std::rethrow_exception(disconnectFailure);
     }
     line(context.out, "PASS: target disconnected with identity preserved");
     manager.setEnabled(true, uuid);
-    co_await awaitState(context.clock, manager, uuid, true);
+    co_await awaitState(context, manager, uuid, true);
     line(context.out, "PASS: target reconnected and verified active");
 }
 
@@ -95,9 +122,15 @@ int testCycle(const CommandLineContext& context, const std::string& uuid) {
     }
 }
 
-Task<bool> awaitRecovery(Clock& clock, DisplayManager& manager, std::string uuid) {
+Task<bool> awaitRecovery(CommandLineContext context, DisplayManager& manager, std::string uuid) {
     for (int attempt = 0; attempt < checkCount; ++attempt) {
-        co_await sleep(clock, checkInterval);
+        co_await sleep(context.clock, checkInterval);
+        if (interrupted(context)) {
+            // The display was asked to come on already; nothing is left switched off.
+            throw Interruption(
+                "Display reconnection was stopped before it was verified; recovery record "
+                "retained.");
+        }
         try {
             manager.verifyEnabled(true, uuid);
             co_return true;
@@ -113,7 +146,7 @@ int recoverSavedDisplay(const CommandLineContext& context, DisplayNumber id,
     try {
         auto manager = context.makeDisplayManager();
         manager->recoverLegacyDisplay(id, uuid);
-        if (!runSync(context.clock, awaitRecovery(context.clock, *manager, uuid))) {
+        if (!runSync(context.clock, awaitRecovery(context, *manager, uuid))) {
             return fail(context,
                         "Display reconnection was not verified; recovery record retained.");
         }
@@ -124,7 +157,9 @@ int recoverSavedDisplay(const CommandLineContext& context, DisplayNumber id,
     }
 }
 
-Task<bool> awaitQuit(Clock& clock, ProcessList& processes, std::vector<RunningProcess> copies) {
+Task<bool> awaitQuit(CommandLineContext context, std::vector<RunningProcess> copies) {
+    Clock& clock = context.clock;
+    ProcessList& processes = context.processes;
     const auto deadline = clock.now() + quitDeadline;
     const auto running = [&] {
         return std::any_of(copies.begin(), copies.end(), [&](const RunningProcess& copy) {
@@ -136,6 +171,9 @@ Task<bool> awaitQuit(Clock& clock, ProcessList& processes, std::vector<RunningPr
             co_return false;
         }
         co_await sleep(clock, quitStep);
+        if (interrupted(context)) {
+            throw Interruption("Orvane stopped waiting for the running copies to quit.");
+        }
     }
     co_return true;
 }
@@ -146,7 +184,7 @@ int quitRunningCopies(const CommandLineContext& context) {
         for (const auto& copy : copies) {
             context.processes.requestQuit(copy);
         }
-        if (!runSync(context.clock, awaitQuit(context.clock, context.processes, copies))) {
+        if (!runSync(context.clock, awaitQuit(context, copies))) {
             context.err << "An older copy could not quit safely. Quit it from its menu before "
                            "opening the update.\n"
                         << std::flush;
@@ -197,19 +235,26 @@ std::optional<DisplayNumber> parseDisplayNumber(const std::string& text) {
     return number;
 }
 
+bool asksForCommandLineMode(const std::vector<std::string>& arguments) {
+    return std::any_of(arguments.begin(), arguments.end(), [](const std::string& argument) {
+        return argument == quitSwitch || argument == cycleSwitch || argument == recoverSwitch ||
+               argument == listSwitch;
+    });
+}
+
 std::optional<int> runCommandLine(const std::vector<std::string>& arguments,
                                   const CommandLineContext& context) {
-    if (position(arguments, "--quit-running-copies")) {
+    if (position(arguments, quitSwitch)) {
         return quitRunningCopies(context);
     }
-    if (const auto at = position(arguments, "--test-cycle")) {
+    if (const auto at = position(arguments, cycleSwitch)) {
         if (arguments.size() != *at + 2) {
             context.err << "Usage: --test-cycle UUID\n" << std::flush;
             return 2;
         }
         return testCycle(context, arguments[*at + 1]);
     }
-    if (const auto at = position(arguments, "--recover-saved-display")) {
+    if (const auto at = position(arguments, recoverSwitch)) {
         std::optional<DisplayNumber> id;
         if (arguments.size() == *at + 3) {
             id = parseDisplayNumber(arguments[*at + 1]);
@@ -220,7 +265,7 @@ std::optional<int> runCommandLine(const std::vector<std::string>& arguments,
         }
         return recoverSavedDisplay(context, *id, arguments[*at + 2]);
     }
-    if (position(arguments, "--list")) {
+    if (position(arguments, listSwitch)) {
         return list(context);
     }
     return std::nullopt;

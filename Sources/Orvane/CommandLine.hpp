@@ -22,7 +22,15 @@ struct CommandLineContext {
     Clock& clock;
     ProcessList& processes;
     std::function<std::unique_ptr<DisplayManager>()> makeDisplayManager;
+    // Whether the user asked the run to end (in the executable: SIGTERM, SIGINT or SIGHUP
+    // arrived). A mode that waits stops at its next step, puts back the display it switched
+    // off and fails with a sentence. Empty: never asked.
+    std::function<bool()> interrupted = {};
 };
+
+// Whether `arguments` (the whole argument vector) ask for a command-line mode, rather than
+// for the tray application.
+bool asksForCommandLineMode(const std::vector<std::string>& arguments);
 
 // Runs the command-line mode that `arguments` (the whole argument vector, program path
 // first) ask for and returns its exit code: 0 success, 1 failure (the sentence is on `err`),

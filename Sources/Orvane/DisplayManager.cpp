@@ -58,7 +58,6 @@ DisplayManager::DisplayManager(DisplayServices& services, LibraryLoader& loader,
                                             display_library::getDisplayListFallback);
     }
     names_ = defaults::displayNames(defaults_);
-    owned_ = defaults::disconnectedDisplayUUIDs(defaults_);
     if (const auto stored = defaults::displayIdentities(defaults_)) {
         if (const auto decoded = decodeIdentities(*stored)) {
             for (const auto& identity : *decoded) {
@@ -66,6 +65,10 @@ DisplayManager::DisplayManager(DisplayServices& services, LibraryLoader& loader,
             }
         }
     }
+}
+
+std::set<std::string> DisplayManager::owned() const {
+    return defaults::disconnectedDisplayUUIDs(defaults_);
 }
 
 DisplayResult DisplayManager::listDisplays(std::uint32_t capacity, DisplayNumber* list,
@@ -90,10 +93,26 @@ std::vector<Display> DisplayManager::displays() {
     }
 
     const auto screens = services_.screens();
+    const auto record = owned();
+    const std::uint32_t listed = std::min(filled, capacity);
+    std::vector<std::optional<std::string>> reported(listed);
+    std::set<std::string> reportedByAny;
+    for (std::uint32_t i = 0; i < listed; ++i) {
+        reported[i] = services_.uuid(numbers[i]);
+        if (reported[i]) {
+            reportedByAny.insert(*reported[i]);
+        }
+    }
     std::vector<Display> entries;
-    for (std::uint32_t i = 0; i < std::min(filled, capacity); ++i) {
+    for (std::uint32_t i = 0; i < listed; ++i) {
         const auto id = numbers[i];
-        const auto uuid = services_.uuid(id);
+        auto uuid = reported[i];
+        if (uuid) {
+            if (auto kept = recordedUuid(id, *uuid, currentName(id, *uuid, screens), reportedByAny,
+                                         record)) {
+                uuid = std::move(kept);
+            }
+        }
         const bool builtIn = services_.isBuiltin(id);
         std::optional<std::string> reportedName;
         const auto screen = std::find_if(screens.begin(), screens.end(),
@@ -137,7 +156,7 @@ std::vector<Display> DisplayManager::displays() {
         if (!seen.insert(display.uuid).second) {
             continue;
         }
-        if (DisplayVisibility::shouldSurface(display.active, owned_.contains(display.uuid))) {
+        if (DisplayVisibility::shouldSurface(display.active, record.contains(display.uuid))) {
             kept.push_back(std::move(display));
         }
     }
@@ -151,6 +170,44 @@ std::vector<Display> DisplayManager::displays() {
         return a.id < b.id;
     });
     return kept;
+}
+
+std::optional<std::string> DisplayManager::currentName(DisplayNumber id,
+                                                       const std::string& reported,
+                                                       const std::vector<Screen>& screens) const {
+    const auto screen = std::find_if(screens.begin(), screens.end(),
+                                     [&](const Screen& s) { return s.number == id; });
+    if (screen != screens.end()) {
+        return screen->name;
+    }
+    if (const auto cached = names_.find(reported); cached != names_.end()) {
+        return cached->second;
+    }
+    return std::nullopt;
+}
+
+// A display switched off under one UUID must come back whatever other monitors do meanwhile.
+// Monitors with cloned EDIDs are told apart by their connectors only while more than one of
+// them is attached, so plugging in or unplugging a clone changes the UUID the server reports
+// for a dark one. Its number still carries the identity it was recorded under: that UUID is
+// kept while it is in the recovery record, no display reports it, and the name known for the
+// display now (its screen's while lit) does not contradict it, so that another monitor that
+// takes over the connector is not mistaken for the recorded one.
+std::optional<std::string> DisplayManager::recordedUuid(DisplayNumber id,
+                                                        const std::string& reported,
+                                                        const std::optional<std::string>& nameNow,
+                                                        const std::set<std::string>& reportedByAny,
+                                                        const std::set<std::string>& record) const {
+    const auto cached = identities_.find(id);
+    if (cached == identities_.end()) {
+        return std::nullopt;
+    }
+    const std::string& recorded = cached->second.uuid;
+    if (recorded == reported || !record.contains(recorded) || reportedByAny.contains(recorded) ||
+        (nameNow && *nameNow != cached->second.name)) {
+        return std::nullopt;
+    }
+    return recorded;
 }
 
 void DisplayManager::storeCaches() {
@@ -172,7 +229,7 @@ void DisplayManager::storeCaches() {
 
 bool DisplayManager::changeOwned(const std::string& uuid, bool add) {
     bool changed = false;
-    owned_ = defaults::updateDisconnectedDisplayUUIDs(defaults_, [&](std::set<std::string>& set) {
+    defaults::updateDisconnectedDisplayUUIDs(defaults_, [&](std::set<std::string>& set) {
         changed = add ? set.insert(uuid).second : set.erase(uuid) > 0;
     });
     return changed;
@@ -267,7 +324,7 @@ void DisplayManager::verifyEnabled(bool enabled, const std::string& uuid) {
 
 std::vector<std::string> DisplayManager::restoreOwned() {
     std::vector<std::string> failures;
-    const auto snapshot = owned_;
+    const auto snapshot = owned();
     for (const auto& uuid : snapshot) {
         try {
             const auto before = displays();
@@ -292,7 +349,7 @@ std::vector<std::string> DisplayManager::restoreOwned() {
 
 void DisplayManager::recoverLegacyDisplay(DisplayNumber id, const std::string& uuid) {
     const auto name = names_.find(uuid);
-    if (!owned_.contains(uuid) || name == names_.end() || !getAll_) {
+    if (!owned().contains(uuid) || name == names_.end() || !getAll_) {
         throw DisplayError("No saved recovery record matches this display.");
     }
     constexpr std::uint32_t capacity = 64;
@@ -306,7 +363,17 @@ void DisplayManager::recoverLegacyDisplay(DisplayNumber id, const std::string& u
         throw DisplayError("The saved display ID is no longer available.");
     }
     if (const auto reported = services_.uuid(id); reported && *reported != uuid) {
-        throw DisplayError("This display ID now belongs to a different monitor.");
+        std::set<std::string> reportedByAny;
+        for (auto number = numbers.begin(); number != end; ++number) {
+            if (auto other = services_.uuid(*number)) {
+                reportedByAny.insert(std::move(*other));
+            }
+        }
+        const auto kept = recordedUuid(
+            id, *reported, currentName(id, *reported, services_.screens()), reportedByAny, owned());
+        if (kept != uuid) {
+            throw DisplayError("This display ID now belongs to a different monitor.");
+        }
     }
     identities_[id] = DisplayIdentity{id, uuid, name->second};
     setEnabled(true, uuid);

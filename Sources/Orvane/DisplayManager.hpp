@@ -32,8 +32,10 @@ struct Display {
 // keeps the recovery record of the displays it switched off.
 //
 // The recovery record and the two caches live in the user defaults, shared by every process
-// of the user. Each change of the record is applied to the stored set under the store's lock
-// (one UUID added or removed), and `owned` is then the stored set, so that processes switching
+// of the user. The record is read from the store wherever it is used (the store keeps what it
+// read until the file changes), so that a display switched off by another process, even one
+// that died since, is seen and restored here. Each change of the record is applied to the
+// stored set under the store's lock (one UUID added or removed), so that processes switching
 // different displays at the same time keep each other's entries.
 //
 // Every failure is an orvane::Error carrying one complete sentence (a DisplayError, or the
@@ -70,8 +72,9 @@ public:
     // Switches on the display with number `id` and `uuid` if the recovery record holds it.
     void recoverLegacyDisplay(DisplayNumber id, const std::string& uuid);
 
-    // The recovery record: UUIDs of displays switched off and not yet seen back on.
-    const std::set<std::string>& owned() const { return owned_; }
+    // The recovery record as stored now: UUIDs of displays switched off (by any process of the
+    // user) and not yet seen back on.
+    std::set<std::string> owned() const;
     // Last known name per UUID.
     const std::map<std::string, std::string>& names() const { return names_; }
     // Whether the private functions were found at construction.
@@ -82,8 +85,18 @@ private:
     DisplayResult listDisplays(std::uint32_t capacity, DisplayNumber* list, std::uint32_t& count);
     Display entry(DisplayNumber id, const std::vector<Screen>& screens);
     void storeCaches();
-    // Adds or removes `uuid` in the stored record under the store's lock and takes the stored
-    // set as `owned`. Returns whether the stored set changed.
+    // The UUID under which display `id` stays listed although the server now reports
+    // `reported` for it: the UUID it was switched off under (see the source for when).
+    std::optional<std::string> recordedUuid(DisplayNumber id, const std::string& reported,
+                                            const std::optional<std::string>& nameNow,
+                                            const std::set<std::string>& reportedByAny,
+                                            const std::set<std::string>& record) const;
+    // What is known of the name of display `id` now: its screen's name while it is lit, else
+    // the name cached for the UUID it reports.
+    std::optional<std::string> currentName(DisplayNumber id, const std::string& reported,
+                                           const std::vector<Screen>& screens) const;
+    // Adds or removes `uuid` in the stored record under the store's lock. Returns whether the
+    // stored set changed.
     bool changeOwned(const std::string& uuid, bool add);
     void switchDisplay(DisplayNumber id, bool enabled);
 
@@ -95,7 +108,6 @@ private:
     DisplayListFunction getAll_;
     std::map<std::string, std::string> names_;
     std::map<DisplayNumber, DisplayIdentity> identities_;
-    std::set<std::string> owned_;
 };
 
 } // namespace orvane

@@ -83,6 +83,43 @@ Stamp stampOf(const struct stat& info) {
             nanoseconds(info.st_ctim)};
 }
 
+// The file that a write to `path` replaces. A symbolic link, or a chain of them, is followed
+// to the file it names, so that the link itself stays (dotfile managers keep settings files as
+// links). A relative link is read from the folder the link is in. A link to nothing names the
+// file to create. The result is `path` itself when it is not a link.
+std::filesystem::path writeTarget(const std::filesystem::path& path) {
+    // As many links as the system itself follows before it gives up with ELOOP.
+    constexpr int maximumLinks = 40;
+    std::filesystem::path current = path;
+    for (int followed = 0; followed <= maximumLinks; ++followed) {
+        struct stat info {};
+        if (::lstat(current.c_str(), &info) != 0) {
+            if (errno == ENOENT) {
+                return current;
+            }
+            failWrite(path, errno);
+        }
+        if (!S_ISLNK(info.st_mode)) {
+            return current;
+        }
+        // The link's size is the length of its text, except on file systems that report 0.
+        std::string text(info.st_size > 0 ? static_cast<std::size_t>(info.st_size) + 1 : 4096,
+                         '\0');
+        const ssize_t length = ::readlink(current.c_str(), text.data(), text.size());
+        if (length < 0) {
+            failWrite(path, errno);
+        }
+        if (static_cast<std::size_t>(length) >= text.size()) {
+            // Changed since it was looked at; reading it again settles it.
+            continue;
+        }
+        text.resize(static_cast<std::size_t>(length));
+        const std::filesystem::path next(text);
+        current = next.is_absolute() ? next : current.parent_path() / next;
+    }
+    failWrite(path, ELOOP);
+}
+
 } // namespace
 
 bool exists(const std::filesystem::path& path) {
@@ -182,9 +219,11 @@ void createPrivateFolders(const std::filesystem::path& folder) {
 }
 
 void writeAtomically(const std::filesystem::path& path, std::string_view contents) {
+    // Messages name the path the caller gave; the work happens at the file it leads to.
+    const std::filesystem::path target = writeTarget(path);
     const std::filesystem::path folder =
-        path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-    const std::string base = path.filename().string();
+        target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
+    const std::string base = target.filename().string();
 
     std::filesystem::path temporary;
     int raw = -1;
@@ -228,7 +267,7 @@ void writeAtomically(const std::filesystem::path& path, std::string_view content
         ::unlink(temporary.c_str());
         failWrite(path, code);
     }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
         const int code = errno;
         ::unlink(temporary.c_str());
         failWrite(path, code);

@@ -62,6 +62,8 @@ void createPrivateFolders(const std::filesystem::path& folder);
 // renamed over the target, and then the folder is flushed. Readers see the old or the new
 // document, never a part. On failure the old file is left as it was, no temporary file remains
 // and FileError is raised. The folder must exist.
+// When `path` is a symbolic link (or a chain of them), the file it leads to is replaced in that
+// file's folder and the link stays; a link that leads to nothing gets its file created there.
 void writeAtomically(const std::filesystem::path& path, std::string_view contents);
 
 } // namespace files

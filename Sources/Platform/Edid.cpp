@@ -87,4 +87,9 @@ std::string Edid::identity() const {
            serialText;
 }
 
+bool Edid::hasSerial() const {
+    const std::uint32_t lowByte = serialNumber & 0xFF;
+    return !serialText.empty() || serialNumber != lowByte * 0x01010101u;
+}
+
 } // namespace orvane

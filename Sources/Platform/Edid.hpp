@@ -28,8 +28,10 @@ struct Edid {
     // The maker, product and serials: the part that tells one monitor from another.
     // Two monitors of one model without serials give the same text.
     std::string identity() const;
-    // The EDID says which unit this is (a non-zero binary serial or a serial text).
-    bool hasSerial() const { return serialNumber != 0 || !serialText.empty(); }
+    // The EDID says which unit this is: it has a serial text, or a binary serial that is not
+    // a placeholder. Many models report 0 or the same filler in every unit (0x01010101,
+    // 0xFFFFFFFF): a number whose four bytes are all equal tells no unit apart.
+    bool hasSerial() const;
 
     friend bool operator==(const Edid&, const Edid&) = default;
 };

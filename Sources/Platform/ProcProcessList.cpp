@@ -8,6 +8,7 @@
 #include <string_view>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -68,11 +69,30 @@ bool ended(const ProcessStat& stat) {
     return stat.state == 'Z' || stat.state == 'X';
 }
 
+// The argument vector of a process, from its cmdline (NUL-terminated arguments).
+std::vector<std::string> argumentsOf(const std::filesystem::path& process) {
+    std::ifstream file(process / "cmdline", std::ios::binary);
+    std::vector<std::string> arguments;
+    for (std::string argument; std::getline(file, argument, '\0');) {
+        arguments.push_back(std::move(argument));
+    }
+    return arguments;
+}
+
+// The same file as `executable`: a copy started through another hard link has another path.
+bool sameFile(const std::filesystem::path& process, const std::string& executable) {
+    struct stat running {};
+    struct stat wanted {};
+    return ::stat((process / "exe").c_str(), &running) == 0 &&
+           ::stat(executable.c_str(), &wanted) == 0 && running.st_dev == wanted.st_dev &&
+           running.st_ino == wanted.st_ino;
+}
+
 } // namespace
 
-ProcProcessList::ProcProcessList(std::optional<std::string> executable,
+ProcProcessList::ProcProcessList(std::optional<std::string> executable, Filter counts,
                                  std::filesystem::path processes)
-    : processes_(std::move(processes)) {
+    : processes_(std::move(processes)), counts_(std::move(counts)) {
     if (executable) {
         executable_ = *executable;
     } else {
@@ -98,7 +118,10 @@ std::vector<RunningProcess> ProcProcessList::otherCopies() {
         if (::stat(entry.path().c_str(), &owner) != 0 || owner.st_uid != geteuid()) {
             continue;
         }
-        if (executableOf(entry.path()) != executable_) {
+        if (executableOf(entry.path()) != executable_ && !sameFile(entry.path(), executable_)) {
+            continue;
+        }
+        if (counts_ && !counts_(argumentsOf(entry.path()))) {
             continue;
         }
         if (const auto stat = statOf(processes_, pid); stat && !ended(*stat)) {

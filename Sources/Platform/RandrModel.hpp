@@ -100,10 +100,13 @@ struct OutputIdentity {
 // Identities of all connected outputs.
 //
 // The UUID is name-based (SHA-1, in Orvane's own namespace) on the EDID's maker, product,
-// binary serial and serial text. The connector name is mixed in when the EDID cannot tell two
-// units apart (no serial at all), when there is no readable EDID, and when two connected
-// outputs report the same EDID identity in spite of a serial (cloned EDIDs). So a monitor keeps
-// its UUID when others come and go; only the last case depends on the other outputs.
+// binary serial and serial text. The connector name is mixed in when the EDID cannot identify
+// the monitor by itself: no readable EDID, or neither a serial text nor a real binary serial
+// (0 and fillers such as 0x01010101 are none, see Edid::hasSerial). So a monitor keeps its UUID
+// when others come and go. The one exception: two connected outputs that report the same EDID
+// identity in spite of a real serial (cloned EDIDs) are told apart by their connectors while
+// both are there; the display manager keeps a switched-off one under the UUID it was recorded
+// with until it is back on.
 // The name is the EDID's monitor name, else the connector name.
 std::map<Xid, OutputIdentity> identify(const Snapshot& snapshot);
 

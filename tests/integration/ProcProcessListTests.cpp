@@ -72,7 +72,7 @@ TEST(ProcProcessList, CountsOnlyTheUsersOwnLiveCopiesOfTheProgram) {
     table.add(1006, me, program, 'R', 505);
     table.add(static_cast<int>(::getpid()), me, program, 'R', 506);
 
-    ProcProcessList processes(program, table.root());
+    ProcProcessList processes(program, {}, table.root());
     std::set<std::pair<int, std::uint64_t>> found;
     for (const auto& copy : processes.otherCopies()) {
         found.insert({copy.pid, copy.startTime});

@@ -1,3 +1,4 @@
+#include "support/EdidFixtures.hpp"
 #include "support/Processes.hpp"
 #include "support/RandrWatcher.hpp"
 #include "support/XorgDummy.hpp"
@@ -6,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <signal.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -161,6 +163,97 @@ TEST_F(X11CommandLineTest, AProcessKilledAfterSwitchingOffLeavesARecordThatRecov
     EXPECT_EQ(recovered.out, "Saved display restored and verified active.\n");
     EXPECT_EQ(xorg_->geometry("DUMMY1"), "1280x1024+1920+0");
     EXPECT_EQ(recoveryRecord(), nlohmann::json::array());
+}
+
+TEST_F(X11CommandLineTest, ARequestToEndTheCycleTestWhileDarkLightsTheDisplayAgain) {
+    ASSERT_NO_FATAL_FAILURE(start(3));
+    const auto named = identities();
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        test::Child cycle({orvane(), "--test-cycle", named.at("DUMMY1").second}, environment());
+        ASSERT_TRUE(waitUntilDark("DUMMY1"));
+        cycle.signal(signal);
+        const Finished ended = cycle.wait();
+        EXPECT_EQ(ended.signal, 0) << "the run was ended by the signal itself";
+        EXPECT_EQ(ended.exitCode, 1);
+        EXPECT_EQ(ended.err, "The cycle test was stopped before it finished.\n");
+        EXPECT_EQ(xorg_->geometry("DUMMY1"), "1280x1024+1920+0");
+        EXPECT_EQ(recoveryRecord(), nlohmann::json::array());
+    }
+}
+
+TEST_F(X11CommandLineTest, QuittingRunningCopiesLeavesCommandLineRunsAlone) {
+    ASSERT_NO_FATAL_FAILURE(start(3));
+    const auto named = identities();
+    test::Child cycle({orvane(), "--test-cycle", named.at("DUMMY1").second}, environment());
+    ASSERT_TRUE(waitUntilDark("DUMMY1"));
+    const Finished quit = run({"--quit-running-copies"});
+    EXPECT_EQ(quit.exitCode, 0) << quit.err;
+    EXPECT_EQ(quit.out, "Running copies quit normally; no process was forcibly stopped.\n");
+    const Finished cycled = cycle.wait();
+    EXPECT_EQ(cycled.signal, 0);
+    EXPECT_EQ(cycled.exitCode, 0) << cycled.err;
+    EXPECT_EQ(cycled.out, "PASS: target disconnected with identity preserved\n"
+                          "PASS: target reconnected and verified active\n");
+    EXPECT_EQ(xorg_->geometry("DUMMY1"), "1280x1024+1920+0");
+}
+
+// A display switched off by a run that was killed comes back whatever its twin did meanwhile:
+// two monitors with one EDID (a filler serial, or a cloned real one) on DUMMY1 and DUMMY2.
+TEST_F(X11CommandLineTest, ADarkDisplayComesBackWhateverItsTwinDidMeanwhile) {
+    const std::string filler(test::edid::orvPlaceholderSerial);
+    const std::string cloned(test::edid::orvNoName);
+    struct Case {
+        const char* what;
+        std::string edid1;
+        std::string edid2; // before the run; empty: none
+        bool unplugTwin;   // else: the twin gets DUMMY1's EDID
+        bool byNumber;     // --recover-saved-display; else the clean-up's restore of the record
+    };
+    const std::vector<Case> cases = {
+        {"filler serial, twin unplugged, recovered by number", filler, filler, true, true},
+        {"filler serial, twin unplugged, restored", filler, filler, true, false},
+        {"cloned serial, twin unplugged, recovered by number", cloned, cloned, true, true},
+        {"cloned serial, twin plugged in, restored", cloned, "", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(start(3));
+        xorg_->rig({"edid", "DUMMY1", c.edid1});
+        if (!c.edid2.empty()) {
+            xorg_->rig({"edid", "DUMMY2", c.edid2});
+        }
+        const auto [number, uuid] = identities().at("DUMMY1");
+        {
+            test::Child cycle({orvane(), "--test-cycle", uuid}, environment());
+            ASSERT_TRUE(waitUntilDark("DUMMY1"));
+            cycle.signal(SIGKILL);
+            EXPECT_EQ(cycle.wait().signal, SIGKILL);
+        }
+        ASSERT_EQ(xorg_->geometry("DUMMY1"), "") << "the cycle test was killed too late";
+        ASSERT_EQ(recoveryRecord(), nlohmann::json::array({uuid}));
+
+        if (c.unplugTwin) {
+            xorg_->xrandr({"--output", "DUMMY2", "--off"});
+            xorg_->rig({"unplug", "DUMMY2"});
+        } else {
+            xorg_->rig({"edid", "DUMMY2", c.edid1});
+        }
+
+        if (c.byNumber) {
+            const Finished recovered = run({"--recover-saved-display", number, uuid});
+            EXPECT_EQ(recovered.exitCode, 0) << recovered.err;
+            EXPECT_EQ(recovered.out, "Saved display restored and verified active.\n");
+        } else {
+            // A cycle test that finds no target cleans up by restoring the whole record.
+            const Finished cleaned = run({"--test-cycle", "00000000-0000-4000-8000-000000000000"});
+            EXPECT_EQ(cleaned.err, "Cycle test requires an active display.\n");
+        }
+        EXPECT_NE(xorg_->geometry("DUMMY1"), "") << "DUMMY1 stayed dark";
+        EXPECT_EQ(recoveryRecord(), nlohmann::json::array());
+        xorg_.reset();
+        std::filesystem::remove_all(home_ + "/.config");
+    }
 }
 
 TEST_F(X11CommandLineTest, KillingTheServerUnderARunningProcessDoesNotEndItAbnormally) {

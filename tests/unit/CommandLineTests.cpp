@@ -308,6 +308,92 @@ TEST_F(CommandLineTest, CycleTestFailuresCleanUpThenReport) {
     }
 }
 
+// --- A request to end the run ---------------------------------------------------------------
+
+TEST_F(CommandLineTest, ARequestToEndStopsEachWaitingModeWhichPutsBackWhatItSwitchedOff) {
+    struct Case {
+        const char* what;
+        Args arguments;
+        std::function<void(FakeDisplayServer&, FakeProcessList&)> arrange;
+        std::string message;
+        Clock::Duration elapsed; // the first step after the request at 0.6 s
+        std::vector<std::string> record;
+    };
+    const std::vector<Case> cases = {
+        {"cycle test while its display is dark",
+         {"--test-cycle", uuidB},
+         [](auto& s, auto&) { s.switchAfter(2, 1s); },
+         "The cycle test was stopped before it finished.",
+         750ms,
+         {}},
+        {"recovery waiting for its display",
+         {"--recover-saved-display", "3", uuidC},
+         [](auto& s, auto&) { s.switchNever(3); },
+         "Display reconnection was stopped before it was verified; recovery record retained.",
+         750ms,
+         {uuidC}},
+        {"quit waiting for a copy",
+         {"--quit-running-copies"},
+         [](auto&, auto& p) { p.add(100, std::nullopt); },
+         "Orvane stopped waiting for the running copies to quit.",
+         600ms,
+         {uuidC}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        VirtualClock local;
+        server = FakeDisplayServer([&] { return local.elapsed(); });
+        twoDisplays();
+        server.add({.id = 3, .uuid = uuidC, .screenName = "Spare", .active = false});
+        defaults = MemoryDefaultsStore{};
+        defaults.setValue(DisplayManager::ownedKey, json{uuidC});
+        defaults.setValue(DisplayManager::namesKey, json{{uuidC, "Spare"}});
+        FakeProcessList copies(local);
+        c.arrange(server, copies);
+        bool requested = false;
+        local.after(600ms, [&] { requested = true; });
+        std::ostringstream o, e;
+        const CommandLineContext context{
+            o,
+            e,
+            local,
+            copies,
+            [&] {
+                loaders.push_back(std::make_unique<FakeLibraryLoader>(server));
+                return std::make_unique<DisplayManager>(server, *loaders.back(), defaults, errors);
+            },
+            [&] { return requested; }};
+        Args arguments = c.arguments;
+        arguments.insert(arguments.begin(), "Orvane");
+        EXPECT_EQ(runCommandLine(arguments, context), 1);
+        EXPECT_EQ(e.str(), c.message + "\n");
+        EXPECT_EQ(o.str(), "");
+        EXPECT_EQ(local.elapsed(), c.elapsed);
+        EXPECT_TRUE(server.isActive(2)) << "the display switched off by the run is on again";
+        EXPECT_EQ(record(), c.record);
+        EXPECT_FALSE(server.hasOpenTransaction());
+    }
+}
+
+TEST(AsksForCommandLineMode, OnlyTheFourModeSwitchesAnywhereMakeACommandLineRun) {
+    const std::vector<std::pair<Args, bool>> cases = {
+        {{"/usr/bin/Orvane"}, false},
+        {{"/opt/Orvane/Orvane", "--settings"}, false},
+        {{"Orvane", "--list"}, true},
+        {{"Orvane", "--test-cycle", uuidA}, true},
+        {{"Orvane", "--test-cycle"}, true}, // malformed: still a run that ends at once
+        {{"Orvane", "--recover-saved-display", "2", uuidB}, true},
+        {{"Orvane", "--quit-running-copies"}, true},
+        {{"Orvane", "--settings", "--list"}, true},
+        {{"--list"}, true},
+        {{"Orvane", "--LIST", "-list", "list", "--list="}, false},
+    };
+    for (const auto& [arguments, expected] : cases) {
+        EXPECT_EQ(asksForCommandLineMode(arguments), expected)
+            << ::testing::PrintToString(arguments);
+    }
+}
+
 // --- Recover saved display ------------------------------------------------------------------
 
 class RecoverSavedDisplayTest : public CommandLineTest {

@@ -93,5 +93,31 @@ TEST(Edid, IdentityTellsUnitsApartOnlyBySerials) {
     EXPECT_EQ(Edid::parse(renamed)->identity(), one.identity());
 }
 
+TEST(Edid, PlaceholderSerialsIdentifyNoUnit) {
+    struct Case {
+        std::uint32_t number;
+        const char* text;
+        bool identifies;
+    };
+    const Case cases[] = {
+        {0, "", false},
+        {0x01010101, "", false},
+        {0xFFFFFFFF, "", false},
+        {0x00000001, "", true},
+        {0x01020304, "", true},
+        {0x01010100, "", true},
+        {0x01010101, "AV24-000117", true},
+        {0, "10000000", true},
+        {0xC0FFEE, "0000", true},
+    };
+    for (const auto& c : cases) {
+        Edid edid;
+        edid.serialNumber = c.number;
+        edid.serialText = c.text;
+        EXPECT_EQ(edid.hasSerial(), c.identifies) << std::hex << c.number << " \"" << c.text << '"';
+    }
+    EXPECT_FALSE(Edid::parse(fx::bytes(fx::orvPlaceholderSerial))->hasSerial());
+}
+
 } // namespace
 } // namespace orvane

@@ -97,6 +97,39 @@ TEST(RandrIdentity, UuidDoesNotChangeWhenOtherMonitorsComeAndGo) {
     EXPECT_NE(uuidOf(withOutputs({connected(2, "DP-7", fx::zenPanel)}), 2), panelAlone);
 }
 
+TEST(RandrIdentity, TheConnectorIsMixedInExactlyWhenTheEdidIdentifiesNoUnit) {
+    struct Case {
+        const char* what;
+        std::optional<std::string_view> edid;
+        bool byConnector;
+    };
+    const Case cases[] = {
+        {"binary serial and serial text", fx::acmeView24, false},
+        {"binary serial only", fx::orvNoName, false},
+        {"serial text only", fx::borealSerialTextOnly, false},
+        {"no serial", fx::zenPanel, true},
+        {"filler serial 0x01010101", fx::orvPlaceholderSerial, true},
+        {"no EDID", std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string here = uuidOf(withOutputs({connected(1, "DP-1", c.edid)}), 1);
+        const std::string there = uuidOf(withOutputs({connected(1, "DP-7", c.edid)}), 1);
+        EXPECT_EQ(here != there, c.byConnector);
+        // Whatever else is attached, even another unit of the same model on another connector.
+        const Snapshot crowded =
+            withOutputs({connected(1, "DP-1", c.edid), connected(2, "HDMI-1", fx::zenPanel),
+                         connected(3, "DP-3", fx::orvPlaceholderSerial), connected(4, "DP-4")});
+        EXPECT_EQ(uuidOf(crowded, 1), here);
+    }
+    // The issue of two monitors reporting the filler: each keeps its UUID when the other goes.
+    const Snapshot both = withOutputs({connected(1, "DUMMY1", fx::orvPlaceholderSerial),
+                                       connected(2, "DUMMY2", fx::orvPlaceholderSerial)});
+    EXPECT_NE(uuidOf(both, 1), uuidOf(both, 2));
+    EXPECT_EQ(uuidOf(both, 1),
+              uuidOf(withOutputs({connected(1, "DUMMY1", fx::orvPlaceholderSerial)}), 1));
+}
+
 TEST(RandrIdentity, ClonedEdidsWithSerialAreToldApartByConnector) {
     const std::string alone = uuidOf(withOutputs({connected(1, "DP-1", fx::acmeView24)}), 1);
     const Snapshot cloned =

@@ -21,6 +21,24 @@
 namespace {
 
 volatile std::sig_atomic_t terminationRequested = 0;
+volatile std::sig_atomic_t interruptionRequested = 0;
+
+void requestInterruption(int) {
+    interruptionRequested = 1;
+}
+
+// A command-line mode that switched a display off puts it back before it ends: the first
+// SIGTERM, SIGINT or SIGHUP only asks the mode to stop, at its next step. The handler is
+// used once, so that a second signal ends a run that is stuck in a call to the server.
+void catchInterruptions() {
+    struct sigaction action {};
+    action.sa_handler = requestInterruption;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        sigaction(signal, &action, nullptr);
+    }
+}
 
 void requestTermination(int) {
     terminationRequested = 1;
@@ -82,20 +100,31 @@ int main(int argc, char** argv) {
     using namespace orvane;
     const std::vector<std::string> arguments(argv, argv + argc);
 
+    if (asksForCommandLineMode(arguments)) {
+        catchInterruptions();
+    }
     SystemClock clock;
-    ProcProcessList processes;
+    // Running copies are tray applications; command-line runs are no copies to quit.
+    ProcProcessList processes(std::nullopt, [](const std::vector<std::string>& running) {
+        return !asksForCommandLineMode(running);
+    });
     SyslogErrorLog log("DisplayManager");
     // Made only by a mode that touches displays, after its arguments were found well-formed.
     std::optional<FileDefaultsStore> defaults;
     std::unique_ptr<X11Displays> x11;
-    const CommandLineContext context{std::cout, std::cerr, clock, processes, [&] {
+    const CommandLineContext context{std::cout,
+                                     std::cerr,
+                                     clock,
+                                     processes,
+                                     [&] {
                                          if (!x11) {
                                              defaults.emplace(FileDefaultsStore::standardFile());
                                              x11 = std::make_unique<X11Displays>(*defaults);
                                          }
                                          return std::make_unique<DisplayManager>(
                                              x11->services(), x11->loader(), *defaults, log);
-                                     }};
+                                     },
+                                     [] { return interruptionRequested != 0; }};
     if (const auto code = runCommandLine(arguments, context)) {
         return *code;
     }
