@@ -170,10 +170,11 @@ TEST_F(X11CommandLineTest, ARequestToEndTheCycleTestWhileDarkLightsTheDisplayAga
     const auto named = identities();
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(strsignal(signal));
-        test::Child cycle({orvane(), "--test-cycle", named.at("DUMMY1").second}, environment());
-        ASSERT_TRUE(waitUntilDark("DUMMY1"));
-        cycle.signal(signal);
-        const Finished ended = cycle.wait();
+        const auto cycle = stopOnceDark({"--test-cycle", named.at("DUMMY1").second}, "DUMMY1");
+        ASSERT_TRUE(cycle);
+        cycle->signal(signal);
+        cycle->signal(SIGCONT);
+        const Finished ended = cycle->wait();
         EXPECT_EQ(ended.signal, 0) << "the run was ended by the signal itself";
         EXPECT_EQ(ended.exitCode, 1);
         EXPECT_EQ(ended.err, "The cycle test was stopped before it finished.\n");
@@ -185,12 +186,13 @@ TEST_F(X11CommandLineTest, ARequestToEndTheCycleTestWhileDarkLightsTheDisplayAga
 TEST_F(X11CommandLineTest, QuittingRunningCopiesLeavesCommandLineRunsAlone) {
     ASSERT_NO_FATAL_FAILURE(start(3));
     const auto named = identities();
-    test::Child cycle({orvane(), "--test-cycle", named.at("DUMMY1").second}, environment());
-    ASSERT_TRUE(waitUntilDark("DUMMY1"));
+    const auto cycle = stopOnceDark({"--test-cycle", named.at("DUMMY1").second}, "DUMMY1");
+    ASSERT_TRUE(cycle);
     const Finished quit = run({"--quit-running-copies"});
     EXPECT_EQ(quit.exitCode, 0) << quit.err;
     EXPECT_EQ(quit.out, "Running copies quit normally; no process was forcibly stopped.\n");
-    const Finished cycled = cycle.wait();
+    cycle->signal(SIGCONT);
+    const Finished cycled = cycle->wait();
     EXPECT_EQ(cycled.signal, 0);
     EXPECT_EQ(cycled.exitCode, 0) << cycled.err;
     EXPECT_EQ(cycled.out, "PASS: target disconnected with identity preserved\n"
@@ -225,10 +227,10 @@ TEST_F(X11CommandLineTest, ADarkDisplayComesBackWhateverItsTwinDidMeanwhile) {
         }
         const auto [number, uuid] = identities().at("DUMMY1");
         {
-            test::Child cycle({orvane(), "--test-cycle", uuid}, environment());
-            ASSERT_TRUE(waitUntilDark("DUMMY1"));
-            cycle.signal(SIGKILL);
-            EXPECT_EQ(cycle.wait().signal, SIGKILL);
+            const auto cycle = stopOnceDark({"--test-cycle", uuid}, "DUMMY1");
+            ASSERT_TRUE(cycle);
+            cycle->signal(SIGKILL);
+            EXPECT_EQ(cycle->wait().signal, SIGKILL);
         }
         ASSERT_EQ(xorg_->geometry("DUMMY1"), "") << "the cycle test was killed too late";
         ASSERT_EQ(recoveryRecord(), nlohmann::json::array({uuid}));
