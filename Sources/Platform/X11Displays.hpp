@@ -23,8 +23,8 @@ class X11Session;
 // numbers (X protocol error codes, or Orvane's own negative numbers of randr::failure).
 //
 // Display numbers are RandR output XIDs. Both display lists hold the connected outputs, lit or
-// not. Each list call that asks for the count reads the server's state once; the per-display
-// queries answer from that reading.
+// not, and the lit ones that read disconnected. Each list call that asks for the count reads the
+// server's state once; the per-display queries answer from that reading.
 //
 // Switching off remembers the output's mode, place, rotation and primary flag per display UUID
 // in the user defaults under "x11OutputStates" (written before the switch, so that it survives

@@ -174,7 +174,19 @@ TEST_F(X11DisplaysTest, EdidNamesPanelsAndUnplugging) {
     EXPECT_EQ(acme.uuid, "528EC18C-068D-50E3-89C0-B812468E1285");
 
     const std::string first = named(displays, "DUMMY0").uuid;
+    const std::string panel = named(displays, "DUMMY2").uuid;
     xorg_->rig({"unplug", "DUMMY2"});
+    // Until something switches it off, an output that reads disconnected is still lit, and
+    // listed as any lit output is, under the same UUID; it can be switched off.
+    displays = manager().displays();
+    ASSERT_EQ(displays.size(), 3u);
+    EXPECT_TRUE(named(displays, "DUMMY2").active);
+    EXPECT_EQ(named(displays, "DUMMY2").uuid, panel);
+    ASSERT_NE(xorg_->xrandr({"--current"}).find("DUMMY2 disconnected 1680x1050+3200+0"),
+              std::string::npos)
+        << "the rig no longer makes the state tested here";
+    manager().setEnabled(false, panel);
+    EXPECT_EQ(xorg_->geometry("DUMMY2"), "");
     displays = manager().displays();
     ASSERT_EQ(displays.size(), 2u);
     EXPECT_EQ(named(displays, "DUMMY0").uuid, first);
@@ -201,6 +213,7 @@ TEST_F(X11DisplaysTest, WithoutXcbXlibReadsTheSameListAndSwitchingStillWorks) {
 
     manager().setEnabled(false, uuidOf("DUMMY4")); // dark, and listed because Orvane owns it
     xorg_->rig({"mirror", "DUMMY3", "DUMMY2"});
+    xorg_->rig({"unplug", "DUMMY0"}); // lit, and reading disconnected
     const auto reference = manager().displays();
     ASSERT_EQ(reference.size(), 5u);
     EXPECT_FALSE(named(reference, "DUMMY4").active);
