@@ -32,8 +32,10 @@ public:
     ~XcbRandrReader();
 
     // Fills `snapshot` as Xlib's reading for the display list does: every output, the CRTCs
-    // of the outputs that may be listed, all modes. Gives 0, the first X error's code, or one of
-    // the negative failure numbers (no server, no RandR 1.3, connection lost).
+    // of the outputs that may be listed, all modes; an output the server no longer knows by
+    // the time its requests arrive (unplugged meanwhile) is left out. Gives 0, the first X
+    // error's code, or one of the negative failure numbers (no server, no RandR 1.3,
+    // connection lost).
     std::int32_t read(Snapshot& snapshot);
 
     struct Functions;
