@@ -117,17 +117,12 @@ std::optional<XFunctions> bindX(const X11Displays::Libraries& libraries) {
 // Ours record the errors of the operation in progress on one of our connections, and mark a
 // connection whose server went away as dead, instead of ending the process. Errors on other
 // connections (a toolkit's) go to the handler that was there before.
-struct TrappedError {
-    int code = 0;
-    unsigned long resource = 0;
-};
-
 struct ErrorTraps {
     std::set<Display*> ours;
     std::set<Display*> dead;
     Display* trapping = nullptr;
-    // The errors of `trapping` so far, in order.
-    std::vector<TrappedError> errors;
+    // The error codes of `trapping` so far, in order.
+    std::vector<int> errors;
     XErrorHandler previous = nullptr;
     XIOErrorHandler previousIO = nullptr;
 };
@@ -141,7 +136,7 @@ int onXError(Display* display, XErrorEvent* event) {
     ErrorTraps& t = traps();
     if (t.ours.count(display) != 0) {
         if (display == t.trapping) {
-            t.errors.push_back({event->error_code, event->resourceid});
+            t.errors.push_back(event->error_code);
         }
         return 0;
     }
@@ -378,7 +373,7 @@ private:
     // The code of the first error trapped since there were `mark` of them, 0 when none.
     static DisplayResult firstErrorSince(std::size_t mark) {
         const auto& errors = traps().errors;
-        return errors.size() > mark ? errors[mark].code : 0;
+        return errors.size() > mark ? errors[mark] : 0;
     }
 
     // Forgets the errors with `code` trapped since there were `mark`; whether there were any.
@@ -387,8 +382,7 @@ private:
     static bool forget(std::size_t mark, int code) {
         auto& errors = traps().errors;
         const auto first = errors.begin() + static_cast<std::ptrdiff_t>(mark);
-        const auto kept = std::remove_if(first, errors.end(),
-                                         [code](const TrappedError& e) { return e.code == code; });
+        const auto kept = std::remove(first, errors.end(), code);
         const bool found = kept != errors.end();
         errors.erase(kept, errors.end());
         return found;
