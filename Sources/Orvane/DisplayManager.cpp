@@ -289,7 +289,9 @@ void DisplayManager::setEnabled(bool enabled, const std::string& uuid) {
     try {
         switchDisplay(id, enabled);
     } catch (...) {
-        if (added) {
+        // A switch that failed halfway may have left the display dark (a step done that the
+        // server would not undo): the entry goes only while the display is still lit.
+        if (added && services_.isActive(id)) {
             try {
                 changeOwned(uuid, false);
             } catch (const std::exception&) {

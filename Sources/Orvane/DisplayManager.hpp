@@ -62,7 +62,8 @@ public:
     std::vector<Display> displays();
 
     // Switches the display with `uuid` on or off in one configuration transaction. Switching
-    // off is checked against the safety rules and recorded in `owned` before the switch.
+    // off is checked against the safety rules and recorded in `owned` before the switch; when
+    // the switch fails, the entry it added goes again only if the display still reads lit.
     void setEnabled(bool enabled, const std::string& uuid);
     // Succeeds when the display with `uuid` is listed and reports `enabled` now; a display seen
     // connected leaves the recovery record. Checks once, never waits.

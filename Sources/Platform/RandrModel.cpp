@@ -69,7 +69,7 @@ std::map<Xid, OutputIdentity> identify(const Snapshot& snapshot) {
     std::vector<Seen> seen;
     std::map<std::string, int> serialIdentities;
     for (const Output& output : snapshot.outputs) {
-        if (!output.connected) {
+        if (!isListed(snapshot, output)) {
             continue;
         }
         std::optional<Edid> edid;
@@ -101,11 +101,15 @@ std::map<Xid, OutputIdentity> identify(const Snapshot& snapshot) {
 
 bool isActive(const Snapshot& snapshot, Xid id) {
     const Output* output = snapshot.output(id);
-    if (output == nullptr || !output->connected || output->crtc == 0) {
+    if (output == nullptr || output->crtc == 0) {
         return false;
     }
     const Crtc* crtc = snapshot.crtc(output->crtc);
     return crtc != nullptr && crtc->mode != 0;
+}
+
+bool isListed(const Snapshot& snapshot, const Output& output) {
+    return output.connected || isActive(snapshot, output.id);
 }
 
 std::int64_t refreshMilliHz(std::uint64_t dotClock, std::uint32_t hTotal, std::uint32_t vTotal,

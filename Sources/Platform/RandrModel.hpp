@@ -97,7 +97,7 @@ struct OutputIdentity {
     friend bool operator==(const OutputIdentity&, const OutputIdentity&) = default;
 };
 
-// Identities of all connected outputs.
+// Identities of all listed outputs (isListed).
 //
 // The UUID is name-based (SHA-1, in Orvane's own namespace) on the EDID's maker, product,
 // binary serial and serial text. The connector name is mixed in when the EDID cannot identify
@@ -110,8 +110,16 @@ struct OutputIdentity {
 // The name is the EDID's monitor name, else the connector name.
 std::map<Xid, OutputIdentity> identify(const Snapshot& snapshot);
 
-// Lit: connected, driven by a CRTC with a mode.
+// Lit: driven by a CRTC with a mode, whatever the connection state says.
 bool isActive(const Snapshot& snapshot, Xid output);
+// Shown in the display list: connected, or lit although it reads disconnected (a monitor in
+// deep sleep, some KVMs and docks, an output the server has not probed since it was lit).
+bool isListed(const Snapshot& snapshot, const Output& output);
+// Whether a reader needs the EDID and connector type of an output it has just read, before
+// it knows its CRTC: what isListed may keep.
+inline bool mayBeListed(const Output& output) {
+    return output.connected || output.crtc != 0;
+}
 // A built-in panel: connector eDP, LVDS or DSI, or ConnectorType "Panel".
 bool isBuiltin(const Output& output);
 // Lit and showing the same picture as another lit output: on the same CRTC, or on a CRTC with

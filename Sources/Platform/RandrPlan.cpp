@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <map>
 
 namespace orvane::randr {
 namespace {
@@ -275,11 +276,61 @@ ScreenSize screenSizeAt(std::uint32_t width, std::uint32_t height, const ScreenS
             millimetres(height, reference.height, reference.mmHeight)};
 }
 
+std::vector<Step> undoSteps(const Snapshot& before, const std::vector<Step>& steps,
+                            std::size_t done) {
+    ScreenSize screen = before.screen;
+    Xid primary = before.primary;
+    std::map<Xid, SetCrtcConfig> crtcs;
+    for (const Crtc& crtc : before.crtcs) {
+        crtcs[crtc.id] = crtc.lit() ? SetCrtcConfig{crtc.id, crtc.mode,     crtc.x,
+                                                    crtc.y,  crtc.rotation, crtc.outputs}
+                                    : SetCrtcConfig{crtc.id, 0, 0, 0, rotate0, {}};
+    }
+    std::vector<Step> undo;
+    for (std::size_t i = 0; i < std::min(done, steps.size()); ++i) {
+        const Step& step = steps[i];
+        if (const auto* size = std::get_if<SetScreenSize>(&step)) {
+            undo.emplace_back(SetScreenSize{screen});
+            screen = size->size;
+        } else if (const auto* next = std::get_if<SetOutputPrimary>(&step)) {
+            undo.emplace_back(SetOutputPrimary{primary});
+            primary = next->output;
+        } else {
+            const auto& set = std::get<SetCrtcConfig>(step);
+            const auto found = crtcs.find(set.crtc);
+            undo.emplace_back(found != crtcs.end() ? found->second
+                                                   : SetCrtcConfig{set.crtc, 0, 0, 0, rotate0, {}});
+            crtcs[set.crtc] = set;
+        }
+    }
+    std::reverse(undo.begin(), undo.end());
+    return undo;
+}
+
+std::int32_t executePlan(const Snapshot& before, const std::vector<Step>& steps,
+                         const StepRunner& run) {
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const std::int32_t error = run(steps[i]);
+        if (error == 0) {
+            continue;
+        }
+        if (error != failure::connectionLost) {
+            for (const Step& undo : undoSteps(before, steps, i)) {
+                if (run(undo) == failure::connectionLost) {
+                    break;
+                }
+            }
+        }
+        return error;
+    }
+    return 0;
+}
+
 SwitchPlan planSwitch(const Snapshot& snapshot, Xid id, bool enabled,
                       const std::optional<RememberedOutput>& remembered,
                       const ScreenSize& dpiReference) {
     const Output* output = snapshot.output(id);
-    if (output == nullptr || !output->connected) {
+    if (output == nullptr || !isListed(snapshot, *output)) {
         return failed(failure::unknownOutput);
     }
     const bool lit = isActive(snapshot, id);

@@ -4,7 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <variant>
 #include <vector>
@@ -19,7 +21,7 @@ namespace failure {
 inline constexpr std::int32_t noServer = -1;              // no X display could be opened
 inline constexpr std::int32_t noRandr = -2;               // the server lacks RandR 1.3
 inline constexpr std::int32_t connectionLost = -3;        // the X connection broke
-inline constexpr std::int32_t unknownOutput = -4;         // the output is gone or not connected
+inline constexpr std::int32_t unknownOutput = -4;         // the output is gone or not listed
 inline constexpr std::int32_t noFreeCrtc = -5;            // no CRTC is free to drive the output
 inline constexpr std::int32_t noMode = -6;                // the output offers no mode
 inline constexpr std::int32_t screenTooLarge = -7;        // the layout exceeds the screen's maximum
@@ -92,6 +94,23 @@ struct SwitchPlan {
 SwitchPlan planSwitch(const Snapshot& snapshot, Xid output, bool enabled,
                       const std::optional<RememberedOutput>& remembered,
                       const ScreenSize& dpiReference);
+
+// The steps that put back what the first `done` of `steps` changed, given the state
+// `before` them: each restores the screen size, the CRTC or the primary output as it was just
+// before its step, the last step's first.
+std::vector<Step> undoSteps(const Snapshot& before, const std::vector<Step>& steps,
+                            std::size_t done);
+
+// Gives 0 when `step` took effect, or its error; a step that fails is taken to have changed
+// nothing.
+using StepRunner = std::function<std::int32_t(const Step&)>;
+
+// Runs `steps` in order through `run`. When one fails, the rest are not run and the steps done
+// before it are undone (undoSteps), every one of them tried even when another undo fails, so
+// that a refused step leaves the screen as it was and not half switched. Gives 0 or the failed
+// step's error. A lost connection ends everything at once: nothing can be undone over it.
+std::int32_t executePlan(const Snapshot& before, const std::vector<Step>& steps,
+                         const StepRunner& run);
 
 // The millimetres of a screen of `width` × `height` pixels at `reference`'s DPI (96 DPI when
 // the reference has no physical size).

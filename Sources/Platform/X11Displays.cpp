@@ -114,18 +114,17 @@ std::optional<XFunctions> bindX(const X11Displays::Libraries& libraries) {
     return f;
 }
 
-// Xlib's error handlers are global to the process. Ours record the first error of the
-// operation in progress on one of our connections, and mark a connection whose server went
-// away as dead, instead of ending the process. Errors on other connections (a toolkit's) go
-// to the handler that was there before.
+// Ours record the errors of the operation in progress on one of our connections, and mark a
+// connection whose server went away as dead, instead of ending the process. Errors on other
+// connections (a toolkit's) go to the handler that was there before.
 struct ErrorTraps {
     std::set<Display*> ours;
     std::set<Display*> dead;
     Display* trapping = nullptr;
-    int firstError = 0;
+    // The error codes of `trapping` so far, in order.
+    std::vector<int> errors;
     XErrorHandler previous = nullptr;
     XIOErrorHandler previousIO = nullptr;
-    bool installed = false;
 };
 
 ErrorTraps& traps() {
@@ -136,8 +135,8 @@ ErrorTraps& traps() {
 int onXError(Display* display, XErrorEvent* event) {
     ErrorTraps& t = traps();
     if (t.ours.count(display) != 0) {
-        if (display == t.trapping && t.firstError == 0) {
-            t.firstError = event->error_code;
+        if (display == t.trapping) {
+            t.errors.push_back(event->error_code);
         }
         return 0;
     }
@@ -152,6 +151,40 @@ int onXIOError(Display* display) {
     }
     return t.previousIO != nullptr ? t.previousIO(display) : 0;
 }
+
+// Xlib's error handlers are global to the process, and a toolkit in the same process sets its
+// own whenever it likes (Qt's xcb platform does when it starts). So ours are set only around
+// each stretch of work on our connection, and the ones found there are put back after it:
+// neither side then takes the other's errors. Scopes may nest.
+class HandlerScope {
+public:
+    explicit HandlerScope(const XFunctions& x)
+        : x_(x), outerPrevious_(traps().previous), outerPreviousIO_(traps().previousIO) {
+        found_ = x_.setErrorHandler(onXError);
+        foundIO_ = x_.setIOErrorHandler(onXIOError);
+        if (found_ != onXError) {
+            traps().previous = found_;
+        }
+        if (foundIO_ != onXIOError) {
+            traps().previousIO = foundIO_;
+        }
+    }
+    ~HandlerScope() {
+        x_.setErrorHandler(found_);
+        x_.setIOErrorHandler(foundIO_);
+        traps().previous = outerPrevious_;
+        traps().previousIO = outerPreviousIO_;
+    }
+    HandlerScope(const HandlerScope&) = delete;
+    HandlerScope& operator=(const HandlerScope&) = delete;
+
+private:
+    const XFunctions& x_;
+    XErrorHandler found_ = nullptr;
+    XIOErrorHandler foundIO_ = nullptr;
+    XErrorHandler outerPrevious_;
+    XIOErrorHandler outerPreviousIO_;
+};
 
 void onXIOErrorExit(Display* display, void*) {
     traps().dead.insert(display);
@@ -187,8 +220,9 @@ public:
 
     bool available() const { return x_.has_value(); }
 
-    // Lists the connected outputs. A call that only asks for the count reads the server's
-    // state; a call that fills a list right after it lists that same reading.
+    // Lists the outputs the display list shows (randr::isListed). A call that only asks for
+    // the count reads the server's state; a call that fills a list right after it lists that
+    // same reading.
     DisplayResult list(std::uint32_t capacity, DisplayNumber* list, std::uint32_t& count) {
         const bool countOnly = list == nullptr || capacity == 0;
         if (countOnly || !freshForList_) {
@@ -197,18 +231,18 @@ public:
             }
         }
         freshForList_ = countOnly;
-        std::vector<DisplayNumber> connected;
+        std::vector<DisplayNumber> listed;
         for (const randr::Output& output : snapshot_->outputs) {
-            if (output.connected) {
-                connected.push_back(output.id);
+            if (randr::isListed(*snapshot_, output)) {
+                listed.push_back(output.id);
             }
         }
         if (countOnly) {
-            count = static_cast<std::uint32_t>(connected.size());
+            count = static_cast<std::uint32_t>(listed.size());
             return 0;
         }
-        count = std::min<std::uint32_t>(capacity, static_cast<std::uint32_t>(connected.size()));
-        std::copy_n(connected.begin(), count, list);
+        count = std::min<std::uint32_t>(capacity, static_cast<std::uint32_t>(listed.size()));
+        std::copy_n(listed.begin(), count, list);
         return 0;
     }
 
@@ -263,6 +297,7 @@ private:
         if (!x_) {
             return failure::unavailable;
         }
+        HandlerScope scope(*x_);
         if (display_ != nullptr && traps().dead.count(display_) != 0) {
             // The server went away; a new one may be there now.
             close();
@@ -271,11 +306,6 @@ private:
             return 0;
         }
         ErrorTraps& t = traps();
-        if (!t.installed) {
-            t.previous = x_->setErrorHandler(onXError);
-            t.previousIO = x_->setIOErrorHandler(onXIOError);
-            t.installed = true;
-        }
         Display* display = x_->openDisplay(nullptr);
         if (display == nullptr) {
             return failure::noServer;
@@ -295,6 +325,7 @@ private:
             return failure::noRandr;
         }
         display_ = display;
+        randrErrorBase_ = errorBase;
         root_ = x_->rootWindow(display, x_->defaultScreen(display));
         Atom atoms[3] = {};
         char* names[3] = {const_cast<char*>("EDID"), const_cast<char*>("ConnectorType"),
@@ -313,6 +344,7 @@ private:
     // Closes the connection. On a broken one Xlib only frees its memory: it no longer writes
     // to the socket once it has seen the I/O error.
     void close() {
+        HandlerScope scope(*x_);
         x_->closeDisplay(display_);
         traps().ours.erase(display_);
         traps().dead.erase(display_);
@@ -320,12 +352,13 @@ private:
         snapshot_.reset();
     }
 
-    // Runs `body` with errors of this connection recorded; returns the first X error code, or
-    // connectionLost when the server went away.
+    // Runs `body` with errors of this connection recorded; returns the body's result, else the
+    // first X error's code, or connectionLost when the server went away.
     template <typename Body> DisplayResult trapped(Body&& body) {
+        HandlerScope scope(*x_);
         ErrorTraps& t = traps();
         t.trapping = display_;
-        t.firstError = 0;
+        t.errors.clear();
         DisplayResult result = body();
         if (!lost()) {
             x_->sync(display_, False);
@@ -334,7 +367,25 @@ private:
         if (lost()) {
             return failure::connectionLost;
         }
-        return result != 0 ? result : t.firstError;
+        return result != 0 ? result : firstErrorSince(0);
+    }
+
+    // The code of the first error trapped since there were `mark` of them, 0 when none.
+    static DisplayResult firstErrorSince(std::size_t mark) {
+        const auto& errors = traps().errors;
+        return errors.size() > mark ? errors[mark] : 0;
+    }
+
+    // Forgets the errors with `code` trapped since there were `mark`; whether there were any.
+    // An output or CRTC that went away while it was read (unplugged during the reading) gives
+    // such errors, and is then simply left out.
+    static bool forget(std::size_t mark, int code) {
+        auto& errors = traps().errors;
+        const auto first = errors.begin() + static_cast<std::ptrdiff_t>(mark);
+        const auto kept = std::remove(first, errors.end(), code);
+        const bool found = kept != errors.end();
+        errors.erase(kept, errors.end());
+        return found;
     }
 
     DisplayResult refresh() {
@@ -355,12 +406,14 @@ private:
         if (const DisplayResult result = connect(); result != 0) {
             return result;
         }
-        const DisplayResult result = trapped([&] { return read(snapshot, false); });
-        if (result == 0) {
-            // A long-running process lists often and switches rarely: keep the queue short.
-            drainEvents();
-        }
-        return result;
+        return trapped([&] {
+            const DisplayResult result = read(snapshot, false);
+            if (result == 0) {
+                // A long-running process lists often and switches rarely: keep the queue short.
+                drainEvents();
+            }
+            return result;
+        });
     }
 
     // Reads outputs and CRTCs. `everything`: also all CRTCs, the primary output, the screen's
@@ -376,9 +429,12 @@ private:
                 {static_cast<Xid>(mode.id), mode.width, mode.height, refreshOf(mode)});
         }
         std::set<RRCrtc> wanted;
+        const int badOutput = randrErrorBase_ + BadRROutput;
         for (int i = 0; i < resources->noutput && !lost(); ++i) {
+            const std::size_t mark = traps().errors.size();
             XRROutputInfo* info = x_->getOutputInfo(display_, resources, resources->outputs[i]);
             if (info == nullptr) {
+                forget(mark, badOutput);
                 continue;
             }
             randr::Output output;
@@ -394,8 +450,11 @@ private:
             }
             output.preferredCount = info->npreferred;
             x_->freeOutputInfo(info);
-            if (output.connected) {
+            if (randr::mayBeListed(output)) {
                 readProperties(output);
+                if (forget(mark, badOutput)) {
+                    continue;
+                }
                 if (output.crtc != 0) {
                     wanted.insert(output.crtc);
                 }
@@ -407,8 +466,10 @@ private:
             if (!everything && wanted.count(id) == 0) {
                 continue;
             }
+            const std::size_t mark = traps().errors.size();
             XRRCrtcInfo* info = x_->getCrtcInfo(display_, resources, id);
             if (info == nullptr) {
+                forget(mark, randrErrorBase_ + BadRRCrtc);
                 continue;
             }
             randr::Crtc crtc;
@@ -588,30 +649,32 @@ private:
         randr::Snapshot now;
         randr::SwitchPlan plan;
         randr::ScreenSize reference;
-        DisplayResult result = trapped([&]() -> DisplayResult {
-            x_->grabServer(display_);
-            if (const DisplayResult read = this->read(now, true); read != 0) {
-                return read;
-            }
-            reference = dpiReference(now.screen);
-            plan = randr::planSwitch(now, display, enabled, enabled ? stored : std::nullopt,
-                                     reference);
-            if (plan.error != 0) {
-                return plan.error;
-            }
-            for (const randr::Step& step : plan.steps) {
-                if (const DisplayResult done = execute(step); done != 0) {
-                    return done;
+        DisplayResult result = 0;
+        {
+            HandlerScope scope(*x_);
+            result = trapped([&]() -> DisplayResult {
+                x_->grabServer(display_);
+                if (const DisplayResult read = this->read(now, true); read != 0) {
+                    return read;
                 }
-                if (lost()) {
-                    break;
+                if (const DisplayResult error = firstErrorSince(0); error != 0) {
+                    return error;
                 }
+                reference = dpiReference(now.screen);
+                plan = randr::planSwitch(now, display, enabled, enabled ? stored : std::nullopt,
+                                         reference);
+                if (plan.error != 0) {
+                    return plan.error;
+                }
+                // A step refused halfway puts back the steps before it, so that the screen is
+                // never left grown around nothing or with the output dark after a failure.
+                return randr::executePlan(
+                    now, plan.steps, [&](const randr::Step& step) { return executeChecked(step); });
+            });
+            if (!lost()) {
+                x_->ungrabServer(display_);
+                x_->sync(display_, False);
             }
-            return 0;
-        });
-        if (!lost()) {
-            x_->ungrabServer(display_);
-            x_->sync(display_, False);
         }
         if (lost()) {
             snapshot_.reset();
@@ -654,6 +717,22 @@ private:
         }
     }
 
+    // Executes one step and waits for the server's answer: the screen-size and primary
+    // requests have no reply, so only a round trip shows whether they were refused. Gives the
+    // step's first X error, or its failure.
+    DisplayResult executeChecked(const randr::Step& step) {
+        const std::size_t mark = traps().errors.size();
+        const DisplayResult result = execute(step);
+        if (!lost()) {
+            x_->sync(display_, False);
+        }
+        if (lost()) {
+            return failure::connectionLost;
+        }
+        const DisplayResult error = firstErrorSince(mark);
+        return error != 0 ? error : result;
+    }
+
     DisplayResult execute(const randr::Step& step) {
         if (const auto* size = std::get_if<randr::SetScreenSize>(&step)) {
             x_->setScreenSize(display_, root_, static_cast<int>(size->size.width),
@@ -688,6 +767,7 @@ private:
     // to switch.
     std::optional<randr::XcbRandrReader> reader_;
     Display* display_ = nullptr;
+    int randrErrorBase_ = 0;
     Window root_ = None;
     Atom edidAtom_ = None;
     Atom connectorTypeAtom_ = None;
@@ -718,7 +798,8 @@ public:
     bool isBuiltin(DisplayNumber display) override {
         const randr::Snapshot* snapshot = session_->current();
         const randr::Output* output = snapshot ? snapshot->output(display) : nullptr;
-        return output != nullptr && output->connected && randr::isBuiltin(*output);
+        return output != nullptr && randr::isListed(*snapshot, *output) &&
+               randr::isBuiltin(*output);
     }
     bool isActive(DisplayNumber display) override {
         const randr::Snapshot* snapshot = session_->current();

@@ -20,16 +20,20 @@ class X11Session;
 // libxcb-randr (randr::XcbRandrReader), in a few round trips; Xlib's connection is opened only
 // to switch, or to read the list when libxcb-randr is missing. Connections are opened on first
 // use from $DISPLAY; X errors and a broken connection never end the process: they become error
-// numbers (X protocol error codes, or Orvane's own negative numbers of randr::failure).
+// numbers (X protocol error codes, or Orvane's own negative numbers of randr::failure). Xlib's
+// error handlers are Orvane's only while it works on its connection; the ones found (a
+// toolkit's) are put back after each call. An output unplugged while the list is read is left
+// out of it.
 //
 // Display numbers are RandR output XIDs. Both display lists hold the connected outputs, lit or
-// not. Each list call that asks for the count reads the server's state once; the per-display
-// queries answer from that reading.
+// not, and the lit ones that read disconnected. Each list call that asks for the count reads the
+// server's state once; the per-display queries answer from that reading.
 //
 // Switching off remembers the output's mode, place, rotation and primary flag per display UUID
 // in the user defaults under "x11OutputStates" (written before the switch, so that it survives
 // a crash); switching on restores them. The screen's original DPI is kept under
-// "x11ScreenDpi".
+// "x11ScreenDpi". A switch is one server-grabbed series of steps; when the server refuses one,
+// the steps done before it are undone and the switch fails with the refusal's error.
 class X11Displays {
 public:
     struct Libraries {

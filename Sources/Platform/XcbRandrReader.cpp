@@ -67,14 +67,18 @@ struct FreeReply {
 };
 template <typename T> using Reply = std::unique_ptr<T, FreeReply>;
 
-// Takes one reply. An error (an output or CRTC gone since the resources were read) gives no
-// reply and, when it is the first, leaves its code in `firstError`.
+// Takes one reply. An error gives no reply and, when it is the first, leaves its code in
+// `firstError`; an error with the code `vanished` (an output or CRTC gone since the resources
+// were read, as when a monitor is unplugged during the reading) only sets `gone`.
 template <typename T, typename Cookie, typename Fetch>
-Reply<T> take(xcb_connection_t* connection, Cookie cookie, Fetch fetch, std::int32_t& firstError) {
+Reply<T> take(xcb_connection_t* connection, Cookie cookie, Fetch fetch, std::int32_t& firstError,
+              int vanished = -1, bool* gone = nullptr) {
     xcb_generic_error_t* error = nullptr;
     Reply<T> reply(fetch(connection, cookie, &error));
     if (error != nullptr) {
-        if (firstError == 0) {
+        if (error->error_code == vanished && gone != nullptr) {
+            *gone = true;
+        } else if (firstError == 0) {
             firstError = error->error_code;
         }
         std::free(error);
@@ -99,6 +103,8 @@ public:
     bool broken() const { return f_.hasError(c_) != 0; }
 
     xcb_window_t root = 0;
+    // RandR's first error code: BadRROutput and BadRRCrtc are counted from it.
+    int errorBase = 0;
     xcb_atom_t edid = 0;
     xcb_atom_t connectorType = 0;
     xcb_atom_t panel = 0;
@@ -223,6 +229,7 @@ std::int32_t XcbRandrReader::connect() {
     if (firstError != 0) {
         return firstError;
     }
+    connection->errorBase = extension->first_error;
     connection->edid = atoms[0];
     connection->connectorType = atoms[1];
     connection->panel = atoms[2];
@@ -260,7 +267,7 @@ std::int32_t XcbRandrReader::read(Snapshot& snapshot) {
     const auto crtcCount =
         static_cast<std::size_t>(std::max(0, f_->resourcesCrtcsLength(resources.get())));
 
-    // Everything goes out before the first reply is awaited. Which outputs are connected,
+    // Everything goes out before the first reply is awaited. Which outputs may be listed,
     // which are built-in by name and which CRTCs drive them is known only from the replies, so
     // the properties of every output and every CRTC are asked for; what is not needed is
     // dropped below.
@@ -281,14 +288,16 @@ std::int32_t XcbRandrReader::read(Snapshot& snapshot) {
     }
 
     std::set<Xid> wanted;
+    const int badOutput = connection.errorBase + XCB_RANDR_BAD_OUTPUT;
     for (std::size_t i = 0; i < outputCount; ++i) {
-        const auto info = take<xcb_randr_get_output_info_reply_t>(c, infoCookies[i],
-                                                                  f_->outputInfoReply, firstError);
+        bool gone = false;
+        const auto info = take<xcb_randr_get_output_info_reply_t>(
+            c, infoCookies[i], f_->outputInfoReply, firstError, badOutput, &gone);
         const auto edid = take<xcb_randr_get_output_property_reply_t>(
-            c, edidCookies[i], f_->propertyReply, firstError);
+            c, edidCookies[i], f_->propertyReply, firstError, badOutput, &gone);
         const auto type = take<xcb_randr_get_output_property_reply_t>(
-            c, typeCookies[i], f_->propertyReply, firstError);
-        if (!info) {
+            c, typeCookies[i], f_->propertyReply, firstError, badOutput, &gone);
+        if (!info || gone) {
             continue;
         }
         Output output;
@@ -303,7 +312,7 @@ std::int32_t XcbRandrReader::read(Snapshot& snapshot) {
         const auto* outputModes = f_->outputModes(info.get());
         output.modes.assign(outputModes, outputModes + f_->outputModesLength(info.get()));
         output.preferredCount = info->num_preferred;
-        if (output.connected) {
+        if (mayBeListed(output)) {
             if (edid && edid->type == XCB_ATOM_INTEGER && edid->format == 8) {
                 const auto* bytes = f_->propertyData(edid.get());
                 output.edid.emplace(bytes, bytes + f_->propertyDataLength(edid.get()));
@@ -323,8 +332,10 @@ std::int32_t XcbRandrReader::read(Snapshot& snapshot) {
         snapshot.outputs.push_back(std::move(output));
     }
     for (std::size_t i = 0; i < crtcCount; ++i) {
+        bool gone = false;
         const auto info =
-            take<xcb_randr_get_crtc_info_reply_t>(c, crtcCookies[i], f_->crtcInfoReply, firstError);
+            take<xcb_randr_get_crtc_info_reply_t>(c, crtcCookies[i], f_->crtcInfoReply, firstError,
+                                                  connection.errorBase + XCB_RANDR_BAD_CRTC, &gone);
         if (!info || wanted.count(crtcIds[i]) == 0) {
             continue;
         }

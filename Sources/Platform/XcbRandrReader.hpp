@@ -9,7 +9,7 @@
 
 namespace orvane::randr {
 
-// Reads what the display list shows (outputs, the CRTCs that drive connected outputs, modes)
+// Reads what the display list shows (outputs, the CRTCs that drive them, modes)
 // over a connection of its own through XCB, which sends every request before it waits for the
 // first reply. Opening it and reading take four round trips whatever the number of outputs;
 // through Xlib, opening alone took a dozen and each connected output four more, and those round
@@ -32,8 +32,10 @@ public:
     ~XcbRandrReader();
 
     // Fills `snapshot` as Xlib's reading for the display list does: every output, the CRTCs
-    // of connected outputs, all modes. Gives 0, the first X error's code, or one of the
-    // negative failure numbers (no server, no RandR 1.3, connection lost).
+    // of the outputs that may be listed, all modes; an output the server no longer knows by
+    // the time its requests arrive (unplugged meanwhile) is left out. Gives 0, the first X
+    // error's code, or one of the negative failure numbers (no server, no RandR 1.3,
+    // connection lost).
     std::int32_t read(Snapshot& snapshot);
 
     struct Functions;

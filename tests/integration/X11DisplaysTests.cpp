@@ -3,6 +3,8 @@
 #include "Platform/X11Displays.hpp"
 
 #include "support/EdidFixtures.hpp"
+#include "support/Failures.hpp"
+#include "support/Processes.hpp"
 #include "support/RecordingPorts.hpp"
 #include "support/XorgDummy.hpp"
 
@@ -12,17 +14,21 @@
 #include <memory>
 #include <set>
 
+// Last: Xlib's macros (Status, Bool, None…) would stand in for names in the headers above.
+#include <X11/Xlib.h>
+
 namespace orvane {
 namespace {
 
+using test::failureOf;
 using test::XorgDummy;
 
 // The display manager on the real X11 display services, on a dummy Xorg started per test.
 class X11DisplaysTest : public ::testing::Test {
 protected:
-    void start(int lit) {
+    void start(int lit, const std::vector<std::string>& modes = {}) {
         try {
-            xorg_ = std::make_unique<XorgDummy>(lit);
+            xorg_ = std::make_unique<XorgDummy>(lit, modes);
         } catch (const std::exception& error) {
             FAIL() << error.what();
         }
@@ -50,6 +56,21 @@ protected:
     void TearDown() override {
         manager_.reset();
         x11_.reset();
+    }
+
+    // Makes the server refuse the next screen size Orvane sets: the stored DPI reference is
+    // altered so that the size comes out with no millimetres, which RandR answers with
+    // BadValue. Gives the stored value as it was.
+    nlohmann::json refuseTheNextScreenSize() {
+        const auto stored = defaults_.value("x11ScreenDpi");
+        if (!stored) {
+            ADD_FAILURE() << "no DPI reference stored yet";
+            return nullptr;
+        }
+        nlohmann::json altered = *stored;
+        altered["reference"] = {100000, 100000, 1, 1};
+        defaults_.setValue("x11ScreenDpi", altered);
+        return *stored;
     }
 
     std::unique_ptr<XorgDummy> xorg_;
@@ -174,13 +195,220 @@ TEST_F(X11DisplaysTest, EdidNamesPanelsAndUnplugging) {
     EXPECT_EQ(acme.uuid, "528EC18C-068D-50E3-89C0-B812468E1285");
 
     const std::string first = named(displays, "DUMMY0").uuid;
+    const std::string panel = named(displays, "DUMMY2").uuid;
     xorg_->rig({"unplug", "DUMMY2"});
+    // Until something switches it off, an output that reads disconnected is still lit, and
+    // listed as any lit output is, under the same UUID; it can be switched off.
+    displays = manager().displays();
+    ASSERT_EQ(displays.size(), 3u);
+    EXPECT_TRUE(named(displays, "DUMMY2").active);
+    EXPECT_EQ(named(displays, "DUMMY2").uuid, panel);
+    ASSERT_NE(xorg_->xrandr({"--current"}).find("DUMMY2 disconnected 1680x1050+3200+0"),
+              std::string::npos)
+        << "the rig no longer makes the state tested here";
+    manager().setEnabled(false, panel);
+    EXPECT_EQ(xorg_->geometry("DUMMY2"), "");
     displays = manager().displays();
     ASSERT_EQ(displays.size(), 2u);
     EXPECT_EQ(named(displays, "DUMMY0").uuid, first);
     EXPECT_EQ(named(displays, "Acme View 24").uuid, acme.uuid);
     xorg_->rig({"replug", "DUMMY2"});
     EXPECT_EQ(manager().displays().size(), 3u);
+}
+
+TEST_F(X11DisplaysTest, AStepTheServerRefusesIsUndoneWithTheStepsBeforeIt) {
+    ASSERT_NO_FATAL_FAILURE(start(3));
+    const std::string right = uuidOf("DUMMY2");
+    manager().setEnabled(false, right); // stores the DPI reference
+    manager().setEnabled(true, right);
+    manager().verifyEnabled(true, right);
+    ASSERT_FALSE(manager().owned().count(right));
+    const nlohmann::json reference = refuseTheNextScreenSize();
+
+    // Switching off: the CRTC goes dark, then the smaller screen is refused. The CRTC is lit
+    // again where it was, and as the output reads lit, the record entry goes again.
+    const std::string message = failureOf([&] { manager().setEnabled(false, right); });
+    EXPECT_NE(message.find("could not apply the display change (2)."), std::string::npos)
+        << message;
+    EXPECT_EQ(xorg_->geometry("DUMMY2"), "1680x1050+3200+0");
+    EXPECT_NE(xorg_->xrandr().find("current 4880 x 1080"), std::string::npos) << xorg_->xrandr();
+    EXPECT_TRUE(named(manager().displays(), "DUMMY2").active);
+    EXPECT_FALSE(manager().owned().count(right));
+
+    // Switching on, with the larger screen refused: nothing was done, nothing is left grown.
+    defaults_.setValue("x11ScreenDpi", reference);
+    manager().setEnabled(false, right);
+    refuseTheNextScreenSize();
+    EXPECT_THROW(manager().setEnabled(true, right), DisplayError);
+    EXPECT_EQ(xorg_->geometry("DUMMY2"), "");
+    EXPECT_NE(xorg_->xrandr().find("current 3200 x 1080"), std::string::npos) << xorg_->xrandr();
+    EXPECT_TRUE(manager().owned().count(right));
+}
+
+int foreignErrors = 0;
+int foreignIOErrors = 0;
+int onForeignError(::Display*, XErrorEvent*) {
+    ++foreignErrors;
+    return 0;
+}
+int onForeignIOError(::Display*) {
+    ++foreignIOErrors;
+    return 0;
+}
+
+// A toolkit in the same process (Qt's xcb platform) sets its own Xlib error handlers once it
+// starts, after Orvane may already have switched.
+TEST_F(X11DisplaysTest, XErrorsAreCaughtAfterAToolkitSetItsOwnHandlersWhichStayInPlace) {
+    ASSERT_NO_FATAL_FAILURE(start(3));
+    const std::string right = uuidOf("DUMMY2");
+    manager().setEnabled(false, right);
+    manager().setEnabled(true, right);
+
+    foreignErrors = foreignIOErrors = 0;
+    const XErrorHandler before = XSetErrorHandler(onForeignError);
+    const XIOErrorHandler beforeIO = XSetIOErrorHandler(onForeignIOError);
+    refuseTheNextScreenSize();
+    const std::string message = failureOf([&] { manager().setEnabled(false, right); });
+    EXPECT_NE(message.find("(2)."), std::string::npos) << "an X error read as success: " << message;
+    EXPECT_EQ(foreignErrors, 0) << "Orvane's error went to the toolkit's handler";
+    EXPECT_EQ(XSetErrorHandler(onForeignError), onForeignError);
+    EXPECT_EQ(XSetIOErrorHandler(onForeignIOError), onForeignIOError);
+
+    // The toolkit still gets the errors of its own connection.
+    ::Display* toolkit = XOpenDisplay(nullptr);
+    ASSERT_NE(toolkit, nullptr);
+    XDestroyWindow(toolkit, 0x1fffffff);
+    XSync(toolkit, False);
+    XCloseDisplay(toolkit);
+    EXPECT_EQ(foreignErrors, 1);
+    EXPECT_EQ(foreignIOErrors, 0);
+    XSetErrorHandler(before);
+    XSetIOErrorHandler(beforeIO);
+}
+
+// The screen's size in millimetres, as a new client reads it.
+std::pair<int, int> screenMillimetres() {
+    ::Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        ADD_FAILURE() << "cannot open the display";
+        return {};
+    }
+    const int screen = XDefaultScreen(display);
+    const std::pair<int, int> size{XDisplayWidthMM(display, screen),
+                                   XDisplayHeightMM(display, screen)};
+    XCloseDisplay(display);
+    return size;
+}
+
+TEST_F(X11DisplaysTest, TheScreensMillimetresStayTheSameOverManySwitches) {
+    ASSERT_NO_FATAL_FAILURE(start(2, {"1920x1080", "1024x768"}));
+    const auto original = screenMillimetres();
+    const std::string right = uuidOf("DUMMY1");
+    for (int cycle = 0; cycle < 10; ++cycle) {
+        manager().setEnabled(false, right);
+        manager().setEnabled(true, right);
+    }
+    EXPECT_EQ(screenMillimetres(), original);
+}
+
+// A store in front of the test's that, at each write of the remembered places, notes what
+// `xrandr --current` shows then (within a time limit: the server may be grabbed), and can
+// refuse those writes.
+class PlacesStore : public DefaultsStore {
+public:
+    explicit PlacesStore(DefaultsStore& inner) : inner_(inner) {}
+
+    std::optional<nlohmann::json> value(const std::string& key) const override {
+        return inner_.value(key);
+    }
+    void setValue(const std::string& key, const nlohmann::json& value) override {
+        check(key);
+        inner_.setValue(key, value);
+    }
+    nlohmann::json update(const std::string& key, const Change& change) override {
+        check(key);
+        return inner_.update(key, change);
+    }
+
+    bool refuse = false;
+    std::vector<std::string> screenAtWrites;
+
+private:
+    void check(const std::string& key) {
+        if (key != "x11OutputStates") {
+            return;
+        }
+        screenAtWrites.push_back(test::run({"timeout", "5", "xrandr", "--current"}).out);
+        if (refuse) {
+            throw Error("The settings file cannot be written.");
+        }
+    }
+
+    DefaultsStore& inner_;
+};
+
+TEST_F(X11DisplaysTest, TheOldPlaceIsStoredBeforeTheOutputGoesDarkOrItStaysLit) {
+    ASSERT_NO_FATAL_FAILURE(start(3));
+    PlacesStore places(defaults_);
+    X11Displays x11(places);
+    DisplayManager subject(x11.services(), x11.loader(), places, log_);
+    std::string middle;
+    for (const Display& display : subject.displays()) {
+        if (display.name == "DUMMY1") {
+            middle = display.uuid;
+        }
+    }
+
+    places.refuse = true;
+    const std::string message = failureOf([&] { subject.setEnabled(false, middle); });
+    EXPECT_NE(message.find("(-12)."), std::string::npos) << message;
+    EXPECT_EQ(xorg_->geometry("DUMMY1"), "1280x1024+1920+0");
+
+    places.refuse = false;
+    places.screenAtWrites.clear();
+    subject.setEnabled(false, middle);
+    ASSERT_FALSE(places.screenAtWrites.empty());
+    EXPECT_NE(places.screenAtWrites.front().find("DUMMY1 connected 1280x1024+1920+0"),
+              std::string::npos)
+        << places.screenAtWrites.front();
+    EXPECT_EQ(xorg_->geometry("DUMMY1"), "");
+}
+
+// An output unplugged while the list is read: the server answers its requests with
+// BadRROutput (made here by stand-in libraries that ask for it under an unknown XID).
+TEST_F(X11DisplaysTest, AnOutputUnpluggedDuringTheListingIsLeftOutOfIt) {
+    ASSERT_NO_FATAL_FAILURE(start(3));
+    const auto all = manager().displays();
+    ASSERT_EQ(all.size(), 3u);
+    std::vector<Display> others;
+    for (const Display& display : all) {
+        if (display.name != "DUMMY1") {
+            others.push_back(display);
+        }
+    }
+    setenv("ORVANE_TEST_VANISHING_OUTPUT", std::to_string(named(all, "DUMMY1").id).c_str(), 1);
+    const struct {
+        const char* reader;
+        X11Displays::Libraries libraries;
+    } readers[] = {
+        {"XCB", {.xcbRandr = ORVANE_VANISHING_XCB_RANDR}},
+        {"Xlib", {.xrandr = ORVANE_VANISHING_XRANDR, .xcb = "libxcb-missing.so.1"}},
+    };
+    for (const auto& reader : readers) {
+        for (const char* requests : {"info", "property"}) {
+            SCOPED_TRACE(std::string(reader.reader) + ", " + requests);
+            setenv("ORVANE_TEST_VANISHING_REQUESTS", requests, 1);
+            MemoryDefaultsStore defaults;
+            X11Displays x11(defaults, reader.libraries);
+            DisplayManager subject(x11.services(), x11.loader(), defaults, log_);
+            ASSERT_TRUE(subject.canConfigure());
+            std::vector<Display> listed;
+            EXPECT_NO_THROW(listed = subject.displays());
+            EXPECT_EQ(listed, others);
+        }
+    }
+    unsetenv("ORVANE_TEST_VANISHING_OUTPUT");
+    unsetenv("ORVANE_TEST_VANISHING_REQUESTS");
 }
 
 // The list is read over XCB; without libxcb or libxcb-randr, Xlib reads it, and what it
@@ -201,6 +429,7 @@ TEST_F(X11DisplaysTest, WithoutXcbXlibReadsTheSameListAndSwitchingStillWorks) {
 
     manager().setEnabled(false, uuidOf("DUMMY4")); // dark, and listed because Orvane owns it
     xorg_->rig({"mirror", "DUMMY3", "DUMMY2"});
+    xorg_->rig({"unplug", "DUMMY0"}); // lit, and reading disconnected
     const auto reference = manager().displays();
     ASSERT_EQ(reference.size(), 5u);
     EXPECT_FALSE(named(reference, "DUMMY4").active);

@@ -228,8 +228,9 @@ DisplayResult FakeDisplayServer::completeConfiguration(ConfigurationHandle handl
         }
     }
     settle();
-    record(entry, 0);
-    return 0;
+    const DisplayResult result = failure(FakeCall::completeAfterSwitching).value_or(0);
+    record(entry, result);
+    return result;
 }
 
 ConfigureDisplayEnabledFunction FakeDisplayServer::configureFunction(std::string name) {

@@ -33,7 +33,9 @@ struct FakeDisplay {
 };
 
 // The calls of the fake whose result can be set.
-enum class FakeCall { onlineList, privateList, begin, configure, complete };
+// completeAfterSwitching: complete makes the switch and still reports the failure, as a server
+// that did a step and then could not finish or undo it.
+enum class FakeCall { onlineList, privateList, begin, configure, complete, completeAfterSwitching };
 
 // A display server in memory for tests. It records every list and configuration call, in
 // order, as one line each, for tests that compare the whole sequence:

@@ -411,6 +411,18 @@ TEST_F(DisplayManagerTest, AFailedSwitchKeepsARecordThatThisCallDidNotAdd) {
     EXPECT_EQ(stored(owned), json{uuidB});
 }
 
+TEST_F(DisplayManagerTest, ASwitchThatFailedAfterTheDisplayWentDarkKeepsTheRecordItAdded) {
+    twoDisplays();
+    server.failOn(FakeCall::completeAfterSwitching, -11);
+    make();
+    EXPECT_EQ(failureOf([&] { manager->setEnabled(false, uuidB); }),
+              "macOS could not apply the display change (-11).");
+    ASSERT_FALSE(server.isActive(2));
+    // Without the entry the dark display could not be found again.
+    EXPECT_EQ(manager->owned(), std::set<std::string>{uuidB});
+    EXPECT_EQ(stored(owned), json{uuidB});
+}
+
 TEST_F(DisplayManagerTest, RefusalsBeforeTheSwitchTouchNeitherRecordNorServer) {
     struct Case {
         const char* what;

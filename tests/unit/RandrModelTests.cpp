@@ -142,6 +142,36 @@ TEST(RandrIdentity, ClonedEdidsWithSerialAreToldApartByConnector) {
                                         1));
 }
 
+TEST(RandrIdentity, LitOutputsAreListedWhateverTheirConnectionStateSays) {
+    // DP-1 connected and lit; DP-2 lit but reading disconnected (a monitor in deep sleep, or
+    // not probed since it was lit); DP-3 disconnected on a CRTC without a mode; DP-4
+    // disconnected and dark.
+    Snapshot snapshot = withOutputs({connected(1, "DP-1"), connected(2, "DP-2", fx::acmeView24),
+                                     connected(3, "DP-3"), connected(4, "DP-4")});
+    for (Output& output : snapshot.outputs) {
+        output.connected = output.id == 1;
+        output.crtc = output.id <= 3 ? 10 + output.id : 0;
+    }
+    snapshot.crtcs = {Crtc{11, 0, 0, 1920, 1080, 100, rotate0, rotate0, {1}},
+                      Crtc{12, 1920, 0, 1920, 1080, 100, rotate0, rotate0, {2}},
+                      Crtc{13, 0, 0, 0, 0, 0, rotate0, rotate0, {3}}};
+    const struct {
+        Xid id;
+        bool active;
+        bool listed;
+    } expected[] = {{1, true, true}, {2, true, true}, {3, false, false}, {4, false, false}};
+    const auto identities = identify(snapshot);
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.id);
+        EXPECT_EQ(isActive(snapshot, e.id), e.active);
+        EXPECT_EQ(isListed(snapshot, *snapshot.output(e.id)), e.listed);
+        EXPECT_EQ(identities.count(e.id), e.listed ? 1u : 0u);
+    }
+    // Named as while it reads connected.
+    EXPECT_EQ(identities.at(2).name, "Acme View 24");
+    EXPECT_EQ(identities.at(2).uuid, "528EC18C-068D-50E3-89C0-B812468E1285");
+}
+
 TEST(RandrIdentity, BuiltinPanelsByConnectorOrConnectorType) {
     const struct {
         const char* name;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 
 namespace orvane::randr {
 namespace {
@@ -40,6 +41,13 @@ Snapshot threeMonitors() {
     return s;
 }
 
+// Whether every lit CRTC lies within the screen, as the server insists after every request.
+bool fits(const Snapshot& s) {
+    return std::all_of(s.crtcs.begin(), s.crtcs.end(), [&](const Crtc& c) {
+        return !c.lit() || (c.x + c.width <= s.screen.width && c.y + c.height <= s.screen.height);
+    });
+}
+
 // What the server makes of the steps, for round trips.
 Snapshot apply(Snapshot s, const SwitchPlan& plan) {
     EXPECT_EQ(plan.error, 0);
@@ -75,6 +83,7 @@ Snapshot apply(Snapshot s, const SwitchPlan& plan) {
                 crtc->x = crtc->y = 0;
             }
         }
+        EXPECT_TRUE(fits(s)) << "a CRTC outside the screen";
     }
     return s;
 }
@@ -115,6 +124,11 @@ TEST(RandrPlan, OutputsAlreadyAsAskedOrGoneNeedNoOrNoPossibleSteps) {
     unplugged.outputs[3].connected = false;
     EXPECT_EQ(planSwitch(unplugged, dp4, true, std::nullopt, reference()).error,
               failure::unknownOutput);
+    // Lit while it reads disconnected: it can still be switched off.
+    Snapshot asleep = s;
+    asleep.outputs[1].connected = false;
+    EXPECT_EQ(planSwitch(asleep, dp2, false, std::nullopt, reference()).steps,
+              (std::vector<Step>{SetCrtcConfig{12, 0, 0, 0, rotate0, {}}}));
 
     Snapshot alone = apply(apply(s, planSwitch(s, dp2, false, std::nullopt, reference())),
                            planSwitch(s, dp3, false, std::nullopt, reference()));
@@ -221,6 +235,12 @@ TEST(RandrPlan, WithoutAUsableMemoryThePreferredModeGoesRightOfTheLitOutputs) {
     moved.crtcs[2].x = 1920;
     EXPECT_EQ(placed(moved, dp2, RememberedOutput{1280, 1024, 60020, 1920, 0, rotate0, false}),
               (SetCrtcConfig{12, m1024, 3600, 0, rotate0, {dp2}}));
+    // The old place lies beyond the screen's limit, the place right of the lit outputs
+    // within it: the output goes there rather than failing.
+    Snapshot narrow = apply(s, planSwitch(s, dp3, false, std::nullopt, reference()));
+    narrow.maxWidth = 5000;
+    EXPECT_EQ(placed(narrow, dp4, RememberedOutput{1024, 768, 60004, 4200, 0, rotate0, false}),
+              (SetCrtcConfig{13, m768, 3200, 0, rotate0, {dp4}}));
     // Two refreshes of the remembered size: the nearest wins.
     EXPECT_EQ(placed(s, dp4, RememberedOutput{1920, 1080, 59900, 4880, 0, rotate0, false}).mode,
               m1080);
@@ -269,6 +289,125 @@ TEST(RandrPlan, MillimetresKeepTheReferenceDpiOverManySwitches) {
     }
     EXPECT_EQ(s.screen, original);
     EXPECT_EQ(screenSizeAt(1920, 1080, ScreenSize{0, 0, 0, 0}), (ScreenSize{1920, 1080, 508, 286}));
+}
+
+// A server that answers the calls numbered in `refused` (from 0, steps and undo steps alike)
+// with `error` and every other with success; what executePlan sent it, in order.
+struct Execution {
+    std::int32_t result = 0;
+    std::vector<Step> calls;
+};
+Execution execute(const Snapshot& before, const std::vector<Step>& steps,
+                  const std::set<std::size_t>& refused, std::int32_t error = 8) {
+    Execution execution;
+    execution.result = executePlan(before, steps, [&](const Step& step) {
+        execution.calls.push_back(step);
+        return refused.count(execution.calls.size() - 1) != 0 ? error : 0;
+    });
+    return execution;
+}
+
+std::vector<Step> concat(std::vector<Step> a, const std::vector<Step>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+TEST(RandrPlan, AStepRefusedHalfwayUndoesTheStepsDoneBeforeItLastFirst) {
+    const Snapshot s = threeMonitors();
+    const Snapshot dark = apply(s, planSwitch(s, dp3, false, std::nullopt, reference()));
+    // Grow the screen, then light DP-3.
+    const auto on =
+        planSwitch(dark, dp3, true, RememberedOutput{1680, 1050, 59954, 3200, 0, rotate0, false},
+                   reference())
+            .steps;
+    ASSERT_EQ(on.size(), 2u);
+    // Switch DP-1 off, make DP-2 primary, shrink the screen.
+    const auto off = planSwitch(s, dp1, false, std::nullopt, reference()).steps;
+    ASSERT_EQ(off.size(), 3u);
+    const Step relightDp1 = SetCrtcConfig{11, m1080, 0, 0, rotate0, {dp1}};
+
+    const struct {
+        const char* what;
+        const Snapshot& before;
+        const std::vector<Step>& steps;
+        std::set<std::size_t> refused;
+        std::vector<Step> calls;
+        std::int32_t result;
+    } cases[] = {
+        {"nothing refused", dark, on, {}, on, 0},
+        {"growing refused: nothing to undo", dark, on, {0}, {on[0]}, 8},
+        {"the CRTC refused after the screen grew: it shrinks back",
+         dark,
+         on,
+         {1},
+         concat(on, {SetScreenSize{dark.screen}}),
+         8},
+        {"the primary refused: the output is lit again",
+         s,
+         off,
+         {1},
+         {off[0], off[1], relightDp1},
+         8},
+        {"shrinking refused: primary back, then lit again",
+         s,
+         off,
+         {2},
+         concat(off, {SetOutputPrimary{dp1}, relightDp1}),
+         8},
+        {"an undo step refused: the others are still tried",
+         s,
+         off,
+         {2, 3},
+         concat(off, {SetOutputPrimary{dp1}, relightDp1}),
+         8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Execution execution = execute(c.before, c.steps, c.refused);
+        EXPECT_EQ(execution.result, c.result);
+        EXPECT_EQ(execution.calls, c.calls);
+    }
+
+    // Over a lost connection nothing more is sent, not even an undo.
+    const Execution lost = execute(s, off, {1}, failure::connectionLost);
+    EXPECT_EQ(lost.result, failure::connectionLost);
+    EXPECT_EQ(lost.calls, (std::vector<Step>{off[0], off[1]}));
+}
+
+TEST(RandrPlan, UndoingAfterAnyRefusedStepGivesBackTheStateBeforeThePlan) {
+    Snapshot s = threeMonitors();
+    // DP-3 in portrait, so that undoing must bring back a rotation too.
+    s.crtcs[2] = {13, 3200, 0, 1050, 1680, m1050, rotate90, s.crtcs[2].rotations, {dp3}};
+    s.screen = {4250, 1680, 1124, 444};
+    const Snapshot dark = apply(s, planSwitch(s, dp3, false, std::nullopt, s.screen));
+    const std::vector<std::pair<const Snapshot*, SwitchPlan>> plans = {
+        {&s, planSwitch(s, dp1, false, std::nullopt, s.screen)},
+        {&s, planSwitch(s, dp3, false, std::nullopt, s.screen)},
+        {&dark, planSwitch(dark, dp3, true,
+                           RememberedOutput{1680, 1050, 59954, 3200, 0, rotate90, true}, s.screen)},
+        {&s, planSwitch(s, dp4, true, RememberedOutput{1024, 768, 60004, 0, 1680, rotate0, true},
+                        s.screen)},
+    };
+    for (std::size_t p = 0; p < plans.size(); ++p) {
+        const auto& [before, plan] = plans[p];
+        ASSERT_EQ(plan.error, 0);
+        for (std::size_t refused = 0; refused < plan.steps.size(); ++refused) {
+            SCOPED_TRACE(testing::Message() << "plan " << p << " step " << refused);
+            std::vector<Step> done;
+            executePlan(*before, plan.steps, [&](const Step& step) {
+                done.push_back(step);
+                return done.size() == refused + 1 ? 8 : 0;
+            });
+            done.erase(done.begin() + static_cast<std::ptrdiff_t>(refused));
+            SwitchPlan applied;
+            applied.steps = done;
+            const Snapshot after = apply(*before, applied);
+            EXPECT_EQ(after.screen, before->screen);
+            EXPECT_EQ(after.primary, before->primary);
+            EXPECT_EQ(after.crtcs, before->crtcs);
+            EXPECT_EQ(after.outputs, before->outputs);
+        }
+    }
 }
 
 TEST(RandrPlan, RememberedOutputsReadBackOnlyFromTheirOwnShape) {
