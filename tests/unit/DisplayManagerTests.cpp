@@ -416,7 +416,7 @@ TEST_F(DisplayManagerTest, ASwitchThatFailedAfterTheDisplayWentDarkKeepsTheRecor
     server.failOn(FakeCall::completeAfterSwitching, -11);
     make();
     EXPECT_EQ(failureOf([&] { manager->setEnabled(false, uuidB); }),
-              "macOS could not apply the display change (-11).");
+              "The display server could not apply the display change (-11).");
     ASSERT_FALSE(server.isActive(2));
     // Without the entry the dark display could not be found again.
     EXPECT_EQ(manager->owned(), std::set<std::string>{uuidB});
