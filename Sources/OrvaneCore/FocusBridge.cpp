@@ -65,8 +65,7 @@ double FocusBridge::timestamp(std::chrono::system_clock::time_point time) {
 
 std::filesystem::path FocusBridge::file(const std::string& name) const {
     if (!container_) {
-        throw PresetError(
-            "The Apple Focus shared container is unavailable. Install the signed Orvane app.");
+        throw PresetError("The Focus shared folder is unavailable. Set HOME to your home folder.");
     }
     const auto folder = *container_ / "Orvane";
     files::createPrivateFolders(folder);

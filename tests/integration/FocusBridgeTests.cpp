@@ -61,7 +61,7 @@ TEST_F(FocusBridgeFiles, WithoutAContainerEveryOperationFailsAndTouchesNothing) 
     ::unsetenv("HOME");
     const FocusBridge homeless = FocusBridge::standard(&poster);
     const std::string message =
-        "The Apple Focus shared container is unavailable. Install the signed Orvane app.";
+        "The Focus shared folder is unavailable. Set HOME to your home folder.";
     const std::vector<std::function<void()>> operations = {
         [&] { homeless.publish(collection({"Work"})); },
         [&] { homeless.entries(); },
