@@ -3,6 +3,7 @@
 #include "OrvaneCore/Files.hpp"
 #include "OrvaneCore/StrictJson.hpp"
 
+#include "support/RecordingPoster.hpp"
 #include "support/TemporaryFiles.hpp"
 
 #include <gtest/gtest.h>
@@ -15,28 +16,12 @@ namespace {
 using test::readBytes;
 using test::writeBytes;
 
-// Records every notification together with the selection file as it was at that moment.
-class RecordingPoster : public NotificationPoster {
-public:
-    explicit RecordingPoster(std::filesystem::path selectionFile)
-        : selectionFile_(std::move(selectionFile)) {}
-    void post(const std::string& name) override {
-        posted.push_back({name, std::filesystem::exists(selectionFile_)
-                                    ? readBytes(selectionFile_)
-                                    : std::string("(no file)")});
-    }
-    std::vector<std::pair<std::string, std::string>> posted;
-
-private:
-    std::filesystem::path selectionFile_;
-};
-
 class FocusBridgeFiles : public ::testing::Test {
 protected:
     test::TemporaryHome home;
     std::filesystem::path container = home.path() / ".local/share/ORVANETEAM.io.orvane.Orvane";
     std::filesystem::path shared = container / "Orvane";
-    RecordingPoster poster{shared / "selection.json"};
+    test::RecordingPoster poster{shared / "selection.json"};
     FocusBridge bridge = FocusBridge::standard(&poster);
 
     static PresetCollection collection(std::vector<std::string> names) {

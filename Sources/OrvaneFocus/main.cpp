@@ -1,8 +1,0 @@
-#include "OrvaneCore/BuildInfo.hpp"
-
-#include <iostream>
-
-int main() {
-    std::cout << "OrvaneFocus " << orvane::build::version << '\n';
-    return 0;
-}
