@@ -257,13 +257,25 @@ TEST(SettingsViewModel, FreeSlotsOpenTheEditorWithAFreshEmptyPresetAndEditWithAC
     EXPECT_EQ(model.fields(), SettingsViewFields{});
 }
 
-TEST(SettingsViewModel, ASavedPresetShowsItsRowAndMessageOnceTheEditorCloses) {
+TEST(SettingsViewModel, TheEditorsCancelChangesNothingAndItsSaveShowsTheNewRowAndMessage) {
     Rig rig;
     auto& controller = rig.make();
     SettingsViewModel model(controller);
     RedrawingWindow window(model);
+    const auto before = model.content();
+
+    // Cancelled after edits: the window is as it was.
     model.create();
     auto editor = model.makeEditor();
+    ASSERT_TRUE(editor);
+    editor->setName("Dropped");
+    editor->setTicked(Rig::left, true);
+    editor->cancel();
+    EXPECT_EQ(window.shown, before);
+    EXPECT_EQ(model.fields(), SettingsViewFields{});
+
+    model.create();
+    editor = model.makeEditor();
     ASSERT_TRUE(editor);
     editor->setName("Café ☕");
     editor->setTicked(Rig::middle, true);
