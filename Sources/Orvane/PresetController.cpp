@@ -13,6 +13,8 @@ namespace {
 
 PresetController* sharedController = nullptr;
 
+} // namespace
+
 std::vector<PresetScreen> presetScreens(const std::vector<Display>& displays) {
     std::vector<PresetScreen> screens;
     screens.reserve(displays.size());
@@ -21,8 +23,6 @@ std::vector<PresetScreen> presetScreens(const std::vector<Display>& displays) {
     }
     return screens;
 }
-
-} // namespace
 
 PresetController::PresetController(std::unique_ptr<DisplayManager> manager, Clock& clock,
                                    PresetRepository repository, FocusBridge bridge)

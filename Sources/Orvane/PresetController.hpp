@@ -24,6 +24,9 @@
 
 namespace orvane {
 
+// The displays as the preset planner sees them (UUID, lit, mirrored), in list order.
+std::vector<PresetScreen> presetScreens(const std::vector<Display>& displays);
+
 // The application's one coordinator of display setups. It owns the presets, the display list
 // shown to the user, the busy flag that keeps display changes from overlapping, the status
 // message, the record of the active preset and the Focus session; it applies, saves and

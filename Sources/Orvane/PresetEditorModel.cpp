@@ -1,0 +1,108 @@
+#include "Orvane/PresetEditorModel.hpp"
+
+#include "OrvaneCore/Errors.hpp"
+#include "OrvaneCore/PresetPlanner.hpp"
+
+#include <algorithm>
+#include <map>
+#include <utility>
+
+namespace orvane {
+
+std::vector<PresetEditorScreen> presetEditorScreens(const DisplayPreset& preset,
+                                                    const std::vector<Display>& displays) {
+    std::map<std::string, std::string> names = preset.disconnectedDisplays;
+    for (const auto& display : displays) {
+        names[display.uuid] = display.name;
+    }
+    std::vector<PresetEditorScreen> screens;
+    screens.reserve(names.size());
+    for (auto& [id, name] : names) {
+        const bool attached = std::any_of(displays.begin(), displays.end(),
+                                          [&](const Display& d) { return d.uuid == id; });
+        screens.push_back({id, std::move(name), attached});
+    }
+    // Stable, so that equal names keep the order of their identifiers.
+    std::stable_sort(screens.begin(), screens.end(),
+                     [](const auto& a, const auto& b) { return a.name < b.name; });
+    return screens;
+}
+
+PresetEditorModel::PresetEditorModel(PresetController& controller, DisplayPreset preset,
+                                     std::function<void()> dismiss)
+    : controller_(controller), preset_(std::move(preset)), dismiss_(std::move(dismiss)),
+      subscription_(controller.observe([this](PresetController::Field field) {
+          if (field == PresetController::Field::displays) {
+              changed();
+          }
+      })) {
+    controller_.refreshDisplays();
+}
+
+std::vector<PresetEditorScreen> PresetEditorModel::screens() const {
+    return presetEditorScreens(preset_, controller_.displays());
+}
+
+void PresetEditorModel::setName(std::string name) {
+    if (preset_.name != name) {
+        preset_.name = std::move(name);
+        changed();
+    }
+}
+
+bool PresetEditorModel::isTicked(const std::string& screenID) const {
+    return preset_.disconnectedDisplays.contains(screenID);
+}
+
+void PresetEditorModel::setTicked(const std::string& screenID, bool ticked) {
+    if (isTicked(screenID) == ticked) {
+        return;
+    }
+    if (!ticked) {
+        preset_.disconnectedDisplays.erase(screenID);
+        changed();
+        return;
+    }
+    const auto listed = screens();
+    const auto screen =
+        std::find_if(listed.begin(), listed.end(), [&](const auto& s) { return s.id == screenID; });
+    if (screen == listed.end()) {
+        return; // a forgotten screen can be ticked again only once it is attached
+    }
+    preset_.disconnectedDisplays[screenID] = screen->name;
+    changed();
+}
+
+void PresetEditorModel::refreshScreens() {
+    controller_.refreshDisplays();
+}
+
+void PresetEditorModel::cancel() {
+    close();
+}
+
+void PresetEditorModel::save() {
+    try {
+        // Only proves the preset can be applied to the screens attached now; the changes are
+        // planned again when it is applied. Without a display list there is nothing to check.
+        if (!controller_.displays().empty()) {
+            (void)PresetPlanner::plan(preset_, presetScreens(controller_.displays()));
+        }
+        controller_.save(preset_);
+    } catch (const Error& failure) {
+        error_ = failure.message();
+        changed();
+        return;
+    }
+    close();
+}
+
+void PresetEditorModel::close() {
+    // A copy: closing may destroy this model, and with it `dismiss_`.
+    const auto dismiss = dismiss_;
+    if (dismiss) {
+        dismiss();
+    }
+}
+
+} // namespace orvane
