@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   dbus-daemon dbus-x11
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils xcvt xauth python3 time
+  xdotool python3-dbusmock python3-dbus trayer imagemagick
 )
 
 missing=()
