@@ -1,0 +1,52 @@
+#pragma once
+
+#include <array>
+#include <span>
+#include <string_view>
+
+namespace orvane {
+
+// The status item's icon as drawing instructions, so that the tray layer draws it crisp at
+// any size: a screen with a stand and a switch on it. Coordinates are in points of a 20 × 18
+// canvas with the origin at the bottom left and y upwards; the tray layer flips and scales
+// them and draws every shape in one colour (the panel's text colour).
+namespace MenuBarIcon {
+
+enum class ShapeKind { roundedRectangle, rectangle, ellipse };
+
+struct Shape {
+    ShapeKind kind;
+    double x, y, width, height;
+    double cornerRadius; // roundedRectangle only
+    bool filled;         // false: stroked with lineWidth
+    double lineWidth;    // stroked shapes only
+};
+
+inline constexpr double width = 20;
+inline constexpr double height = 18;
+inline constexpr std::string_view accessibleName = "Orvane displays";
+
+// In drawing order.
+inline constexpr std::array<Shape, 5> shapes = {{
+    {ShapeKind::roundedRectangle, 1, 4, 18, 13, 2, false, 1.5},   // screen outline
+    {ShapeKind::rectangle, 9.25, 1.5, 1.5, 2.5, 0, true, 0},      // stand neck
+    {ShapeKind::roundedRectangle, 6, 0.5, 8, 1.5, 0.75, true, 0}, // stand foot
+    {ShapeKind::roundedRectangle, 5, 8, 10, 5, 2.5, false, 1.0},  // switch track
+    {ShapeKind::ellipse, 10.5, 8.75, 3.5, 3.5, 0, true, 0},       // switch knob
+}};
+
+// Everything the tray layer needs to draw the icon.
+struct Image {
+    double width;
+    double height;
+    std::string_view accessibleName;
+    std::span<const Shape> shapes;
+};
+
+inline Image make() {
+    return Image{width, height, accessibleName, shapes};
+}
+
+} // namespace MenuBarIcon
+
+} // namespace orvane
