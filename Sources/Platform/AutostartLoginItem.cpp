@@ -112,7 +112,7 @@ std::string AutostartLoginItem::entryText(const std::filesystem::path& executabl
            "X-GNOME-Autostart-enabled=true\n";
 }
 
-void AutostartLoginItem::enable() const {
+void AutostartLoginItem::registerItem() {
     const auto path = entryPath();
     if (!path) {
         throw Error("Orvane cannot start at login: neither XDG_CONFIG_HOME nor HOME is set.");
@@ -121,7 +121,7 @@ void AutostartLoginItem::enable() const {
     files::writeAtomically(*path, entryText(executable_));
 }
 
-void AutostartLoginItem::disable() const {
+void AutostartLoginItem::unregisterItem() {
     const auto path = entryPath();
     if (!path) {
         return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Orvane/ShellPorts.hpp"
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -9,7 +11,7 @@ namespace orvane {
 // Starting Orvane at login through the desktop's XDG autostart folder: the entry
 // "$XDG_CONFIG_HOME/autostart/io.orvane.Orvane.desktop". Linux has no approval step, so the
 // item is only ever on or off.
-class AutostartLoginItem {
+class AutostartLoginItem final : public LoginItem {
 public:
     // `executable` is what the entry starts (the running executable's path in production).
     explicit AutostartLoginItem(std::filesystem::path executable);
@@ -21,10 +23,13 @@ public:
     // for GNOME ("X-GNOME-Autostart-enabled=false"). An entry that cannot be read counts as
     // off.
     bool enabled() const;
+    LoginItemStatus status() const override {
+        return enabled() ? LoginItemStatus::enabled : LoginItemStatus::notRegistered;
+    }
     // Writes the entry (atomically, creating the folder). Raises orvane::Error on failure.
-    void enable() const;
+    void registerItem() override;
     // Deletes the entry; nothing there is fine. Raises orvane::Error on failure.
-    void disable() const;
+    void unregisterItem() override;
 
     // The entry's text for `executable`.
     static std::string entryText(const std::filesystem::path& executable);

@@ -12,8 +12,8 @@ namespace orvane {
 // name wins) and by what is installed; arandr is the fallback on any desktop. None when
 // nothing suitable is installed.
 struct DisplaySettingsEnvironment {
-    std::string currentDesktop;     // XDG_CURRENT_DESKTOP
-    std::string kdeSessionVersion;  // KDE_SESSION_VERSION
+    std::string currentDesktop;                                // XDG_CURRENT_DESKTOP
+    std::string kdeSessionVersion;                             // KDE_SESSION_VERSION
     std::function<bool(const std::string& program)> installed; // found on PATH
 };
 

@@ -17,8 +17,7 @@ DBusNotificationListener::DBusNotificationListener(QDBusConnection bus, const st
 
 DBusNotificationListener::~DBusNotificationListener() {
     if (!member_.isEmpty()) {
-        bus_.disconnect(QString(), QStringLiteral("/"), interface_, member_, this,
-                        SLOT(receive()));
+        bus_.disconnect(QString(), QStringLiteral("/"), interface_, member_, this, SLOT(receive()));
     }
 }
 

@@ -13,10 +13,11 @@ SingleInstance::SingleInstance(QDBusConnection bus, std::function<void()> reopen
     const QString name = QString::fromLatin1(serviceName);
     // The object goes first, so that a copy started right after the name is taken finds
     // someone to answer it.
-    bus_.registerObject(QString::fromLatin1(objectPath), this, QDBusConnection::ExportScriptableSlots);
-    const auto reply = bus_.interface()->registerService(
-        name, QDBusConnectionInterface::DontQueueService,
-        QDBusConnectionInterface::DontAllowReplacement);
+    bus_.registerObject(QString::fromLatin1(objectPath), this,
+                        QDBusConnection::ExportScriptableSlots);
+    const auto reply =
+        bus_.interface()->registerService(name, QDBusConnectionInterface::DontQueueService,
+                                          QDBusConnectionInterface::DontAllowReplacement);
     if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered) {
         owns_ = true;
         return;
@@ -27,10 +28,9 @@ SingleInstance::SingleInstance(QDBusConnection bus, std::function<void()> reopen
         return;
     }
     first_ = false;
-    QDBusMessage activate =
-        QDBusMessage::createMethodCall(name, QString::fromLatin1(objectPath),
-                                       QStringLiteral("org.freedesktop.Application"),
-                                       QStringLiteral("Activate"));
+    QDBusMessage activate = QDBusMessage::createMethodCall(
+        name, QString::fromLatin1(objectPath), QStringLiteral("org.freedesktop.Application"),
+        QStringLiteral("Activate"));
     activate << QVariantMap();
     bus_.call(activate, QDBus::Block, 5000);
 }

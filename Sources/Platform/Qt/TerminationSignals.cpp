@@ -30,7 +30,7 @@ void onSignal(int signal) {
 } // namespace
 
 TerminationSignals::TerminationSignals(std::function<void(int)> request,
-                                       std::initializer_list<int> signals)
+                                       std::initializer_list<int> numbers)
     : request_(std::move(request)) {
     if (pipeEnds[0] != -1) {
         throw Error("Orvane’s termination signals are already being handled.");
@@ -46,14 +46,14 @@ TerminationSignals::TerminationSignals(std::function<void(int)> request,
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    for (const int signal : signals) {
+    for (const int signal : numbers) {
         sigaction(signal, &action, nullptr);
         handled.push_back(signal);
     }
     // The entry may have blocked them; they must reach the handler now.
     sigset_t set;
     sigemptyset(&set);
-    for (const int signal : signals) {
+    for (const int signal : numbers) {
         sigaddset(&set, signal);
     }
     sigprocmask(SIG_UNBLOCK, &set, nullptr);

@@ -19,7 +19,7 @@ namespace orvane {
 class TerminationSignals final : public QObject {
 public:
     TerminationSignals(std::function<void(int signal)> request,
-                       std::initializer_list<int> signals = {SIGTERM, SIGINT, SIGHUP});
+                       std::initializer_list<int> numbers = {SIGTERM, SIGINT, SIGHUP});
     ~TerminationSignals() override;
     TerminationSignals(const TerminationSignals&) = delete;
     TerminationSignals& operator=(const TerminationSignals&) = delete;

@@ -38,11 +38,10 @@ WakeSignals::WakeSignals(QDBusConnection session, QDBusConnection system,
         // finds it from the process.
         const QString id = qEnvironmentVariable("XDG_SESSION_ID");
         QDBusMessage ask =
-            id.isEmpty()
-                ? QDBusMessage::createMethodCall(login1, managerPath, managerInterface,
-                                                 QStringLiteral("GetSessionByPID"))
-                : QDBusMessage::createMethodCall(login1, managerPath, managerInterface,
-                                                 QStringLiteral("GetSession"));
+            id.isEmpty() ? QDBusMessage::createMethodCall(login1, managerPath, managerInterface,
+                                                          QStringLiteral("GetSessionByPID"))
+                         : QDBusMessage::createMethodCall(login1, managerPath, managerInterface,
+                                                          QStringLiteral("GetSession"));
         if (id.isEmpty()) {
             ask << static_cast<uint>(::getpid());
         } else {
@@ -79,18 +78,17 @@ WakeSignals::~WakeSignals() {
     }
     if (session_.isConnected()) {
         for (const auto& saver : screenSavers) {
-            session_.disconnect(QString(), QString::fromLatin1(saver.path),
-                                QString::fromLatin1(saver.interface),
-                                QStringLiteral("ActiveChanged"), this,
-                                SLOT(screenSaverActiveChanged(bool)));
+            session_.disconnect(
+                QString(), QString::fromLatin1(saver.path), QString::fromLatin1(saver.interface),
+                QStringLiteral("ActiveChanged"), this, SLOT(screenSaverActiveChanged(bool)));
         }
     }
 }
 
 void WakeSignals::watchSession(const QString& path) {
     sessionPath_ = path;
-    system_.connect(QString(), path, propertiesInterface, QStringLiteral("PropertiesChanged"),
-                    this, SLOT(sessionPropertiesChanged(QString, QVariantMap, QStringList)));
+    system_.connect(QString(), path, propertiesInterface, QStringLiteral("PropertiesChanged"), this,
+                    SLOT(sessionPropertiesChanged(QString, QVariantMap, QStringList)));
 }
 
 void WakeSignals::prepareForSleep(bool sleeping) {
