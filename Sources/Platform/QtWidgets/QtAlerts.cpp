@@ -23,7 +23,8 @@ QMessageBox* makeBox(QMessageBox::Icon icon, const std::string& text,
 }
 
 void present(QMessageBox* box) {
-    box->open();
+    // show(), not open(): open() makes the box modal to its (absent) parent window only.
+    box->show();
     box->raise();
     box->activateWindow();
 }

@@ -8,7 +8,7 @@ class QMessageBox;
 
 namespace orvane {
 
-// Alerts as application-modal QMessageBoxes opened without a nested loop (open(), not exec()),
+// Alerts as application-modal QMessageBoxes shown without a nested loop (not exec()),
 // so that the logic's timers keep running while one is shown. Answers are delivered from the
 // event loop after the box has closed. Every box and button has an object name, for tests and
 // accessibility: "errorAlert", "keepDisconnectedAlert", "reconnectNowButton",

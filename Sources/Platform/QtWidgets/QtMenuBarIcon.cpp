@@ -13,7 +13,6 @@ QImage QtMenuBarIcon::render(const MenuBarIcon::Image& image, int size, qreal de
     const int pixels = static_cast<int>(std::lround(size * devicePixelRatio));
     QImage out(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
     out.fill(Qt::transparent);
-    out.setDevicePixelRatio(devicePixelRatio);
 
     QPainter painter(&out);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -49,6 +48,8 @@ QImage QtMenuBarIcon::render(const MenuBarIcon::Image& image, int size, qreal de
         }
     }
     painter.end();
+    // Set after painting: the drawing above is laid out in device pixels.
+    out.setDevicePixelRatio(devicePixelRatio);
     return out;
 }
 
