@@ -79,13 +79,14 @@ DisplayResult DisplayManager::listDisplays(std::uint32_t capacity, DisplayNumber
 std::vector<Display> DisplayManager::displays() {
     std::uint32_t count = 0;
     if (const auto result = listDisplays(0, nullptr, count); result != 0) {
-        throw DisplayError("macOS could not list displays (" + decimal(result) + ").");
+        throw DisplayError("The display server could not list displays (" + decimal(result) + ").");
     }
     const std::uint32_t capacity = std::max<std::uint32_t>(count, 1);
     std::vector<DisplayNumber> numbers(capacity, 0);
     std::uint32_t filled = 0;
     if (const auto result = listDisplays(capacity, numbers.data(), filled); result != 0) {
-        throw DisplayError("macOS could not refresh displays (" + decimal(result) + ").");
+        throw DisplayError("The display server could not refresh displays (" + decimal(result) +
+                           ").");
     }
 
     const auto screens = services_.screens();
@@ -191,21 +192,23 @@ void DisplayManager::switchDisplay(DisplayNumber id, bool enabled) {
     const auto handle = *start.handle;
     if (const auto result = configure_(handle, id, enabled); result != 0) {
         services_.cancelConfiguration(handle);
-        log_.error("macOS rejected display configuration for ID " + std::to_string(id) + ": " +
-                   decimal(result));
-        throw DisplayError("macOS rejected the display change (" + decimal(result) + ").");
+        log_.error("The display server rejected display configuration for ID " +
+                   std::to_string(id) + ": " + decimal(result));
+        throw DisplayError("The display server rejected the display change (" + decimal(result) +
+                           ").");
     }
     if (const auto result = services_.completeConfiguration(handle, ConfigureOption::forSession);
         result != 0) {
-        log_.error("macOS could not apply display configuration for ID " + std::to_string(id) +
-                   ": " + decimal(result));
-        throw DisplayError("macOS could not apply the display change (" + decimal(result) + ").");
+        log_.error("The display server could not apply display configuration for ID " +
+                   std::to_string(id) + ": " + decimal(result));
+        throw DisplayError("The display server could not apply the display change (" +
+                           decimal(result) + ").");
     }
 }
 
 void DisplayManager::setEnabled(bool enabled, const std::string& uuid) {
     if (!configure_) {
-        throw DisplayError("Display controls are unavailable on this version of macOS.");
+        throw DisplayError("Display controls are unavailable on this display server.");
     }
     const auto listed = displays();
     const auto* target = findByUuid(listed, uuid);

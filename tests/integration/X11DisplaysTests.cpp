@@ -154,7 +154,7 @@ TEST_F(X11DisplaysTest, AMirroredPairIsReportedMirroredAndBlocksSwitchingOff) {
         manager().setEnabled(false, named(displays, "DUMMY0").uuid);
         FAIL() << "switching off was allowed";
     } catch (const DisplayError& error) {
-        EXPECT_EQ(error.message(), "Turn off display mirroring in System Settings before "
+        EXPECT_EQ(error.message(), "Turn off display mirroring in Display Settings before "
                                    "disconnecting a screen.");
     }
     EXPECT_NE(xorg_->geometry("DUMMY0"), "");

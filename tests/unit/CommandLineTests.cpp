@@ -195,7 +195,7 @@ TEST_F(CommandLineTest, ListingFailureComesAfterTheHeaderAndAnEmptyListPrintsOnl
     server.failOn(FakeCall::privateList, -9, 2);
     EXPECT_EQ(run({"--list"}), 1);
     EXPECT_EQ(out.str(), "Orvane 1.1.0 | display control available: true\n");
-    EXPECT_EQ(err.str(), "macOS could not refresh displays (-9).\n");
+    EXPECT_EQ(err.str(), "The display server could not refresh displays (-9).\n");
 }
 
 // --- Quit running copies --------------------------------------------------------------------
@@ -276,12 +276,12 @@ TEST_F(CommandLineTest, CycleTestFailuresCleanUpThenReport) {
              s.switchNever(2);
              s.failOn(FakeCall::configure, 77, 2);
          },
-         uuidB, "macOS rejected the display change (77).", "", 5s},
+         uuidB, "The display server rejected the display change (77).", "", 5s},
         {"reconnect is rejected", [](auto& s) { s.failOn(FakeCall::configure, 5, 2); }, uuidB,
-         "macOS rejected the display change (5).",
+         "The display server rejected the display change (5).",
          "PASS: target disconnected with identity preserved\n", 250ms},
         {"listing fails", [](auto& s) { s.failOn(FakeCall::privateList, -1); }, uuidB,
-         "macOS could not list displays (-1).", "", 0s},
+         "The display server could not list displays (-1).", "", 0s},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -138,7 +138,7 @@ TEST_F(DisplayManagerTest, BindsPreferredThenFallbackForEverySubsetOfTheFourFunc
                                                *configure + "(2,off)", "complete(1)"}));
             } else {
                 EXPECT_EQ(failureOf([&] { subject.setEnabled(false, uuidB); }),
-                          "Display controls are unavailable on this version of macOS.");
+                          "Display controls are unavailable on this display server.");
                 EXPECT_EQ(fake.takeLog(), Log{});
                 EXPECT_EQ(store.value(owned), std::nullopt);
             }
@@ -185,8 +185,8 @@ TEST_F(DisplayManagerTest, ListFailuresNameTheCodeAndWriteNoCache) {
         DisplayResult code;
         std::string message;
     };
-    for (const auto& c : {Case{1, -7, "macOS could not list displays (-7)."},
-                          Case{2, 1001, "macOS could not refresh displays (1001)."}}) {
+    for (const auto& c : {Case{1, -7, "The display server could not list displays (-7)."},
+                          Case{2, 1001, "The display server could not refresh displays (1001)."}}) {
         twoDisplays();
         server.failOn(FakeCall::privateList, c.code, c.nth);
         make();
@@ -359,13 +359,13 @@ TEST_F(DisplayManagerTest, AFailedSwitchUndoesTheRecordItAddedAndLogsTheError) {
         {"configure fails",
          [](auto& s) { s.failOn(FakeCall::configure, 1001); },
          {"begin", "SLSConfigureDisplayEnabled(2,off) -> 1001", "cancel"},
-         "macOS rejected the display change (1001).",
-         "macOS rejected display configuration for ID 2: 1001"},
+         "The display server rejected the display change (1001).",
+         "The display server rejected display configuration for ID 2: 1001"},
         {"complete fails",
          [](auto& s) { s.failOn(FakeCall::complete, -2147483647 - 1); },
          {"begin", "SLSConfigureDisplayEnabled(2,off)", "complete(1) -> -2147483648"},
-         "macOS could not apply the display change (-2147483648).",
-         "macOS could not apply display configuration for ID 2: -2147483648"},
+         "The display server could not apply the display change (-2147483648).",
+         "The display server could not apply display configuration for ID 2: -2147483648"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -404,7 +404,7 @@ TEST_F(DisplayManagerTest, AFailedSwitchKeepsARecordThatThisCallDidNotAdd) {
     server.failOn(FakeCall::complete, 5);
     make();
     EXPECT_EQ(failureOf([&] { manager->setEnabled(false, uuidB); }),
-              "macOS could not apply the display change (5).");
+              "The display server could not apply the display change (5).");
     EXPECT_EQ(manager->owned(), std::set<std::string>{uuidB});
     EXPECT_EQ(stored(owned), json{uuidB});
 }
@@ -424,7 +424,7 @@ TEST_F(DisplayManagerTest, RefusalsBeforeTheSwitchTouchNeitherRecordNorServer) {
         {"mirroring",
          {{.id = 1, .uuid = uuidA, .mirrored = true}, {.id = 2, .uuid = uuidB}},
          uuidB,
-         "Turn off display mirroring in System Settings before disconnecting a screen."},
+         "Turn off display mirroring in Display Settings before disconnecting a screen."},
         {"not attached",
          {{.id = 1, .uuid = uuidA}, {.id = 2, .uuid = uuidB}},
          uuidC,
@@ -547,10 +547,12 @@ TEST_F(DisplayManagerTest, RestoreOwnedCollectsFailuresAndGoesOn) {
     server.failOn(FakeCall::privateList, -1, 1); // first enumeration, for B
     server.failOn(FakeCall::configure, 42, 1);   // the switch of C
     make();
-    EXPECT_EQ(manager->restoreOwned(), (Log{"macOS could not list displays (-1).",
-                                            "macOS rejected the display change (42)."}));
+    EXPECT_EQ(manager->restoreOwned(),
+              (Log{"The display server could not list displays (-1).",
+                   "The display server rejected the display change (42)."}));
     EXPECT_EQ(manager->owned(), (std::set<std::string>{uuidB, uuidC}));
-    EXPECT_EQ(errors.entries, Log{"macOS rejected display configuration for ID 3: 42"});
+    EXPECT_EQ(errors.entries,
+              Log{"The display server rejected display configuration for ID 3: 42"});
 }
 
 TEST_F(DisplayManagerTest, RecoverLegacyDisplayRefusesWithoutAMatchingRecord) {

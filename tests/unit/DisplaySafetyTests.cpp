@@ -12,7 +12,7 @@ namespace {
 const std::string gone = "This display is no longer connected.";
 const std::string dark = "This display is already disconnected.";
 const std::string mirroring =
-    "Turn off display mirroring in System Settings before disconnecting a screen.";
+    "Turn off display mirroring in Display Settings before disconnecting a screen.";
 const std::string last = "Your last active display must stay connected.";
 
 TEST(DisplaySafety, DisconnectBlockReason) {

@@ -415,8 +415,9 @@ TEST_F(PresetControllerTest, AFailedWakePassSaysSoAndTheNextPassStillRuns) {
 
     c.wakeRecovery();
     clock.advance(1s);
-    EXPECT_EQ(c.message(), "Could not restore the previous display setup: macOS could not apply "
-                           "the display change (-7).");
+    EXPECT_EQ(c.message(),
+              "Could not restore the previous display setup: The display server could not apply "
+              "the display change (-7).");
     EXPECT_TRUE(lit()[right]);
     clock.runAll();
     EXPECT_FALSE(lit()[right]);

@@ -1,0 +1,157 @@
+#pragma once
+
+#include "Orvane/PresetController.hpp"
+#include "Orvane/ShellPorts.hpp"
+#include "Orvane/StatusMenuModel.hpp"
+#include "OrvaneCore/Clock.hpp"
+#include "OrvaneCore/Completion.hpp"
+#include "OrvaneCore/DefaultsStore.hpp"
+#include "OrvaneCore/Task.hpp"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvane {
+
+// The tray application's logic: the launch sequence, the status menu, the flows that switch
+// displays from it, the quit guard, wake handling and the intake of Focus selections. It
+// reaches the desktop only through the ports; the tray layer calls the operations below for
+// menu choices and system events, on the main thread.
+//
+// Flows that wait (for a display to report its new state, for an alert's answer, for a
+// re-check) run as tasks on `clock`. Destroying the delegate stops them all: nothing they
+// would do later happens, and a pending termination request is answered with terminate.
+// The controller, the ports, the defaults store and the clock must outlive the delegate.
+class AppDelegate {
+public:
+    struct Ports {
+        Alerts& alerts;
+        StatusItem& statusItem;
+        Application& application;
+        LoginItem& loginItem;
+        DesktopLinks& desktopLinks;
+        AboutPanel& aboutPanel;
+        SettingsWindow& settings;
+        DefaultsStore& defaults;
+        Clock& clock;
+    };
+
+    // Verification of a toggle: a check after each of 20 waits of 0.25 s (about 5 s).
+    static constexpr Clock::Duration checkInterval = std::chrono::milliseconds(250);
+    static constexpr int checkCount = 20;
+    // The keep-disconnected countdown: 20 ticks of 1.0 s.
+    static constexpr int countdownTicks = 20;
+    static constexpr Clock::Duration countdownInterval = std::chrono::seconds(1);
+    // The re-check after Reconnect All and after a reconnect answer.
+    static constexpr Clock::Duration recheckDelay = std::chrono::seconds(1);
+    // The re-check after a quit request.
+    static constexpr Clock::Duration quitRecheckDelay = std::chrono::milliseconds(1200);
+    // The poll timer of the Focus check and the no-active-display safety net.
+    static constexpr Clock::Duration pollInterval = std::chrono::seconds(3);
+
+    static constexpr const char* toolTip = "Orvane — manage your displays";
+    static constexpr const char* errorTitle = "Orvane couldn’t complete that change";
+    static constexpr const char* settingsArgument = "--settings";
+
+    AppDelegate(PresetController& presets, Ports ports);
+    ~AppDelegate();
+
+    AppDelegate(const AppDelegate&) = delete;
+    AppDelegate& operator=(const AppDelegate&) = delete;
+
+    // The version text ("1.1.0") and build number ("1") of this build.
+    static std::string version();
+    static std::string buildNumber();
+
+    // Launch: icon and tool tip, reconnection of the displays a previous run left dark, the
+    // current setup recorded, the first menu, the Settings window at the first launch (or
+    // with "--settings" among `arguments`), and the 3-second poll timer. The tray layer then
+    // routes the Focus notification, wake and unlock to the operations below.
+    void applicationDidFinishLaunching(const std::vector<std::string>& arguments);
+    // The status menu is about to open: rebuilds it.
+    void menuWillOpen();
+    // The user started the application again while it runs: shows Settings; returns true.
+    bool applicationShouldHandleReopen();
+    void showSettings();
+    // Refills the status menu from the current state (nothing before launch).
+    void rebuild();
+
+    // Status-menu actions; `representedObject` is the chosen item's.
+    void toggleDisplay(const std::string& representedObject);
+    void reconnectAll();
+    void applyPreset(const std::string& representedObject);
+    void showLastError();
+    void displaySettings();
+    void toggleLogin();
+    void loginSettings();
+    void about();
+    // Asks the application to end; the decision comes back through applicationShouldTerminate.
+    void quit();
+
+    // Every termination request (the menu, SIGTERM, the end of the session). A reply of later
+    // is followed by exactly one Application::replyToTermination.
+    TerminateReply applicationShouldTerminate();
+    // Wake from sleep, screens waking, the screen unlocked.
+    void woke();
+    // The Focus selection notification.
+    void focusSelectionChanged();
+    // Starts a Focus check unless one runs or a display change is in progress.
+    void checkFocus();
+    // One tick of the poll timer; does nothing while a modal alert is open.
+    void pollTick();
+
+    // Shows the error alert with `message` and keeps it as the last error. Ends when the
+    // alert is dismissed.
+    Task<void> report(std::string message);
+
+    // State, for the tray layer and tests.
+    bool checkingFocus() const noexcept { return checkingFocus_; }
+    const std::optional<std::string>& pendingUUID() const noexcept { return pendingUUID_; }
+    const std::optional<std::string>& lastError() const noexcept { return lastError_; }
+    // Whether one of the delegate's alerts is open now.
+    bool modalAlertOpen() const noexcept { return openAlerts_ > 0; }
+    // The inputs of the status menu now; reads the display list once.
+    StatusMenuInputs menuInputs();
+
+private:
+    enum class KeepOutcome { reconnectNow, keepDisconnected, countdownEnded, aborted };
+
+    // Starts `task` as one of the delegate's flows.
+    void run(Task<void> task);
+    void setBusy(bool busy) { presets_.setBusy(busy); }
+    Task<void> reportAndRebuild(std::string message);
+    Task<void> waitForState(bool expected, std::string uuid, int attempts);
+    Task<void> toggle(Display clicked);
+    Task<void> confirmDisconnect(Display display);
+    void countdownTick();
+    Task<void> recheckReconnected(std::string uuid);
+    Task<void> reconnectAllCheck();
+    Task<void> applyPresetFlow(Uuid id);
+    Task<void> quitCheck();
+    Task<void> focusCheck();
+    void schedulePoll();
+    void finishTermination(bool terminate);
+
+    PresetController& presets_;
+    Ports ports_;
+    bool launched_ = false;
+    bool checkingFocus_ = false;
+    std::optional<std::string> pendingUUID_;
+    std::unique_ptr<Alerts::OpenAlert> recoveryAlert_;
+    std::optional<std::string> lastError_;
+
+    // What ends the open keep-disconnected alert's wait.
+    std::function<void(KeepOutcome)> keepOutcome_;
+    int countdownRemaining_ = 0;
+    std::optional<Clock::TimerId> countdownTimer_;
+    std::optional<Clock::TimerId> pollTimer_;
+    int openAlerts_ = 0;
+    bool terminationPending_ = false;
+    std::vector<TaskHandle> tasks_;
+};
+
+} // namespace orvane

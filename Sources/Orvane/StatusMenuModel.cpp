@@ -1,0 +1,137 @@
+#include "Orvane/StatusMenuModel.hpp"
+
+#include "OrvaneCore/DisplaySafety.hpp"
+
+#include <utility>
+
+namespace orvane {
+namespace {
+
+StatusMenuItem info(std::string title) {
+    StatusMenuItem item;
+    item.title = std::move(title);
+    return item;
+}
+
+StatusMenuItem command(std::string title, MenuAction action, std::string key = {}) {
+    StatusMenuItem item;
+    item.title = std::move(title);
+    item.action = action;
+    item.key = std::move(key);
+    return item;
+}
+
+std::string statusLine(const Display& display, const std::set<std::string>& owned) {
+    if (display.active) {
+        return "Connected · " + std::to_string(display.width) + " × " +
+               std::to_string(display.height);
+    }
+    if (owned.contains(display.uuid)) {
+        return "Virtually disconnected";
+    }
+    return "Inactive · reconnect if available";
+}
+
+std::string identityLine(const Display& display) {
+    if (display.builtIn) {
+        return "Built-in display";
+    }
+    return "External display · ID " + std::to_string(display.id);
+}
+
+StatusMenuItem displayRow(const Display& display, const std::vector<DisplayState>& states,
+                          const StatusMenuInputs& inputs) {
+    StatusMenuItem row = info(display.name);
+    row.iconName = display.builtIn ? StatusMenuText::builtInIcon : StatusMenuText::externalIcon;
+    row.checked = display.active;
+
+    std::optional<std::string> blockReason;
+    if (display.active) {
+        blockReason = DisplaySafety::disconnectBlockReason(display.id, states);
+    }
+
+    row.submenu.push_back(info(statusLine(display, inputs.owned)));
+    row.submenu.push_back(info(identityLine(display)));
+    row.submenu.push_back(StatusMenuItem::line());
+    StatusMenuItem toggle =
+        command(display.active ? StatusMenuText::disconnect : StatusMenuText::reconnect,
+                MenuAction::toggleDisplay);
+    toggle.representedObject = display.uuid;
+    toggle.enabled = inputs.controlsAvailable && !inputs.busy && !blockReason;
+    row.submenu.push_back(std::move(toggle));
+    if (blockReason) {
+        row.submenu.push_back(info(*blockReason));
+    }
+    return row;
+}
+
+} // namespace
+
+StatusMenu makeStatusMenu(const StatusMenuInputs& inputs) {
+    StatusMenu menu;
+    menu.push_back(info("Orvane  ·  " + inputs.version));
+    menu.push_back(StatusMenuItem::line());
+
+    if (!inputs.displays) {
+        menu.push_back(info(StatusMenuText::unreadable));
+    } else if (inputs.displays->empty()) {
+        menu.push_back(info(StatusMenuText::noDisplays));
+    } else {
+        std::vector<DisplayState> states;
+        states.reserve(inputs.displays->size());
+        for (const auto& display : *inputs.displays) {
+            states.push_back({display.id, display.active, display.mirrored});
+        }
+        for (const auto& display : *inputs.displays) {
+            menu.push_back(displayRow(display, states, inputs));
+        }
+    }
+    if (!inputs.controlsAvailable) {
+        menu.push_back(info(StatusMenuText::controlsUnavailable));
+    }
+    menu.push_back(StatusMenuItem::line());
+
+    StatusMenuItem reconnectAll =
+        command(StatusMenuText::reconnectAll, MenuAction::reconnectAll, "r");
+    reconnectAll.enabled = inputs.controlsAvailable && !inputs.busy;
+    menu.push_back(std::move(reconnectAll));
+    menu.push_back(command(StatusMenuText::displaySettings, MenuAction::displaySettings));
+    menu.push_back(StatusMenuItem::line());
+
+    menu.push_back(info("Custom Presets · " + std::to_string(inputs.presets.size()) + "/3"));
+    for (const auto& preset : inputs.presets) {
+        StatusMenuItem item = command(preset.name, MenuAction::applyPreset);
+        item.representedObject = preset.id.string();
+        item.enabled = !inputs.busy;
+        item.checked = inputs.activePreset == preset.id;
+        menu.push_back(std::move(item));
+    }
+    menu.push_back(command(StatusMenuText::managePresets, MenuAction::showSettings));
+    menu.push_back(StatusMenuItem::line());
+
+    StatusMenuItem login = command(StatusMenuText::launchAtLogin, MenuAction::toggleLogin);
+    login.checked = inputs.login == LoginItemStatus::enabled;
+    menu.push_back(std::move(login));
+    if (inputs.login == LoginItemStatus::requiresApproval) {
+        menu.push_back(command(StatusMenuText::approveLogin, MenuAction::loginSettings));
+    }
+    if (inputs.lastError) {
+        menu.push_back(command(StatusMenuText::viewLastError, MenuAction::showLastError));
+    }
+    menu.push_back(command(StatusMenuText::about, MenuAction::about));
+    menu.push_back(StatusMenuItem::line());
+
+    StatusMenuItem quit = command(StatusMenuText::quit, MenuAction::quit, "q");
+    quit.enabled = !inputs.busy;
+    menu.push_back(std::move(quit));
+
+    // Top-level lines without an action or a submenu are information: shown greyed.
+    for (auto& item : menu) {
+        if (!item.separator && item.action == MenuAction::none && item.submenu.empty()) {
+            item.enabled = false;
+        }
+    }
+    return menu;
+}
+
+} // namespace orvane

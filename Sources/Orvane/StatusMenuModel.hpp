@@ -1,0 +1,56 @@
+#pragma once
+
+#include "Orvane/DisplayManager.hpp"
+#include "Orvane/ShellPorts.hpp"
+#include "Orvane/StatusMenuItem.hpp"
+#include "OrvaneCore/Presets.hpp"
+#include "OrvaneCore/Uuid.hpp"
+
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace orvane {
+
+// Everything the status menu shows, read once when the menu is built.
+struct StatusMenuInputs {
+    std::string version;
+    // The display list; none when it could not be read.
+    std::optional<std::vector<Display>> displays;
+    // UUIDs of the displays this application switched off.
+    std::set<std::string> owned;
+    bool controlsAvailable = true;
+    bool busy = false;
+    std::vector<DisplayPreset> presets;
+    std::optional<Uuid> activePreset;
+    LoginItemStatus login = LoginItemStatus::notRegistered;
+    std::optional<std::string> lastError;
+};
+
+// The status menu's texts.
+namespace StatusMenuText {
+inline constexpr const char* unreadable = "Unable to read displays";
+inline constexpr const char* noDisplays = "No displays detected";
+inline constexpr const char* controlsUnavailable =
+    "Display controls unavailable on this display server";
+inline constexpr const char* reconnectAll = "Reconnect All Displays";
+inline constexpr const char* displaySettings = "Display Settings…";
+inline constexpr const char* managePresets = "Manage Presets…";
+inline constexpr const char* launchAtLogin = "Launch at Login";
+inline constexpr const char* approveLogin = "Approve in Login Items…";
+inline constexpr const char* viewLastError = "View Last Error…";
+inline constexpr const char* about = "About Orvane…";
+inline constexpr const char* quit = "Quit Orvane";
+inline constexpr const char* disconnect = "Disconnect";
+inline constexpr const char* reconnect = "Reconnect";
+// Icon-theme names of the display rows.
+inline constexpr const char* builtInIcon = "computer-laptop";
+inline constexpr const char* externalIcon = "video-display";
+} // namespace StatusMenuText
+
+// The status menu for `inputs`: a pure function, so that every state of the menu can be
+// checked without a tray. It makes at most one block-reason evaluation per active display.
+StatusMenu makeStatusMenu(const StatusMenuInputs& inputs);
+
+} // namespace orvane
