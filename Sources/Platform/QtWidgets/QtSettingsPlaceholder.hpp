@@ -7,8 +7,8 @@
 
 #include <functional>
 
-class QLabel;
-class QWidget;
+#include <QLabel>
+#include <QWidget>
 
 namespace orvane {
 
