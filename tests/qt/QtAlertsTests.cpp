@@ -75,6 +75,7 @@ TEST(QtAlerts, KeepDisconnectedAnswersAsChosenWithReturnAndEscapeMeaningReconnec
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->windowModality(), Qt::ApplicationModal);
         EXPECT_EQ(box->text(), QString::fromStdString(keepAlert.messageText));
+        EXPECT_TRUE(box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->font().bold());
         EXPECT_EQ(box->informativeText(), QString::fromStdString(keepAlert.informativeText));
         // The two buttons in their order, "Reconnect Now" the default.
         const auto buttons = box->findChild<QDialogButtonBox*>()->buttons();

@@ -1,5 +1,6 @@
 #include "Platform/AutostartLoginItem.hpp"
 #include "Platform/DisplaySettingsCommand.hpp"
+#include "Platform/TrayHint.hpp"
 #include "support/TemporaryFiles.hpp"
 
 #include "OrvaneCore/Errors.hpp"
@@ -52,6 +53,24 @@ TEST(DisplaySettingsCommand, FollowsTheDesktopAndWhatIsInstalled) {
             [&](const std::string& program) { return c.installed.count(program) > 0; }};
         EXPECT_EQ(displaySettingsCommand(environment), c.expected)
             << c.desktop << " " << c.kdeVersion;
+    }
+}
+
+TEST(TrayHint, NamesWhatThisDesktopNeedsForATrayIcon) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"GNOME", "gnome-shell-extension-appindicator"},
+        {"ubuntu:GNOME", "gnome-shell-extension-appindicator"},
+        {"KDE", "System Tray widget"},
+        {"XFCE", "Status Tray Plugin"},
+        {"LXQt", "Status Notifier widget"},
+        {"i3", "run a system tray"},
+        {"", "run a system tray"},
+    };
+    for (const auto& [desktop, needle] : cases) {
+        const std::string hint = trayHint(desktop);
+        EXPECT_NE(hint.find(needle), std::string::npos) << desktop << ": " << hint;
+        EXPECT_EQ(hint.back(), '.');
+        EXPECT_EQ(hint.find('\n'), std::string::npos);
     }
 }
 
