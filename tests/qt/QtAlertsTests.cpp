@@ -74,8 +74,7 @@ TEST(QtAlerts, KeepDisconnectedAnswersAsChosenWithReturnAndEscapeMeaningReconnec
         QMessageBox* box = onlyBox("keepDisconnectedAlert");
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->windowModality(), Qt::ApplicationModal);
-        EXPECT_EQ(box->text(), QString::fromStdString(keepAlert.messageText));
-        EXPECT_TRUE(box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->font().bold());
+        EXPECT_EQ(box->text(), QStringLiteral("<b>Keep DELL U2720Q disconnected?</b>"));
         EXPECT_EQ(box->informativeText(), QString::fromStdString(keepAlert.informativeText));
         // The two buttons in their order, "Reconnect Now" the default.
         const auto buttons = box->findChild<QDialogButtonBox*>()->buttons();
@@ -126,13 +125,26 @@ TEST(QtAlerts, TheErrorAlertWarnsWithOneOkButtonAndReportsItsDismissalOnce) {
     test::qtTestApplication();
     QtAlerts alerts;
     int dismissed = 0;
+    // Text from the user's world (a monitor's name) is shown as it is, never as markup.
+    {
+        alerts.showError({"<i>A & B</i>", "<b>x</b>"}, [] {});
+        QCoreApplication::processEvents();
+        QMessageBox* markup = onlyBox("errorAlert");
+        ASSERT_NE(markup, nullptr);
+        EXPECT_EQ(markup->text(), QStringLiteral("<b>&lt;i&gt;A &amp; B&lt;/i&gt;</b>"));
+        EXPECT_EQ(markup->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))
+                      ->textFormat(),
+                  Qt::PlainText);
+        markup->close();
+        settle();
+    }
     alerts.showError({"Orvane couldn’t complete that change", "The display server said no."},
                      [&] { ++dismissed; });
     settle();
     QMessageBox* box = onlyBox("errorAlert");
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->icon(), QMessageBox::Warning);
-    EXPECT_EQ(box->text(), QStringLiteral("Orvane couldn’t complete that change"));
+    EXPECT_EQ(box->text(), QStringLiteral("<b>Orvane couldn’t complete that change</b>"));
     EXPECT_EQ(box->informativeText(), QStringLiteral("The display server said no."));
     ASSERT_EQ(box->buttons().size(), 1);
     EXPECT_EQ(box->standardButton(box->buttons()[0]), QMessageBox::Ok);

@@ -15,17 +15,16 @@ QMessageBox* makeBox(QMessageBox::Icon icon, const std::string& text,
     box->setObjectName(QString::fromLatin1(objectName));
     box->setIcon(icon);
     box->setWindowTitle(QStringLiteral("Orvane"));
-    box->setText(QString::fromStdString(text));
+    // The message stands out above the explanation.
+    box->setTextFormat(Qt::RichText);
+    box->setText(QStringLiteral("<b>%1</b>").arg(QString::fromStdString(text).toHtmlEscaped()));
     box->setInformativeText(QString::fromStdString(informative));
-    box->setTextFormat(Qt::PlainText);
+    // The explanation is shown as it is: Qt would take text that looks like markup as markup.
+    if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+        label->setTextFormat(Qt::PlainText);
+    }
     box->setWindowModality(Qt::ApplicationModal);
     box->setAttribute(Qt::WA_DeleteOnClose);
-    // The message stands out above the explanation.
-    if (auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
-        QFont font = label->font();
-        font.setBold(true);
-        label->setFont(font);
-    }
     return box;
 }
 
