@@ -131,6 +131,12 @@ TEST(QtStatusItem, OpeningShowsTheModelHandedOverThenAndDeletesTheOldSubmenus) {
     EXPECT_TRUE(oldSubmenu.isNull());
     EXPECT_TRUE(oldToggle.isNull());
 
+    // Handing over the same menu again leaves the items as they are.
+    QPointer<QAction> kept = status.menu()->actions()[2];
+    emit status.menu()->aboutToShow();
+    EXPECT_EQ(opened, 2);
+    EXPECT_FALSE(kept.isNull());
+
     QAction* toggle = status.menu()->actions()[2]->menu()->actions()[2];
     ASSERT_TRUE(toggle->isEnabled());
     toggle->trigger();

@@ -39,6 +39,11 @@ QtStatusItem::~QtStatusItem() {
 }
 
 void QtStatusItem::setMenu(StatusMenu menu) {
+    // The same menu again (the usual case when it opens) keeps its items: nothing to rebuild,
+    // and a tray host's view of it stays valid.
+    if (rendered_ && menu == model_) {
+        return;
+    }
     model_ = std::move(menu);
     // While the menu is closed it is kept current, so that a host that reads it without
     // announcing the opening (or a screenshot) sees the latest state.
@@ -55,6 +60,7 @@ void QtStatusItem::render() {
     }
     submenus_.clear();
     fill(menu_, model_);
+    rendered_ = true;
 }
 
 void QtStatusItem::fill(QMenu* menu, const StatusMenu& items) {

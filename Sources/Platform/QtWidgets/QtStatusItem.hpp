@@ -50,6 +50,7 @@ private:
     std::function<void()> willOpen_;
     Chosen chosen_;
     StatusMenu model_;
+    bool rendered_ = false;
     std::optional<MenuBarIcon::Image> image_;
     std::string toolTip_;
     QMenu* menu_ = nullptr;
