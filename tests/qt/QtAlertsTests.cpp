@@ -132,9 +132,9 @@ TEST(QtAlerts, TheErrorAlertWarnsWithOneOkButtonAndReportsItsDismissalOnce) {
         QMessageBox* markup = onlyBox("errorAlert");
         ASSERT_NE(markup, nullptr);
         EXPECT_EQ(markup->text(), QStringLiteral("<b>&lt;i&gt;A &amp; B&lt;/i&gt;</b>"));
-        EXPECT_EQ(markup->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))
-                      ->textFormat(),
-                  Qt::PlainText);
+        EXPECT_EQ(
+            markup->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))->textFormat(),
+            Qt::PlainText);
         markup->close();
         settle();
     }
