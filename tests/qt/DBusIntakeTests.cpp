@@ -4,6 +4,7 @@
 #include "Platform/Qt/WakeSignals.hpp"
 #include "QtTestApplication.hpp"
 #include "support/PrivateBus.hpp"
+#include "support/Processes.hpp"
 
 #include "OrvaneCore/FocusBridge.hpp"
 
@@ -11,9 +12,11 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QElapsedTimer>
 
+#include <csignal>
 #include <functional>
 #include <future>
 #include <thread>
@@ -134,6 +137,58 @@ TEST(WakeSignals, ResumeAndUnlockFromAnySenderCallWokeAndTheirOppositesDoNot) {
             EXPECT_EQ(woke, before);
         }
     }
+}
+
+TEST(WakeSignals, ThisSessionsLockedHintTurningFalseCallsWoke) {
+    test::qtTestApplication();
+    test::PrivateBus sessionBus;
+    test::PrivateBus systemBus;
+    // logind's stand-in answers which object is session "c7".
+    test::Child logind({"/usr/bin/python3", "-m", "dbusmock", "--system", "--template", "logind"},
+                       {{"DBUS_SYSTEM_BUS_ADDRESS", systemBus.address()}});
+    QDBusConnection system = connect(systemBus, QStringLiteral("locked-system"));
+    ASSERT_TRUE(spinUntil([&] {
+        return system.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.login1"));
+    })) << "python3-dbusmock's logind did not start";
+    QDBusConnection systemSender = connect(systemBus, QStringLiteral("locked-system-sender"));
+
+    qputenv("XDG_SESSION_ID", "c7");
+    int woke = 0;
+    WakeSignals wake(connect(sessionBus, QStringLiteral("locked-session")), system,
+                     [&] { ++woke; });
+    qunsetenv("XDG_SESSION_ID");
+    // The session's path comes back asynchronously; give the subscription time to be made.
+    drain();
+
+    struct Case {
+        const char* path;
+        const char* interface;
+        bool locked;
+        bool wakes;
+    };
+    const std::vector<Case> cases = {
+        {"/org/freedesktop/login1/session/c7", "org.freedesktop.login1.Session", true, false},
+        {"/org/freedesktop/login1/session/c7", "org.freedesktop.login1.Session", false, true},
+        // Another user's session, and another interface's property of the same name.
+        {"/org/freedesktop/login1/session/c8", "org.freedesktop.login1.Session", false, false},
+        {"/org/freedesktop/login1/session/c7", "org.freedesktop.login1.Seat", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + " " + c.interface +
+                     (c.locked ? " locked" : " unlocked"));
+        const int before = woke;
+        emitSignal(systemSender, c.path, "org.freedesktop.DBus.Properties", "PropertiesChanged",
+                   {QString::fromLatin1(c.interface),
+                    QVariantMap{{QStringLiteral("LockedHint"), c.locked}}, QStringList()});
+        if (c.wakes) {
+            EXPECT_TRUE(spinUntil([&] { return woke == before + 1; }));
+        } else {
+            drain();
+            EXPECT_EQ(woke, before);
+        }
+    }
+    logind.signal(SIGTERM);
+    logind.wait();
 }
 
 TEST(DBusNotificationListener, HearsWhatThePosterSendsForItsNameOnly) {
