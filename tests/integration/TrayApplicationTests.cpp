@@ -173,6 +173,32 @@ protected:
         return item;
     }
 
+    // The icon's images as the tray item offers them: width and ARGB bytes.
+    std::vector<std::pair<int, QByteArray>> iconPixmaps(const QString& item) {
+        QDBusMessage get = QDBusMessage::createMethodCall(
+            item, QStringLiteral("/StatusNotifierItem"),
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        get << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("IconPixmap");
+        const QDBusReply<QDBusVariant> reply = sessionBus->call(get);
+        std::vector<std::pair<int, QByteArray>> images;
+        if (!reply.isValid()) {
+            return images;
+        }
+        const auto argument = reply.value().variant().value<QDBusArgument>();
+        argument.beginArray();
+        while (!argument.atEnd()) {
+            int width = 0;
+            int height = 0;
+            QByteArray bytes;
+            argument.beginStructure();
+            argument >> width >> height >> bytes;
+            argument.endStructure();
+            images.emplace_back(width, bytes);
+        }
+        argument.endArray();
+        return images;
+    }
+
     // Opens the menu as a tray host does (AboutToShow, then GetLayout) and returns it.
     MenuNode openMenu(const QString& item) {
         QDBusMessage about = QDBusMessage::createMethodCall(
@@ -256,6 +282,21 @@ TEST_F(TrayApplication, DisconnectFromTheMenuReturnAnswersTheAlertAndAWakeEndsTh
     EXPECT_EQ(menu.children.front().label(), QStringLiteral("Orvane  ·  1.1.0"));
     EXPECT_FALSE(menu.children.front().enabled());
     EXPECT_NE(menu.child(QStringLiteral("Quit Orvane")), nullptr);
+
+    // The icon, as the host gets it, is drawn in the light text colour of GNOME's dark top bar,
+    // at several sizes.
+    const auto pixmaps = iconPixmaps(item);
+    ASSERT_GE(pixmaps.size(), 5u);
+    for (const auto& [width, bytes] : pixmaps) {
+        int opaque = 0;
+        for (int i = 0; i + 3 < bytes.size(); i += 4) { // ARGB, big-endian
+            if (static_cast<unsigned char>(bytes[i]) == 255) {
+                ++opaque;
+                EXPECT_GE(static_cast<unsigned char>(bytes[i + 1]), 0xe0) << width << " px";
+            }
+        }
+        EXPECT_GT(opaque, width) << width << " px";
+    }
 
     // Disconnect, then Return on the keep-disconnected alert: "Reconnect Now".
     choose(item, QStringLiteral("DUMMY1"), QStringLiteral("Disconnect"));

@@ -54,8 +54,10 @@ TEST(QtApplication, ALaterAnswerDecidesAndRequestsMeanwhileAreDropped) {
     s.application.replyToTermination(true); // no request pending: ignored
     EXPECT_EQ(s.ended, 0);
     EXPECT_EQ(s.application.decide(), TerminateReply::later);
+    EXPECT_FALSE(s.application.terminating());
     s.application.replyToTermination(true);
     EXPECT_EQ(s.ended, 1);
+    EXPECT_TRUE(s.application.terminating());
     EXPECT_EQ(s.asked, 2);
 }
 

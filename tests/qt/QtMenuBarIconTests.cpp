@@ -88,15 +88,13 @@ TEST(QtMenuBarIcon, DrawsTheScreenAboveItsStandWithTheSwitchOnAtEverySizeAndRati
                     }
                 }
             }
-            // Crisp: from 32 device pixels the screen's top edge is at least one row of
-            // solid pixels, not a blur over two half-covered rows.
-            if (pixels >= 32) {
-                int solid = 0;
-                for (int y = top; y < top + 3; ++y) {
-                    solid = std::max(solid, row(image, y).opaque);
-                }
-                EXPECT_GE(solid, pixels * 0.7);
+            // Crisp: the screen's top edge is a row of solid pixels at every size, not a blur
+            // over two half-covered rows.
+            int solid = 0;
+            for (int y = top; y < top + 3; ++y) {
+                solid = std::max(solid, row(image, y).opaque);
             }
+            EXPECT_GE(solid, pixels * 0.6); // the straight part between the rounded corners
         }
     }
 }

@@ -104,16 +104,14 @@ void dispatch(AppDelegate& delegate, MenuAction action, const std::string& objec
 // The session manager's end of session is one more termination request. Its answer is needed
 // before this returns, so a later answer is awaited here with the loop turning.
 void endOfSession(QtApplication& application, QSessionManager& manager) {
-    const auto reply = application.decide();
-    if (reply == TerminateReply::later) {
+    if (application.decide() == TerminateReply::later) {
         QEventLoop wait;
         while (application.awaitingReply()) {
             wait.processEvents(QEventLoop::WaitForMoreEvents);
         }
     }
-    if (reply != TerminateReply::now && !QCoreApplication::closingDown() &&
-        manager.allowsInteraction()) {
-        // Still running: the guard refused (screens are still dark).
+    if (!application.terminating() && manager.allowsInteraction()) {
+        // The guard refused (a change is in progress, or screens are still dark).
         manager.cancel();
         manager.release();
     }

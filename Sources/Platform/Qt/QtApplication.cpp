@@ -40,6 +40,7 @@ void QtApplication::replyToTermination(bool terminate) {
 }
 
 void QtApplication::end() {
+    terminating_ = true;
     if (terminate_) {
         terminate_();
     } else {

@@ -24,6 +24,8 @@ public:
     // Puts one request to the logic now; what the answer is, or none while one is pending.
     std::optional<TerminateReply> decide();
     bool awaitingReply() const { return awaiting_; }
+    // Whether the logic has let the application end.
+    bool terminating() const { return terminating_; }
     // Called when the application is to end (QCoreApplication::exit(0) by default).
     void setTerminate(std::function<void()> terminate) { terminate_ = std::move(terminate); }
 
@@ -34,6 +36,7 @@ private:
     std::function<void()> terminate_;
     bool awaiting_ = false;
     bool deciding_ = false;
+    bool terminating_ = false;
 };
 
 } // namespace orvane

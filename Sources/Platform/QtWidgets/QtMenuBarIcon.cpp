@@ -8,6 +8,16 @@
 
 namespace orvane {
 
+namespace {
+
+// A stroke's centre line snapped so that the stroke covers whole pixels: on pixel centres for
+// an odd width, on pixel edges for an even one.
+qreal snapStroke(qreal value, int width) {
+    return width % 2 == 1 ? std::floor(value) + 0.5 : std::round(value);
+}
+
+} // namespace
+
 QImage QtMenuBarIcon::render(const MenuBarIcon::Image& image, int size, qreal devicePixelRatio,
                              const QColor& color) {
     const int pixels = static_cast<int>(std::lround(size * devicePixelRatio));
@@ -16,18 +26,35 @@ QImage QtMenuBarIcon::render(const MenuBarIcon::Image& image, int size, qreal de
 
     QPainter painter(&out);
     painter.setRenderHint(QPainter::Antialiasing);
-    // Fitted to the width; the drawing starts on whole pixels, so that at the sizes where a
-    // point is a whole number of pixels (20, 40, …) every straight edge falls on the grid.
+    // The canvas fills the width and is centred; its y axis points up, the image's down.
     const qreal scale = pixels / image.width;
     const qreal left = std::round((pixels - image.width * scale) / 2);
     const qreal bottom = std::round((pixels + image.height * scale) / 2);
-    // Device pixels count downwards; the canvas counts upwards from its bottom edge.
-    painter.translate(left, bottom);
-    painter.scale(scale, -scale);
-
+    // Every edge lands on the pixel grid and every line is a whole number of pixels wide, so
+    // that the icon stays sharp at the small sizes of a panel rather than blurring each line
+    // over two half-covered pixels.
     for (const auto& shape : image.shapes) {
+        qreal x0 = left + shape.x * scale;
+        qreal x1 = left + (shape.x + shape.width) * scale;
+        qreal y0 = bottom - (shape.y + shape.height) * scale;
+        qreal y1 = bottom - shape.y * scale;
+        int lineWidth = 0;
+        if (shape.filled) {
+            x0 = std::round(x0);
+            y0 = std::round(y0);
+            x1 = std::max(std::round(x1), x0 + 1);
+            y1 = std::max(std::round(y1), y0 + 1);
+        } else {
+            lineWidth = std::max(1, static_cast<int>(std::lround(shape.lineWidth * scale)));
+            x0 = snapStroke(x0, lineWidth);
+            y0 = snapStroke(y0, lineWidth);
+            x1 = snapStroke(x1, lineWidth);
+            y1 = snapStroke(y1, lineWidth);
+        }
+        const QRectF rect(QPointF(x0, y0), QPointF(x1, y1));
+        const qreal radius =
+            std::min(shape.cornerRadius * scale, std::min(rect.width(), rect.height()) / 2);
         QPainterPath path;
-        const QRectF rect(shape.x, shape.y, shape.width, shape.height);
         switch (shape.kind) {
         case MenuBarIcon::ShapeKind::ellipse:
             path.addEllipse(rect);
@@ -36,13 +63,13 @@ QImage QtMenuBarIcon::render(const MenuBarIcon::Image& image, int size, qreal de
             path.addRect(rect);
             break;
         case MenuBarIcon::ShapeKind::roundedRectangle:
-            path.addRoundedRect(rect, shape.cornerRadius, shape.cornerRadius);
+            path.addRoundedRect(rect, radius, radius);
             break;
         }
         if (shape.filled) {
             painter.fillPath(path, color);
         } else {
-            QPen pen(color, shape.lineWidth);
+            QPen pen(color, lineWidth);
             pen.setJoinStyle(Qt::RoundJoin);
             painter.strokePath(path, pen);
         }

@@ -16,6 +16,21 @@ QString menuText(const std::string& title) {
     return QString::fromStdString(title).replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
+// The colour of text on the panel that shows the icon. GNOME Shell's top bar is dark whatever
+// the application's palette says; other panels follow the desktop's colour scheme, which the
+// palette reflects.
+QColor panelTextColor() {
+    const auto desktops =
+        qEnvironmentVariable("XDG_CURRENT_DESKTOP").toLower().split(QLatin1Char(':'));
+    for (const auto& desktop : desktops) {
+        if (desktop == QLatin1String("gnome") || desktop == QLatin1String("ubuntu") ||
+            desktop == QLatin1String("unity")) {
+            return QColor(0xf2, 0xf2, 0xf2);
+        }
+    }
+    return QApplication::palette().color(QPalette::WindowText);
+}
+
 QKeySequence keyEquivalent(const std::string& key) {
     return QKeySequence(QStringLiteral("Ctrl+") + QString::fromStdString(key).toUpper());
 }
@@ -28,6 +43,8 @@ QtStatusItem::QtStatusItem(std::function<void()> willOpen, Chosen chosen)
     // The logic hands over the new menu from here (setMenu), which renders it before Qt
     // shows or exports the menu.
     connect(menu_, &QMenu::aboutToShow, this, [this] { willOpen_(); });
+    // A new colour scheme redraws the icon in the panel's new text colour.
+    qApp->installEventFilter(this);
 }
 
 QtStatusItem::~QtStatusItem() {
@@ -36,6 +53,13 @@ QtStatusItem::~QtStatusItem() {
         delete submenu;
     }
     delete menu_;
+}
+
+bool QtStatusItem::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange && image_) {
+        setIcon(*image_);
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void QtStatusItem::setMenu(StatusMenu menu) {
@@ -105,8 +129,7 @@ void QtStatusItem::fill(QMenu* menu, const StatusMenu& items) {
 void QtStatusItem::setIcon(const MenuBarIcon::Image& icon) {
     image_ = icon;
     if (tray_ != nullptr) {
-        tray_->setIcon(
-            QtMenuBarIcon::make(icon, QApplication::palette().color(QPalette::WindowText)));
+        tray_->setIcon(QtMenuBarIcon::make(icon, panelTextColor()));
     }
 }
 

@@ -44,6 +44,9 @@ public:
     // Fills the QMenu from the latest model now.
     void render();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void fill(QMenu* menu, const StatusMenu& items);
 
