@@ -130,7 +130,11 @@ protected:
                 {"DBUS_SYSTEM_BUS_ADDRESS", system.address()},
                 {"QT_QPA_PLATFORM", "xcb"},
                 {"XDG_CURRENT_DESKTOP", "GNOME"},
-                {"WAYLAND_DISPLAY", ""}};
+                {"WAYLAND_DISPLAY", ""},
+                // In the sanitizer build memory errors end the application as usual, but Qt's own
+                // platform menus and D-Bus caches outlive it by design; the Qt tests check the
+                // adapters' objects for leaks.
+                {"ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1"}};
     }
     std::string executable() const { return test::binaryDir() + "/Sources/Orvane"; }
 
@@ -418,24 +422,39 @@ TEST_F(TrayApplication, OneCopyPerSessionAndWithoutATrayHostTheWindowSaysHowToGe
 
 // The executable carries a C++ runtime of its own and the module brings the shared one: this
 // holds only while the executable exports none of it and exceptions stay inside the module.
-TEST(TrayModuleBoundary, TheExecutableExportsNoCxxSymbolAndTheModuleOnlyItsEntry) {
-    const auto symbols = [](const std::string& file) {
-        const auto listed =
-            test::run({"nm", "-D", "--defined-only", "--format=just-symbols", file});
+TEST(TrayModuleBoundary, TheExecutableSharesNoRuntimeSymbolAndTheModuleExportsOnlyItsEntry) {
+    const auto lines = [](const std::vector<std::string>& command) {
+        const auto listed = test::run(command);
         EXPECT_EQ(listed.exitCode, 0) << listed.err;
-        std::vector<std::string> names;
-        std::istringstream lines(listed.out);
-        for (std::string name; std::getline(lines, name);) {
-            names.push_back(name);
+        std::vector<std::string> result;
+        std::istringstream stream(listed.out);
+        for (std::string line; std::getline(stream, line);) {
+            result.push_back(line);
         }
-        return names;
+        return result;
     };
-    const auto executable = symbols(test::binaryDir() + "/Sources/Orvane");
-    for (const auto& name : executable) {
-        EXPECT_NE(name.rfind("_Z", 0), 0u) << "the executable exports " << name;
+    const std::string executable = test::binaryDir() + "/Sources/Orvane";
+    const std::string module = test::binaryDir() + "/Sources/libOrvaneTray.so";
+    if (ORVANE_EXECUTABLE_OWN_RUNTIME) {
+        // Its own copy: none of it may be visible to the module.
+        for (const auto& name :
+             lines({"nm", "-D", "--defined-only", "--format=just-symbols", executable})) {
+            EXPECT_NE(name.rfind("_Z", 0), 0u) << "the executable exports " << name;
+        }
+        for (const auto& line : lines({"readelf", "-d", executable})) {
+            EXPECT_EQ(line.find("libstdc++"), std::string::npos) << line;
+        }
+    } else {
+        // The sanitizer build: one shared runtime for both, so nothing can be mixed.
+        bool shared = false;
+        for (const auto& line : lines({"readelf", "-d", executable})) {
+            shared = shared || line.find("[libstdc++.so.6]") != std::string::npos;
+        }
+        EXPECT_TRUE(shared) << "the executable neither carries nor shares the C++ runtime";
     }
     std::vector<std::string> moduleExports;
-    for (const auto& name : symbols(test::binaryDir() + "/Sources/libOrvaneTray.so")) {
+    for (const auto& name :
+         lines({"nm", "-D", "--defined-only", "--format=just-symbols", module})) {
         if (name != "__bss_start" && name != "_edata" && name != "_end") {
             moduleExports.push_back(name);
         }
