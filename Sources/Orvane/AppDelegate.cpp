@@ -437,6 +437,43 @@ void AppDelegate::about() {
         {"Orvane", version(), buildNumber(), credits, creditsLinkText, creditsLinkTarget});
 }
 
+void AppDelegate::perform(MenuAction action, const std::string& representedObject) {
+    switch (action) {
+    case MenuAction::none:
+        return;
+    case MenuAction::toggleDisplay:
+        toggleDisplay(representedObject);
+        return;
+    case MenuAction::reconnectAll:
+        reconnectAll();
+        return;
+    case MenuAction::displaySettings:
+        displaySettings();
+        return;
+    case MenuAction::applyPreset:
+        applyPreset(representedObject);
+        return;
+    case MenuAction::showSettings:
+        showSettings();
+        return;
+    case MenuAction::toggleLogin:
+        toggleLogin();
+        return;
+    case MenuAction::loginSettings:
+        loginSettings();
+        return;
+    case MenuAction::showLastError:
+        showLastError();
+        return;
+    case MenuAction::about:
+        about();
+        return;
+    case MenuAction::quit:
+        quit();
+        return;
+    }
+}
+
 // Quit and wake
 
 void AppDelegate::quit() {

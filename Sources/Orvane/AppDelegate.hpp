@@ -91,6 +91,9 @@ public:
     void about();
     // Asks the application to end; the decision comes back through applicationShouldTerminate.
     void quit();
+    // Runs the operation of a chosen menu item (`action` with the item's represented object),
+    // so that the tray layer forwards every choice through one call.
+    void perform(MenuAction action, const std::string& representedObject);
 
     // Every termination request (the menu, SIGTERM, the end of the session). A reply of later
     // is followed by exactly one Application::replyToTermination.

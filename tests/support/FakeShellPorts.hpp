@@ -43,6 +43,8 @@ public:
     std::size_t openErrors() const;
     // The open keep-disconnected alert's current texts, as shown.
     std::optional<KeepDisconnectedAlert> openKeepAlert() const;
+    // The informative text the last keep-disconnected alert showed, open or not.
+    std::string lastKeepText() const { return keep_ ? keep_->alert.informativeText : ""; }
 
     std::vector<std::string> log;
     // The informative texts of every error alert shown, in order.

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "Orvane/AppDelegate.hpp"
+#include "Orvane/PresetController.hpp"
+#include "support/FakeDisplayServer.hpp"
+#include "support/FakeShellPorts.hpp"
+#include "support/RecordingPorts.hpp"
+#include "support/TemporaryFiles.hpp"
+#include "support/VirtualClock.hpp"
+
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace orvane::test {
+
+// The tray application's logic on a fake display server with three lit external displays
+// (Left, Middle, Right), scripted ports and the virtual clock, in a temporary HOME. One per
+// test or per table row.
+class ShellRig {
+public:
+    static constexpr DisplayNumber leftID = 11;
+    static constexpr DisplayNumber middleID = 12;
+    static constexpr DisplayNumber rightID = 13;
+    static inline const std::string left = "AAAAAAAA-0000-4000-8000-000000000011";
+    static inline const std::string middle = "BBBBBBBB-0000-4000-8000-000000000012";
+    static inline const std::string right = "CCCCCCCC-0000-4000-8000-000000000013";
+
+    ShellRig();
+    ~ShellRig();
+    ShellRig(const ShellRig&) = delete;
+    ShellRig& operator=(const ShellRig&) = delete;
+
+    // Builds the controller (with these presets in the presets file) and the delegate, and
+    // runs the launch sequence.
+    AppDelegate& launch(const std::vector<DisplayPreset>& presets = {},
+                        const std::vector<std::string>& arguments = {});
+    // Switches a display off the way the application does, so that it is in the record.
+    void disconnect(const std::string& uuid);
+
+    // Runs the clock for `duration` in steps of 50 ms and returns what happened, each line with
+    // its time: the alerts' log and every change of a display's light ("Left dark", "Left lit"),
+    // of the recovery record ("Left recorded", "Left released") and of the busy flag ("busy",
+    // "idle"). Changes made by a direct call before this one are reported at the start.
+    std::vector<std::string> run(Clock::Duration duration);
+    // The switch requests the server received since the last call: "Left off", "Right on".
+    std::vector<std::string> switches();
+
+    // Writes the Focus selection file as the filter does (without posting the notification).
+    void select(std::optional<Uuid> preset, bool restorePrevious = true);
+
+    std::set<std::string> owned() const;
+    std::string nameOf(const std::string& uuid) const;
+
+    TemporaryHome home;
+    VirtualClock clock;
+    FakeDisplayServer server{[this] { return clock.elapsed(); }};
+    FakeLibraryLoader loader{server};
+    MemoryDefaultsStore defaults;
+    RecordingErrorLog errors;
+    FakeAlerts alerts{clock};
+    FakeStatusItem statusItem;
+    FakeApplication application{clock};
+    FakeLoginItem loginItem;
+    FakeDesktopLinks desktopLinks;
+    FakeAboutPanel aboutPanel;
+    FakeSettingsWindow settings;
+    std::unique_ptr<PresetController> presets;
+    std::unique_ptr<AppDelegate> delegate;
+
+private:
+    struct Snapshot {
+        std::map<std::string, bool> lit;
+        std::set<std::string> owned;
+        bool busy = false;
+        friend bool operator==(const Snapshot&, const Snapshot&) = default;
+    };
+    Snapshot snapshot() const;
+    void note(std::vector<std::string>& events);
+
+    Snapshot last_;
+    std::size_t alertsSeen_ = 0;
+};
+
+// A preset that disconnects the displays with these UUIDs.
+DisplayPreset disconnecting(std::string name, std::vector<std::string> uuids);
+
+} // namespace orvane::test

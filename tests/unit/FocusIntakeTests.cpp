@@ -1,0 +1,160 @@
+#include "support/ShellRig.hpp"
+
+#include "OrvaneCore/FocusBridge.hpp"
+#include "support/Failures.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace orvane::test {
+namespace {
+
+using namespace std::chrono_literals;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using Field = PresetController::Field;
+
+std::filesystem::path selectionFile() {
+    return *FocusBridge::standardContainer() / "Orvane" / "selection.json";
+}
+
+TEST(FocusIntake, ANotificationDuringARunningCheckIsIgnoredAndTheNextTickRepeatsTheCheck) {
+    ShellRig t;
+    const auto desk = disconnecting("Desk", {t.right});
+    const auto talk = disconnecting("Talk", {t.left});
+    t.launch({desk, talk});
+    t.server.switchAfter(t.rightID, 1s);
+    t.select(desk.id);
+    t.delegate->focusSelectionChanged();
+    EXPECT_TRUE(t.delegate->checkingFocus());
+    t.run(500ms);
+    t.select(talk.id);
+    t.delegate->focusSelectionChanged();
+    t.run(2400ms);
+    EXPECT_FALSE(t.delegate->checkingFocus());
+    EXPECT_EQ(t.presets->activePreset(), desk.id);
+    EXPECT_EQ(t.switches(), (std::vector<std::string>{"Right off"}));
+    // The tick at 3 s reads the newer selection.
+    t.run(5s);
+    EXPECT_EQ(t.presets->activePreset(), talk.id);
+    EXPECT_EQ(t.switches(), (std::vector<std::string>{"Right on", "Left off"}));
+}
+
+TEST(FocusIntake, ANotificationDuringAToggleIsIgnoredAndTheFirstTickAfterwardsAppliesIt) {
+    ShellRig t;
+    const auto desk = disconnecting("Desk", {t.right});
+    t.launch({desk});
+    t.disconnect(t.left);
+    t.run(0s);
+    t.server.switchAfter(t.leftID, 2s);
+    t.delegate->toggleDisplay(t.left);
+    t.run(1s);
+    t.select(desk.id);
+    t.delegate->focusSelectionChanged();
+    EXPECT_FALSE(t.delegate->checkingFocus());
+    EXPECT_EQ(t.run(3s), (std::vector<std::string>{"2s Left lit", "2s Left released", "2s idle",
+                                                   "3s Right dark", "3s Right recorded", "3s busy",
+                                                   "3.25s idle"}));
+    EXPECT_EQ(t.presets->activePreset(), desk.id);
+}
+
+TEST(FocusIntake, WithoutASelectionFileNothingHappens) {
+    ShellRig t;
+    t.launch();
+    std::vector<std::string> messages;
+    const auto watch = t.presets->observe([&](Field field) {
+        if (field == Field::message) {
+            messages.push_back(at(t.clock));
+        }
+    });
+    EXPECT_THAT(t.run(10s), IsEmpty());
+    EXPECT_THAT(t.switches(), IsEmpty());
+    EXPECT_THAT(messages, IsEmpty());
+    EXPECT_FALSE(t.presets->message());
+}
+
+TEST(FocusIntake, ACorruptSelectionFileIsReportedInTheMessageOnEveryTickAndLeftAsItIs) {
+    ShellRig t;
+    t.launch();
+    std::filesystem::create_directories(selectionFile().parent_path());
+    writeBytes(selectionFile(), "{\"presetID\": 12");
+    const std::string reason = failureOf([] { (void)FocusBridge::standard(nullptr).selection(); });
+    ASSERT_NE(reason, "(no failure)");
+    std::vector<std::string> messages;
+    const auto watch = t.presets->observe([&](Field field) {
+        if (field == Field::message) {
+            messages.push_back(at(t.clock) + " " + t.presets->message().value_or("(none)"));
+        }
+    });
+    t.run(10s);
+    EXPECT_THAT(messages, ElementsAre("3s " + reason, "6s " + reason, "9s " + reason));
+    EXPECT_THAT(t.alerts.log, IsEmpty());
+    EXPECT_EQ(readBytes(selectionFile()), "{\"presetID\": 12");
+    EXPECT_FALSE(t.delegate->checkingFocus());
+}
+
+TEST(FocusIntake, TheSameSelectionOnManyTicksSwitchesOnce) {
+    ShellRig t;
+    const auto desk = disconnecting("Desk", {t.right});
+    t.launch({desk});
+    t.select(desk.id);
+    t.run(20s);
+    EXPECT_EQ(t.switches(), (std::vector<std::string>{"Right off"}));
+    EXPECT_EQ(t.presets->activePreset(), desk.id);
+    EXPECT_TRUE(t.presets->focusActive());
+}
+
+TEST(FocusIntake, AFailedFocusChangeGoesIntoTheMessageWithoutAnAlert) {
+    ShellRig t;
+    t.launch();
+    t.select(Uuid::parse("DDDDDDDD-0000-4000-8000-000000000001"));
+    t.delegate->focusSelectionChanged();
+    t.run(1s);
+    EXPECT_EQ(t.presets->message(), "This preset was deleted. Choose another in Focus settings.");
+    EXPECT_THAT(t.alerts.log, IsEmpty());
+    EXPECT_FALSE(t.delegate->checkingFocus());
+}
+
+TEST(FocusIntake, WithNoActiveDisplayTheTickBringsBackTheRecordedOnesOnly) {
+    ShellRig t;
+    t.launch();
+    t.disconnect(t.left);
+    // The other two went dark without the application.
+    t.server.display(t.middleID).active = false;
+    t.server.display(t.rightID).active = false;
+    t.run(0s);
+    EXPECT_EQ(t.run(4s), (std::vector<std::string>{"3s Left lit", "3s Left released"}));
+    EXPECT_FALSE(t.server.isActive(t.middleID));
+    EXPECT_FALSE(t.server.isActive(t.rightID));
+}
+
+TEST(FocusIntake, WhileAModalAlertIsOpenThePollDoesNothing) {
+    ShellRig t;
+    const auto desk = disconnecting("Desk", {t.right});
+    t.launch({desk});
+    t.alerts.dismissErrorsAfter.reset();
+    t.server.failOn(FakeCall::configure, 2);
+    t.delegate->toggleDisplay(t.left);
+    t.select(desk.id);
+    // Without a screen lit, the safety net would act too; it waits as well.
+    t.disconnect(t.middle);
+    t.server.display(t.leftID).active = false;
+    t.server.display(t.rightID).active = false;
+    EXPECT_EQ(t.run(8s),
+              (std::vector<std::string>{
+                  "0s error: The display server rejected the display change (2).", "0s Left dark",
+                  "0s Middle dark", "0s Right dark", "0s Middle recorded"}));
+    EXPECT_TRUE(t.delegate->modalAlertOpen());
+    EXPECT_THAT(t.switches(), ElementsAre("Left off -> 2", "Middle off"));
+    t.alerts.dismissError();
+    t.run(0s);
+    EXPECT_FALSE(t.delegate->modalAlertOpen());
+    const auto events = t.run(2s);
+    EXPECT_THAT(events, ::testing::Contains("9s Middle lit"));
+    EXPECT_THAT(t.switches(), ElementsAre("Middle on"));
+}
+
+} // namespace
+} // namespace orvane::test
