@@ -64,43 +64,6 @@ struct SharedController {
     SharedController& operator=(const SharedController&) = delete;
 };
 
-void dispatch(AppDelegate& delegate, MenuAction action, const std::string& object) {
-    switch (action) {
-    case MenuAction::none:
-        break;
-    case MenuAction::toggleDisplay:
-        delegate.toggleDisplay(object);
-        break;
-    case MenuAction::reconnectAll:
-        delegate.reconnectAll();
-        break;
-    case MenuAction::displaySettings:
-        delegate.displaySettings();
-        break;
-    case MenuAction::applyPreset:
-        delegate.applyPreset(object);
-        break;
-    case MenuAction::showSettings:
-        delegate.showSettings();
-        break;
-    case MenuAction::toggleLogin:
-        delegate.toggleLogin();
-        break;
-    case MenuAction::loginSettings:
-        delegate.loginSettings();
-        break;
-    case MenuAction::showLastError:
-        delegate.showLastError();
-        break;
-    case MenuAction::about:
-        delegate.about();
-        break;
-    case MenuAction::quit:
-        delegate.quit();
-        break;
-    }
-}
-
 // The session manager's end of session is one more termination request. Its answer is needed
 // before this returns, so a later answer is awaited here with the loop turning.
 void endOfSession(QtApplication& application, QSessionManager& manager) {
@@ -155,7 +118,7 @@ int run(int argc, char** argv) {
     QtAlerts alerts;
     QtStatusItem statusItem(
         [&] { delegate->menuWillOpen(); },
-        [&](MenuAction action, const std::string& object) { dispatch(*delegate, action, object); });
+        [&](MenuAction action, const std::string& object) { delegate->perform(action, object); });
     QtApplication application([&] { return delegate->applicationShouldTerminate(); });
     AutostartLoginItem loginItem(executablePath());
     QtDesktopLinks desktopLinks;
