@@ -3,6 +3,7 @@
 #include "Platform/SystemClock.hpp"
 #include "support/Processes.hpp"
 #include "support/TemporaryFiles.hpp"
+#include "support/XorgDummy.hpp"
 
 #include <gtest/gtest.h>
 
@@ -99,8 +100,11 @@ TEST_F(QuitRunningCopiesTest, ACopyThatIgnoresTheRequestFailsTheModeAfterTwelveS
 const std::string orvane = binaryDir() + "/Sources/Orvane";
 
 TEST(OrvaneExecutable, QuitsARunningCopyOfItself) {
-    // Without the tray module, the application mode waits for SIGTERM and ends cleanly.
-    Child application({orvane}, {{"QT_QPA_PLATFORM", "offscreen"}});
+    // The application (with a display to check before it lets go, and nowhere to show a tray
+    // icon) takes SIGTERM as a quit request and ends cleanly.
+    TemporaryHome home;
+    XorgDummy xorg(1);
+    Child application({orvane}, {{"QT_QPA_PLATFORM", "offscreen"}, {"DISPLAY", xorg.display()}});
     ASSERT_TRUE(waitForDisposition(application.pid(), "SigCgt", SIGTERM, 5s));
     const auto quitter = run({orvane, "--quit-running-copies"});
     EXPECT_EQ(quitter.exitCode, 0) << quitter.err;

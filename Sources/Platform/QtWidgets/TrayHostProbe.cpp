@@ -3,6 +3,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
+#include <QDBusServiceWatcher>
 #include <QDBusVariant>
 #include <QGuiApplication>
 
@@ -32,12 +33,16 @@ bool TrayHostProbe::statusNotifierHost() const {
 }
 
 bool TrayHostProbe::xembedTray() {
-    auto* x11 = qGuiApp != nullptr ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>()
-                                   : nullptr;
-    if (x11 == nullptr) {
+    // Only Qt's X11 platform embeds tray icons; other platforms may still offer an X11
+    // interface (the offscreen one does) without a connection behind it.
+    if (qGuiApp == nullptr || QGuiApplication::platformName() != QLatin1String("xcb")) {
         return false;
     }
-    xcb_connection_t* connection = x11->connection();
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
+    if (connection == nullptr) {
+        return false;
+    }
     // Qt's screen number is the default screen of the display it opened.
     int screen = 0;
     if (const char* display = std::getenv("DISPLAY")) {
@@ -70,10 +75,10 @@ void TrayHostProbe::watch(std::function<void()> appeared) {
     appeared_ = std::move(appeared);
     if (session_.isConnected()) {
         // A watcher that starts announces its name; its host announces itself to it.
-        session_.connect(QStringLiteral("org.freedesktop.DBus"),
-                         QStringLiteral("/org/freedesktop/DBus"),
-                         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameOwnerChanged"),
-                         this, SLOT(check()));
+        auto* names = new QDBusServiceWatcher(watcherService, session_,
+                                              QDBusServiceWatcher::WatchForRegistration, this);
+        connect(names, &QDBusServiceWatcher::serviceRegistered, this, &TrayHostProbe::check);
+        names_ = names;
         session_.connect(QString(), watcherPath, watcherService,
                          QStringLiteral("StatusNotifierHostRegistered"), this, SLOT(check()));
     }
@@ -90,10 +95,9 @@ void TrayHostProbe::check() {
     }
     poll_.stop();
     if (session_.isConnected()) {
-        session_.disconnect(QStringLiteral("org.freedesktop.DBus"),
-                            QStringLiteral("/org/freedesktop/DBus"),
-                            QStringLiteral("org.freedesktop.DBus"),
-                            QStringLiteral("NameOwnerChanged"), this, SLOT(check()));
+        if (names_) {
+            names_->deleteLater(); // check() may run inside its signal
+        }
         session_.disconnect(QString(), watcherPath, watcherService,
                             QStringLiteral("StatusNotifierHostRegistered"), this, SLOT(check()));
     }

@@ -2,6 +2,7 @@
 
 #include <QDBusConnection>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 
 #include <functional>
@@ -30,6 +31,7 @@ private:
     QDBusConnection session_;
     std::function<void()> appeared_;
     QTimer poll_;
+    QPointer<QObject> names_;
 };
 
 } // namespace orvane
