@@ -13,6 +13,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   dbus-daemon dbus-x11
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils xcvt xauth python3 time git binutils
+  x11-utils xdotool python3-dbusmock python3-dbus trayer imagemagick
 )
 
 missing=()
@@ -64,6 +65,13 @@ cvt xcvt
 dbus-daemon dbus-daemon
 /usr/bin/time time
 readelf binutils
+nm binutils
+xsetroot x11-xserver-utils
+xwininfo x11-utils
+xdotool xdotool
+trayer trayer
+import imagemagick
+convert imagemagick
 "
 
 absent=()
@@ -76,6 +84,12 @@ while read -r program package; do
   fi
   absent+=("“$program” (package $package)")
 done <<<"$required"
+
+# Python modules the test rig imports into Debian's own Python, and their packages.
+for module_package in dbus:python3-dbus dbusmock:python3-dbusmock; do
+  /usr/bin/python3 -c "import ${module_package%%:*}" 2>/dev/null ||
+    absent+=("the Python module “${module_package%%:*}” (package ${module_package#*:})")
+done
 
 if ((${#absent[@]})); then
   list=$(printf '%s, ' "${absent[@]}")

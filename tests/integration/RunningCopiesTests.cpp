@@ -1,8 +1,10 @@
 #include "Orvane/CommandLine.hpp"
+#include "Orvane/TrayModule.hpp"
 #include "Platform/ProcProcessList.hpp"
 #include "Platform/SystemClock.hpp"
 #include "support/Processes.hpp"
 #include "support/TemporaryFiles.hpp"
+#include "support/XorgDummy.hpp"
 
 #include <gtest/gtest.h>
 
@@ -99,13 +101,17 @@ TEST_F(QuitRunningCopiesTest, ACopyThatIgnoresTheRequestFailsTheModeAfterTwelveS
 const std::string orvane = binaryDir() + "/Sources/Orvane";
 
 TEST(OrvaneExecutable, QuitsARunningCopyOfItself) {
-    // Both copies run from a private copy of the executable, so that the quit request reaches
-    // neither the programs other tests run at the same time nor theirs. Beside it there is no
-    // tray module: the application mode waits for SIGTERM and ends cleanly.
+    // Both copies run from a private copy of the executable, with the tray module beside it, so
+    // that the quit request reaches neither the programs other tests run at the same time nor
+    // theirs. The application (with a display to check before it lets go, and nowhere to show a
+    // tray icon) takes SIGTERM as a quit request and ends cleanly.
     TemporaryHome folder;
     const std::string copy = (folder.path() / "Orvane").string();
     std::filesystem::copy_file(orvane, copy);
-    Child application({copy}, {{"QT_QPA_PLATFORM", "offscreen"}});
+    std::filesystem::copy_file(binaryDir() + "/Sources/" + std::string(tray_module::fileName),
+                               folder.path() / tray_module::fileName);
+    XorgDummy xorg(1);
+    Child application({copy}, {{"QT_QPA_PLATFORM", "offscreen"}, {"DISPLAY", xorg.display()}});
     ASSERT_TRUE(waitForDisposition(application.pid(), "SigCgt", SIGTERM, 5s));
     const auto quitter = run({copy, "--quit-running-copies"});
     EXPECT_EQ(quitter.exitCode, 0) << quitter.err;

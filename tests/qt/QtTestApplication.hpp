@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QByteArray>
 
@@ -17,8 +19,22 @@ inline QApplication& qtTestApplication() {
     static int argc = 1;
     static char name[] = "OrvaneQtTests";
     static char* argv[] = {name, nullptr};
-    static QApplication application(argc, argv);
-    return application;
+    // Destroyed when the tests are over but before the program's static objects: Qt's own
+    // caches (icons, fonts) are among those, and a static application's destructor, run after
+    // them, would crash cleaning them up.
+    static QApplication* application = new QApplication(argc, argv);
+    struct Teardown : ::testing::Environment {
+        void TearDown() override {
+            delete application;
+            application = nullptr;
+        }
+    };
+    static const bool registered = [] {
+        ::testing::AddGlobalTestEnvironment(new Teardown);
+        return true;
+    }();
+    (void)registered;
+    return *application;
 }
 
 } // namespace orvane::test

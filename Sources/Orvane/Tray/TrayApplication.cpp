@@ -1,0 +1,162 @@
+#include "Orvane/Tray/TrayApplication.hpp"
+
+#include "Orvane/AppDelegate.hpp"
+#include "Orvane/DisplayManager.hpp"
+#include "Orvane/PresetController.hpp"
+#include "OrvaneCore/BuildInfo.hpp"
+#include "OrvaneCore/Errors.hpp"
+#include "OrvaneCore/FocusBridge.hpp"
+#include "OrvaneCore/PresetRepository.hpp"
+#include "Platform/AutostartLoginItem.hpp"
+#include "Platform/FileDefaultsStore.hpp"
+#include "Platform/Qt/DBusNotificationListener.hpp"
+#include "Platform/Qt/DBusNotificationPoster.hpp"
+#include "Platform/Qt/QtApplication.hpp"
+#include "Platform/Qt/QtClock.hpp"
+#include "Platform/Qt/SingleInstance.hpp"
+#include "Platform/Qt/TerminationSignals.hpp"
+#include "Platform/Qt/WakeSignals.hpp"
+#include "Platform/QtWidgets/QtAboutPanel.hpp"
+#include "Platform/QtWidgets/QtAlerts.hpp"
+#include "Platform/QtWidgets/QtDesktopLinks.hpp"
+#include "Platform/QtWidgets/QtSettingsPlaceholder.hpp"
+#include "Platform/QtWidgets/QtStatusItem.hpp"
+#include "Platform/QtWidgets/TrayHostProbe.hpp"
+#include "Platform/SyslogErrorLog.hpp"
+#include "Platform/TrayHint.hpp"
+#include "Platform/X11Displays.hpp"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QEventLoop>
+#include <QSessionManager>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace orvane::tray {
+namespace {
+
+// Qt ends the process when it cannot reach a display; a missing one is said in a sentence.
+void requireDesktop() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        throw Error("Orvane needs a desktop session for its tray icon, but neither DISPLAY nor "
+                    "WAYLAND_DISPLAY is set.");
+    }
+}
+
+std::filesystem::path executablePath() {
+    std::error_code error;
+    auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::path("Orvane") : path;
+}
+
+// Clears the process's controller when the application ends, however it ends.
+struct SharedController {
+    explicit SharedController(PresetController& controller) {
+        PresetController::setShared(&controller);
+    }
+    ~SharedController() { PresetController::setShared(nullptr); }
+    SharedController(const SharedController&) = delete;
+    SharedController& operator=(const SharedController&) = delete;
+};
+
+// The session manager's end of session is one more termination request. Its answer is needed
+// before this returns, so a later answer is awaited here with the loop turning.
+void endOfSession(QtApplication& application, QSessionManager& manager) {
+    if (application.decide() == TerminateReply::later) {
+        QEventLoop wait;
+        while (application.awaitingReply()) {
+            wait.processEvents(QEventLoop::WaitForMoreEvents);
+        }
+    }
+    if (!application.terminating() && manager.allowsInteraction()) {
+        // The guard refused (a change is in progress, or screens are still dark).
+        manager.cancel();
+        manager.release();
+    }
+}
+
+} // namespace
+
+int run(int argc, char** argv) {
+    requireDesktop();
+    const std::vector<std::string> arguments(argv, argv + argc);
+
+    QApplication app(argc, argv);
+    // The application lives in the tray: closing its last window does not end it.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setApplicationName(QStringLiteral("Orvane"));
+    QApplication::setApplicationVersion(QString::fromLatin1(build::version));
+    QApplication::setDesktopFileName(QString::fromLatin1(build::bundleID));
+
+    QDBusConnection session = QDBusConnection::sessionBus();
+    AppDelegate* delegate = nullptr;
+    SingleInstance single(session, [&] {
+        if (delegate != nullptr) {
+            delegate->applicationShouldHandleReopen();
+        }
+    });
+    if (!single.isFirst()) {
+        // The running copy shows its Settings window; one tray icon is enough.
+        return 0;
+    }
+
+    QtClock clock;
+    FileDefaultsStore defaults(FileDefaultsStore::standardFile());
+    X11Displays x11(defaults);
+    SyslogErrorLog log("DisplayManager");
+    DBusNotificationPoster poster;
+    PresetController controller(
+        std::make_unique<DisplayManager>(x11.services(), x11.loader(), defaults, log), clock,
+        PresetRepository::standard(), FocusBridge::standard(&poster));
+    const SharedController shared(controller);
+
+    QtAlerts alerts;
+    QtStatusItem statusItem(
+        [&] { delegate->menuWillOpen(); },
+        [&](MenuAction action, const std::string& object) { delegate->perform(action, object); });
+    QtApplication application([&] { return delegate->applicationShouldTerminate(); });
+    AutostartLoginItem loginItem(executablePath());
+    QtDesktopLinks desktopLinks;
+    QtAboutPanel aboutPanel;
+    QtSettingsPlaceholder settings([&] { application.requestTermination(); });
+
+    AppDelegate appDelegate(controller, {alerts, statusItem, application, loginItem, desktopLinks,
+                                         aboutPanel, settings, defaults, clock});
+    delegate = &appDelegate;
+
+    // Requests to end, from signals (another copy's quit request, the system) and from the
+    // session manager, all go to the quit guard.
+    TerminationSignals terminationSignals([&](int) { application.decide(); });
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
+                     [&](QSessionManager& manager) { endOfSession(application, manager); });
+
+    appDelegate.applicationDidFinishLaunching(arguments);
+
+    // The tray icon only where a host shows it; otherwise the Settings window says how to get
+    // one, and the icon comes as soon as a host does.
+    TrayHostProbe trayHost(session);
+    if (trayHost.available()) {
+        statusItem.show();
+    } else {
+        settings.setNote(QString::fromStdString(
+            trayHint(qEnvironmentVariable("XDG_CURRENT_DESKTOP").toStdString())));
+        settings.show();
+        trayHost.watch([&] {
+            settings.setNote({});
+            statusItem.show();
+        });
+    }
+
+    WakeSignals wake(session, QDBusConnection::systemBus(), [&] { delegate->woke(); });
+    DBusNotificationListener focus(session, FocusBridge::notificationName(),
+                                   [&] { delegate->focusSelectionChanged(); });
+
+    return QApplication::exec();
+}
+
+} // namespace orvane::tray

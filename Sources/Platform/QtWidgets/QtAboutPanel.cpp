@@ -1,0 +1,62 @@
+#include "Platform/QtWidgets/QtAboutPanel.hpp"
+
+#include "Platform/QtWidgets/QtMenuBarIcon.hpp"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace orvane {
+
+QtAboutPanel::~QtAboutPanel() {
+    delete dialog_;
+}
+
+void QtAboutPanel::show(const Content& content) {
+    if (!dialog_) {
+        dialog_ = new QDialog();
+        dialog_->setObjectName(QStringLiteral("aboutPanel"));
+        auto* layout = new QVBoxLayout(dialog_);
+        auto* icon = new QLabel();
+        icon->setPixmap(QPixmap::fromImage(
+            QtMenuBarIcon::render(MenuBarIcon::make(), 64, dialog_->devicePixelRatioF(),
+                                  QApplication::palette().color(QPalette::WindowText))));
+        icon->setAlignment(Qt::AlignHCenter);
+        layout->addWidget(icon);
+        for (const char* name : {"aboutName", "aboutVersion", "aboutCredits"}) {
+            auto* label = new QLabel();
+            label->setObjectName(QString::fromLatin1(name));
+            label->setAlignment(Qt::AlignHCenter);
+            layout->addWidget(label);
+        }
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
+        QObject::connect(buttons, &QDialogButtonBox::rejected, dialog_, &QDialog::close);
+        layout->addWidget(buttons);
+    }
+    dialog_->setWindowTitle(QStringLiteral("About ") +
+                            QString::fromStdString(content.applicationName));
+    auto* name = dialog_->findChild<QLabel*>(QStringLiteral("aboutName"));
+    name->setText(QStringLiteral("<b>%1</b>")
+                      .arg(QString::fromStdString(content.applicationName).toHtmlEscaped()));
+    dialog_->findChild<QLabel*>(QStringLiteral("aboutVersion"))
+        ->setText(QStringLiteral("Version %1 (%2)")
+                      .arg(QString::fromStdString(content.version),
+                           QString::fromStdString(content.build)));
+    auto* credits = dialog_->findChild<QLabel*>(QStringLiteral("aboutCredits"));
+    QString html = QString::fromStdString(content.credits).toHtmlEscaped();
+    html.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    html += QStringLiteral("<a href=\"%1\">%2</a>")
+                .arg(QString::fromStdString(content.linkTarget).toHtmlEscaped(),
+                     QString::fromStdString(content.linkText).toHtmlEscaped());
+    credits->setTextFormat(Qt::RichText);
+    credits->setText(html);
+    credits->setOpenExternalLinks(true);
+    credits->setTextInteractionFlags(Qt::TextBrowserInteraction);
+    dialog_->show();
+    dialog_->raise();
+    dialog_->activateWindow();
+}
+
+} // namespace orvane

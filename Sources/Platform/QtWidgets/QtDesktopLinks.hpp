@@ -1,0 +1,23 @@
+#pragma once
+
+#include "Orvane/ShellPorts.hpp"
+#include "Platform/DisplaySettingsCommand.hpp"
+
+namespace orvane {
+
+// Starts the desktop's own display settings as a program of its own (detached, so that it
+// outlives nothing and blocks nothing). Login items need no approval on Linux.
+class QtDesktopLinks final : public DesktopLinks {
+public:
+    explicit QtDesktopLinks(
+        DisplaySettingsEnvironment environment = currentDisplaySettingsEnvironment())
+        : environment_(std::move(environment)) {}
+
+    void openDisplaySettings() override;
+    void openLoginItemsSettings() override {}
+
+private:
+    DisplaySettingsEnvironment environment_;
+};
+
+} // namespace orvane

@@ -1,0 +1,167 @@
+#include "Platform/QtWidgets/QtStatusItem.hpp"
+
+#include "Platform/QtWidgets/QtMenuBarIcon.hpp"
+
+#include <QApplication>
+#include <QMenu>
+#include <QPalette>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+namespace orvane {
+namespace {
+
+QString menuText(const std::string& title) {
+    // A title is shown as it is: an ampersand is not a mnemonic marker here.
+    return QString::fromStdString(title).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+// The colour of text on the panel that shows the icon. GNOME Shell's top bar is dark whatever
+// the application's palette says; other panels follow the desktop's colour scheme, which the
+// palette reflects.
+QColor panelTextColor() {
+    const auto desktops =
+        qEnvironmentVariable("XDG_CURRENT_DESKTOP").toLower().split(QLatin1Char(':'));
+    for (const auto& desktop : desktops) {
+        if (desktop == QLatin1String("gnome") || desktop == QLatin1String("ubuntu") ||
+            desktop == QLatin1String("unity")) {
+            return QColor(0xf2, 0xf2, 0xf2);
+        }
+    }
+    return QApplication::palette().color(QPalette::WindowText);
+}
+
+QKeySequence keyEquivalent(const std::string& key) {
+    return QKeySequence(QStringLiteral("Ctrl+") + QString::fromStdString(key).toUpper());
+}
+
+} // namespace
+
+QtStatusItem::QtStatusItem(std::function<void()> willOpen, Chosen chosen)
+    : willOpen_(std::move(willOpen)), chosen_(std::move(chosen)), menu_(new QMenu()) {
+    menu_->setObjectName(QStringLiteral("statusMenu"));
+    // The logic hands over the new menu from here (setMenu), which renders it before Qt
+    // shows or exports the menu.
+    connect(menu_, &QMenu::aboutToShow, this, [this] { willOpen_(); });
+    // A new colour scheme redraws the icon in the panel's new text colour.
+    qApp->installEventFilter(this);
+}
+
+QtStatusItem::~QtStatusItem() {
+    delete tray_;
+    for (QMenu* submenu : submenus_) {
+        delete submenu;
+    }
+    delete menu_;
+}
+
+bool QtStatusItem::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange && image_) {
+        setIcon(*image_);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void QtStatusItem::setMenu(StatusMenu menu) {
+    // The same menu again (the usual case when it opens) keeps its items: nothing to rebuild,
+    // and a tray host's view of it stays valid.
+    if (rendered_ && menu == model_) {
+        return;
+    }
+    model_ = std::move(menu);
+    // While the menu is closed it is kept current, so that a host that reads it without
+    // announcing the opening (or a screenshot) sees the latest state.
+    if (!menu_->isVisible()) {
+        render();
+    }
+}
+
+void QtStatusItem::render() {
+    menu_->clear();
+    // clear() leaves submenus made by this object alive; their items would keep firing.
+    for (QMenu* submenu : submenus_) {
+        delete submenu;
+    }
+    submenus_.clear();
+    fill(menu_, model_);
+    rendered_ = true;
+}
+
+void QtStatusItem::fill(QMenu* menu, const StatusMenu& items) {
+    for (const StatusMenuItem& item : items) {
+        if (item.separator) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* action = nullptr;
+        if (!item.submenu.empty()) {
+            auto* submenu = new QMenu(menuText(item.title));
+            submenus_.push_back(submenu);
+            fill(submenu, item.submenu);
+            action = menu->addMenu(submenu);
+        } else {
+            action = menu->addAction(menuText(item.title));
+            if (item.action != MenuAction::none) {
+                const MenuAction chosenAction = item.action;
+                const std::string object = item.representedObject;
+                connect(action, &QAction::triggered, this, [this, chosenAction, object] {
+                    // After the menu has closed and outside Qt's signal: the action may rebuild
+                    // this very menu.
+                    QTimer::singleShot(
+                        0, this, [this, chosenAction, object] { chosen_(chosenAction, object); });
+                });
+            }
+        }
+        action->setEnabled(item.enabled);
+        if (item.checked) {
+            action->setCheckable(true);
+            action->setChecked(true);
+        }
+        if (!item.iconName.empty()) {
+            action->setIcon(QIcon::fromTheme(QString::fromStdString(item.iconName)));
+        }
+        if (!item.key.empty()) {
+            action->setShortcut(keyEquivalent(item.key));
+        }
+    }
+}
+
+void QtStatusItem::setIcon(const MenuBarIcon::Image& icon) {
+    image_ = icon;
+    if (tray_ != nullptr) {
+        tray_->setIcon(QtMenuBarIcon::make(icon, panelTextColor()));
+    }
+}
+
+void QtStatusItem::setToolTip(const std::string& text) {
+    toolTip_ = text;
+    if (tray_ != nullptr) {
+        tray_->setToolTip(QString::fromStdString(text));
+    }
+}
+
+void QtStatusItem::show() {
+    if (tray_ == nullptr) {
+        tray_ = new QSystemTrayIcon();
+        tray_->setObjectName(QStringLiteral("statusItem"));
+        tray_->setContextMenu(menu_);
+        // A left click opens the same menu, as a status item does.
+        connect(tray_, &QSystemTrayIcon::activated, this,
+                [this](QSystemTrayIcon::ActivationReason reason) {
+                    if (reason == QSystemTrayIcon::Trigger) {
+                        menu_->popup(QCursor::pos());
+                    }
+                });
+        if (image_) {
+            setIcon(*image_);
+        }
+        setToolTip(toolTip_);
+    }
+    tray_->show();
+}
+
+bool QtStatusItem::shown() const {
+    return tray_ != nullptr && tray_->isVisible();
+}
+
+} // namespace orvane

@@ -1,0 +1,477 @@
+#include "support/PrivateBus.hpp"
+#include "support/Processes.hpp"
+#include "support/TemporaryFiles.hpp"
+#include "support/XorgDummy.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QDBusVariant>
+#include <QStringList>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <signal.h>
+
+// The tray application as a user meets it: the real executable on a dummy Xorg with three
+// monitors, its menu read and clicked over the session bus as a desktop's tray host does,
+// its alert answered with a real key press, the screens checked with xrandr.
+
+namespace {
+
+// One node of a com.canonical.dbusmenu layout: (ia{sv}av).
+struct MenuNode {
+    int id = 0;
+    QVariantMap properties;
+    std::vector<MenuNode> children;
+
+    QString label() const { return properties.value(QStringLiteral("label")).toString(); }
+    bool enabled() const { return properties.value(QStringLiteral("enabled"), true).toBool(); }
+    const MenuNode* child(const QString& text) const {
+        for (const auto& c : children) {
+            if (c.label() == text) {
+                return &c;
+            }
+        }
+        return nullptr;
+    }
+};
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, MenuNode& node) {
+    argument.beginStructure();
+    argument >> node.id >> node.properties;
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        QDBusVariant child;
+        argument >> child;
+        MenuNode childNode;
+        child.variant().value<QDBusArgument>() >> childNode;
+        node.children.push_back(std::move(childNode));
+    }
+    argument.endArray();
+    argument.endStructure();
+    return argument;
+}
+
+} // namespace
+
+namespace orvane {
+namespace {
+
+using namespace std::chrono_literals;
+
+bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) {
+            return done();
+        }
+        std::this_thread::sleep_for(50ms);
+    }
+    return true;
+}
+
+QCoreApplication& qtCore() {
+    if (QCoreApplication::instance() == nullptr) {
+        static int argc = 1;
+        static char name[] = "OrvaneIntegrationTests";
+        static char* argv[] = {name, nullptr};
+        static QCoreApplication application(argc, argv);
+    }
+    return *QCoreApplication::instance();
+}
+
+class TrayApplication : public ::testing::Test {
+protected:
+    TrayApplication() {
+        qtCore();
+        // Not a first launch: the Settings window stays closed.
+        std::filesystem::create_directories(home.path() / ".config/io.orvane.Orvane");
+        test::writeBytes(defaultsFile(), R"({"hasSeenSettings": true})");
+        sessionBus = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(
+            QString::fromStdString(session.address()), QStringLiteral("tray-test-session")));
+        systemBus = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(
+            QString::fromStdString(system.address()), QStringLiteral("tray-test-system")));
+    }
+    ~TrayApplication() override {
+        if (orvane) {
+            orvane->signal(SIGKILL);
+            orvane->wait();
+        }
+        if (watcher) {
+            watcher->signal(SIGTERM);
+            watcher->wait();
+        }
+        QDBusConnection::disconnectFromBus(QStringLiteral("tray-test-session"));
+        QDBusConnection::disconnectFromBus(QStringLiteral("tray-test-system"));
+    }
+
+    std::filesystem::path defaultsFile() const {
+        return home.path() / ".config/io.orvane.Orvane/defaults.json";
+    }
+    std::map<std::string, std::string> environment() const {
+        return {{"DISPLAY", xorg.display()},
+                {"DBUS_SESSION_BUS_ADDRESS", session.address()},
+                {"DBUS_SYSTEM_BUS_ADDRESS", system.address()},
+                {"QT_QPA_PLATFORM", "xcb"},
+                {"XDG_CURRENT_DESKTOP", "GNOME"},
+                {"WAYLAND_DISPLAY", ""},
+                // In the sanitizer build memory errors end the application as usual, but Qt's own
+                // platform menus and D-Bus caches outlive it by design; the Qt tests check the
+                // adapters' objects for leaks.
+                {"ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1"}};
+    }
+    std::string executable() const { return test::binaryDir() + "/Sources/Orvane"; }
+
+    void startWatcher() {
+        watcher = std::make_unique<test::Child>(
+            std::vector<std::string>{
+                "/usr/bin/python3", "-m", "dbusmock", "--session", "--template",
+                test::sourceDir() + "/tests/support/status_notifier_watcher.py"},
+            environment());
+        ASSERT_TRUE(eventually([&] {
+            return sessionBus->interface()->isServiceRegistered(
+                QStringLiteral("org.kde.StatusNotifierWatcher"));
+        })) << "the stand-in StatusNotifierWatcher did not start (is python3-dbusmock installed?)";
+    }
+    void startOrvane() {
+        orvane =
+            std::make_unique<test::Child>(std::vector<std::string>{executable()}, environment());
+    }
+
+    QStringList registeredItems() {
+        QDBusMessage get = QDBusMessage::createMethodCall(
+            QStringLiteral("org.kde.StatusNotifierWatcher"),
+            QStringLiteral("/StatusNotifierWatcher"),
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        get << QStringLiteral("org.kde.StatusNotifierWatcher")
+            << QStringLiteral("RegisteredStatusNotifierItems");
+        const QDBusReply<QDBusVariant> reply = sessionBus->call(get);
+        return reply.isValid() ? reply.value().variant().toStringList() : QStringList();
+    }
+    // The bus name of Orvane's tray item, once it has registered.
+    QString trayItem() {
+        QString item;
+        eventually([&] {
+            const auto items = registeredItems();
+            if (!items.isEmpty()) {
+                item = items.back();
+            }
+            return !item.isEmpty();
+        });
+        return item;
+    }
+
+    // The icon's images as the tray item offers them: width and ARGB bytes.
+    std::vector<std::pair<int, QByteArray>> iconPixmaps(const QString& item) {
+        QDBusMessage get = QDBusMessage::createMethodCall(
+            item, QStringLiteral("/StatusNotifierItem"),
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        get << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("IconPixmap");
+        const QDBusReply<QDBusVariant> reply = sessionBus->call(get);
+        std::vector<std::pair<int, QByteArray>> images;
+        if (!reply.isValid()) {
+            return images;
+        }
+        const auto argument = reply.value().variant().value<QDBusArgument>();
+        argument.beginArray();
+        while (!argument.atEnd()) {
+            int width = 0;
+            int height = 0;
+            QByteArray bytes;
+            argument.beginStructure();
+            argument >> width >> height >> bytes;
+            argument.endStructure();
+            images.emplace_back(width, bytes);
+        }
+        argument.endArray();
+        return images;
+    }
+
+    // Opens the menu as a tray host does (AboutToShow, then GetLayout) and returns it.
+    MenuNode openMenu(const QString& item) {
+        QDBusMessage about = QDBusMessage::createMethodCall(
+            item, QStringLiteral("/MenuBar"), QStringLiteral("com.canonical.dbusmenu"),
+            QStringLiteral("AboutToShow"));
+        about << 0;
+        sessionBus->call(about);
+        QDBusMessage layout = QDBusMessage::createMethodCall(
+            item, QStringLiteral("/MenuBar"), QStringLiteral("com.canonical.dbusmenu"),
+            QStringLiteral("GetLayout"));
+        layout << 0 << -1 << QStringList();
+        const QDBusMessage reply = sessionBus->call(layout);
+        MenuNode root;
+        if (reply.type() == QDBusMessage::ReplyMessage && reply.arguments().size() == 2) {
+            reply.arguments().at(1).value<QDBusArgument>() >> root;
+        }
+        return root;
+    }
+    void click(const QString& item, int id) {
+        QDBusMessage event = QDBusMessage::createMethodCall(
+            item, QStringLiteral("/MenuBar"), QStringLiteral("com.canonical.dbusmenu"),
+            QStringLiteral("Event"));
+        event << id << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(0)) << 0u;
+        const QDBusMessage reply = sessionBus->call(event);
+        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    }
+    // Chooses `action` in the submenu of the display row `display`.
+    void choose(const QString& item, const QString& display, const QString& action) {
+        const MenuNode menu = openMenu(item);
+        const MenuNode* row = menu.child(display);
+        ASSERT_NE(row, nullptr) << display.toStdString() << " is not in the menu";
+        const MenuNode* entry = row->child(action);
+        ASSERT_NE(entry, nullptr) << action.toStdString() << " is not in " << display.toStdString();
+        ASSERT_TRUE(entry->enabled());
+        click(item, entry->id);
+    }
+
+    bool lit(const std::string& output) { return !xorg.geometry(output).empty(); }
+
+    // The name of the window that has the keyboard focus on the virtual display.
+    std::string focusedWindowName() {
+        const auto result = test::run({"xdotool", "getwindowfocus", "getwindowname"},
+                                      {{"DISPLAY", xorg.display()}});
+        std::string name = result.out;
+        while (!name.empty() && name.back() == '\n') {
+            name.pop_back();
+        }
+        return name;
+    }
+    // Whether a window titled `title` is shown.
+    bool windowShown(const std::string& title) {
+        const auto result =
+            test::run({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"},
+                      {{"DISPLAY", xorg.display()}});
+        return result.exitCode == 0 && !result.out.empty();
+    }
+
+    std::vector<std::string> recoveryRecord() {
+        const auto document = nlohmann::json::parse(test::readBytes(defaultsFile()));
+        return document.value("disconnectedDisplayUUIDs", std::vector<std::string>{});
+    }
+
+    test::TemporaryHome home;
+    test::XorgDummy xorg{3};
+    test::PrivateBus session;
+    test::PrivateBus system;
+    std::unique_ptr<QDBusConnection> sessionBus;
+    std::unique_ptr<QDBusConnection> systemBus;
+    std::unique_ptr<test::Child> watcher;
+    std::unique_ptr<test::Child> orvane;
+};
+
+TEST_F(TrayApplication, DisconnectFromTheMenuReturnAnswersTheAlertAndAWakeEndsTheCountdown) {
+    startWatcher();
+    startOrvane();
+    const QString item = trayItem();
+    ASSERT_FALSE(item.isEmpty()) << "Orvane's tray item never registered with the watcher";
+
+    const MenuNode menu = openMenu(item);
+    ASSERT_NE(menu.child(QStringLiteral("DUMMY1")), nullptr);
+    EXPECT_EQ(menu.children.front().label(), QStringLiteral("Orvane  ·  1.1.0"));
+    EXPECT_FALSE(menu.children.front().enabled());
+    EXPECT_NE(menu.child(QStringLiteral("Quit Orvane")), nullptr);
+
+    // The icon, as the host gets it, is drawn in the light text colour of GNOME's dark top bar,
+    // at several sizes.
+    const auto pixmaps = iconPixmaps(item);
+    ASSERT_GE(pixmaps.size(), 5u);
+    for (const auto& [width, bytes] : pixmaps) {
+        int opaque = 0;
+        for (int i = 0; i + 3 < bytes.size(); i += 4) { // ARGB, big-endian
+            if (static_cast<unsigned char>(bytes[i]) == 255) {
+                ++opaque;
+                EXPECT_GE(static_cast<unsigned char>(bytes[i + 1]), 0xe0) << width << " px";
+            }
+        }
+        EXPECT_GT(opaque, width) << width << " px";
+    }
+
+    // Disconnect, then Return on the keep-disconnected alert: "Reconnect Now".
+    choose(item, QStringLiteral("DUMMY1"), QStringLiteral("Disconnect"));
+    ASSERT_TRUE(eventually([&] { return !lit("DUMMY1"); })) << xorg.xrandr();
+    ASSERT_TRUE(eventually([&] { return focusedWindowName() == "Orvane"; }))
+        << "the alert never took the keyboard focus";
+    EXPECT_TRUE(lit("DUMMY0") && lit("DUMMY2"));
+    ASSERT_EQ(test::run({"xdotool", "key", "Return"}, {{"DISPLAY", xorg.display()}}).exitCode, 0);
+    ASSERT_TRUE(eventually([&] { return lit("DUMMY1"); })) << xorg.xrandr();
+    EXPECT_TRUE(eventually([&] { return !windowShown("Orvane"); }));
+    const MenuNode after = openMenu(item);
+    EXPECT_NE(
+        after.child(QStringLiteral("DUMMY1"))->child(QStringLiteral("Connected · 1280 × 1024")),
+        nullptr);
+
+    // Disconnect again; while the countdown runs the machine resumes from sleep: the alert
+    // goes at once and the display comes back, long before the 20 seconds are up.
+    ASSERT_TRUE(eventually([&] {
+        const MenuNode m = openMenu(item);
+        const MenuNode* row = m.child(QStringLiteral("DUMMY1"));
+        return row != nullptr && row->child(QStringLiteral("Disconnect")) != nullptr &&
+               row->child(QStringLiteral("Disconnect"))->enabled();
+    }));
+    choose(item, QStringLiteral("DUMMY1"), QStringLiteral("Disconnect"));
+    ASSERT_TRUE(eventually([&] { return !lit("DUMMY1"); }));
+    ASSERT_TRUE(eventually([&] { return windowShown("Orvane"); }));
+    const auto resumed = std::chrono::steady_clock::now();
+    QDBusMessage wake = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
+                                                   QStringLiteral("org.freedesktop.login1.Manager"),
+                                                   QStringLiteral("PrepareForSleep"));
+    wake << false;
+    ASSERT_TRUE(systemBus->send(wake));
+    ASSERT_TRUE(eventually([&] { return lit("DUMMY1"); }, 8s)) << xorg.xrandr();
+    EXPECT_LT(std::chrono::steady_clock::now() - resumed, 8s);
+    EXPECT_TRUE(eventually([&] { return !windowShown("Orvane"); }, 2s));
+
+    // Another copy's quit request ends the application, with nothing left in the record.
+    const auto quitter = test::run({executable(), "--quit-running-copies"}, environment());
+    EXPECT_EQ(quitter.exitCode, 0) << quitter.err;
+    EXPECT_EQ(quitter.out, "Running copies quit normally; no process was forcibly stopped.\n");
+    const auto finished = orvane->wait();
+    orvane.reset();
+    EXPECT_EQ(finished.exitCode, 0) << finished.err;
+    EXPECT_TRUE(recoveryRecord().empty());
+    EXPECT_TRUE(lit("DUMMY0") && lit("DUMMY1") && lit("DUMMY2"));
+}
+
+TEST_F(TrayApplication, ADisplayLeftDarkByAKilledRunComesBackAtTheNextLaunch) {
+    startWatcher();
+    startOrvane();
+    const QString item = trayItem();
+    ASSERT_FALSE(item.isEmpty());
+    choose(item, QStringLiteral("DUMMY2"), QStringLiteral("Disconnect"));
+    ASSERT_TRUE(eventually([&] { return !lit("DUMMY2"); }));
+    ASSERT_TRUE(eventually([&] { return windowShown("Orvane"); }));
+    orvane->signal(SIGKILL);
+    EXPECT_EQ(orvane->wait().signal, SIGKILL);
+    orvane.reset();
+    EXPECT_FALSE(lit("DUMMY2"));
+    EXPECT_EQ(recoveryRecord().size(), 1u);
+
+    startOrvane();
+    EXPECT_TRUE(eventually([&] { return lit("DUMMY2"); })) << xorg.xrandr();
+    EXPECT_TRUE(eventually([&] { return recoveryRecord().empty(); }));
+}
+
+TEST_F(TrayApplication, ASigtermDuringAChangeIsRefusedAndLaterBringsTheKeptScreenBackFirst) {
+    startWatcher();
+    startOrvane();
+    const QString item = trayItem();
+    ASSERT_FALSE(item.isEmpty());
+    choose(item, QStringLiteral("DUMMY1"), QStringLiteral("Disconnect"));
+    ASSERT_TRUE(eventually([&] { return windowShown("Orvane"); }));
+
+    // The change is still in progress (its question is open): the quit guard refuses
+    // silently and the application stays.
+    orvane->signal(SIGTERM);
+    std::this_thread::sleep_for(2s);
+    EXPECT_EQ(::kill(orvane->pid(), 0), 0) << "a refused SIGTERM ended the application";
+    EXPECT_TRUE(windowShown("Orvane"));
+    // "Keep Disconnected": Tab moves to the second button, space presses it.
+    ASSERT_TRUE(eventually([&] { return focusedWindowName() == "Orvane"; }));
+    test::run({"xdotool", "key", "Tab", "space"}, {{"DISPLAY", xorg.display()}});
+    ASSERT_TRUE(eventually([&] { return !windowShown("Orvane"); }));
+    ASSERT_FALSE(lit("DUMMY1"));
+
+    // SIGTERM goes to the quit guard, which brings the screen back before it lets go.
+    orvane->signal(SIGTERM);
+    const auto finished = orvane->wait();
+    orvane.reset();
+    EXPECT_EQ(finished.exitCode, 0) << finished.err;
+    EXPECT_TRUE(lit("DUMMY1")) << xorg.xrandr();
+    EXPECT_TRUE(recoveryRecord().empty());
+}
+
+TEST_F(TrayApplication, OneCopyPerSessionAndWithoutATrayHostTheWindowSaysHowToGetOne) {
+    // No tray host yet: the window comes up with the hint instead of a silent start.
+    startOrvane();
+    ASSERT_TRUE(eventually([&] { return windowShown("Orvane"); }))
+        << "no window without a tray host";
+    EXPECT_TRUE(registeredItems().isEmpty());
+
+    // A second start asks the first to reopen and ends at once.
+    const auto second = test::run({executable()}, environment());
+    EXPECT_EQ(second.exitCode, 0) << second.err;
+
+    // The host shows up later; the icon follows.
+    startWatcher();
+    EXPECT_FALSE(trayItem().isEmpty()) << "the tray icon did not follow the host";
+    EXPECT_EQ(registeredItems().size(), 1);
+
+    // Ctrl+Q in the window asks the quit guard, which lets the application end.
+    ASSERT_TRUE(eventually([&] { return focusedWindowName() == "Orvane"; }));
+    test::run({"xdotool", "key", "ctrl+q"}, {{"DISPLAY", xorg.display()}});
+    const auto finished = orvane->wait();
+    orvane.reset();
+    EXPECT_EQ(finished.exitCode, 0) << finished.err;
+}
+
+// The executable carries a C++ runtime of its own and the module brings the shared one: this
+// holds only while the executable exports none of it and exceptions stay inside the module.
+TEST(TrayModuleBoundary, TheExecutableSharesNoRuntimeSymbolAndTheModuleExportsOnlyItsEntry) {
+    const auto lines = [](const std::vector<std::string>& command) {
+        const auto listed = test::run(command);
+        EXPECT_EQ(listed.exitCode, 0) << listed.err;
+        std::vector<std::string> result;
+        std::istringstream stream(listed.out);
+        for (std::string line; std::getline(stream, line);) {
+            result.push_back(line);
+        }
+        return result;
+    };
+    const std::string executable = test::binaryDir() + "/Sources/Orvane";
+    const std::string module = test::binaryDir() + "/Sources/libOrvaneTray.so";
+    if (ORVANE_EXECUTABLE_OWN_RUNTIME) {
+        // Its own copy: none of it may be visible to the module.
+        for (const auto& name :
+             lines({"nm", "-D", "--defined-only", "--format=just-symbols", executable})) {
+            EXPECT_NE(name.rfind("_Z", 0), 0u) << "the executable exports " << name;
+        }
+        for (const auto& line : lines({"readelf", "-d", executable})) {
+            EXPECT_EQ(line.find("libstdc++"), std::string::npos) << line;
+        }
+    } else {
+        // The sanitizer build: one shared runtime for both, so nothing can be mixed.
+        bool shared = false;
+        for (const auto& line : lines({"readelf", "-d", executable})) {
+            shared = shared || line.find("[libstdc++.so.6]") != std::string::npos;
+        }
+        EXPECT_TRUE(shared) << "the executable neither carries nor shares the C++ runtime";
+    }
+    std::vector<std::string> moduleExports;
+    for (const auto& name :
+         lines({"nm", "-D", "--defined-only", "--format=just-symbols", module})) {
+        if (name != "__bss_start" && name != "_edata" && name != "_end") {
+            moduleExports.push_back(name);
+        }
+    }
+    EXPECT_EQ(moduleExports, std::vector<std::string>{"orvaneTrayMain"});
+}
+
+TEST(TrayModuleBoundary, AFailureInsideTheModuleIsCaughtThereAndSaidInASentence) {
+    // Without a desktop the module raises its error before Qt starts, and its entry catches it.
+    const auto result =
+        test::run({test::binaryDir() + "/Sources/Orvane"},
+                  {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}});
+    EXPECT_EQ(result.signal, 0) << "ended by signal " << result.signal;
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "Orvane needs a desktop session for its tray icon, but neither DISPLAY "
+                          "nor WAYLAND_DISPLAY is set.\n");
+}
+
+} // namespace
+} // namespace orvane

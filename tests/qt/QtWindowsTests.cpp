@@ -1,0 +1,66 @@
+#include "Platform/QtWidgets/QtAboutPanel.hpp"
+#include "Platform/QtWidgets/QtSettingsPlaceholder.hpp"
+#include "QtTestApplication.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QLabel>
+
+namespace orvane {
+namespace {
+
+TEST(QtAboutPanel, ShowsNameVersionBuildCreditsAndTheLinkAndReusesItsWindow) {
+    test::qtTestApplication();
+    QtAboutPanel panel;
+    const AboutPanel::Content content{"Orvane",
+                                      "1.1.0",
+                                      "1",
+                                      "Virtual display controls for your desktop.\nUse the Orvane "
+                                      "icon in your system tray.\n\nMade by Tarvell\n",
+                                      "orvane.io",
+                                      "https://orvane.io/"};
+    panel.show(content);
+    QDialog* dialog = panel.dialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("About Orvane"));
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("aboutVersion"))->text(),
+              QStringLiteral("Version 1.1.0 (1)"));
+    auto* credits = dialog->findChild<QLabel*>(QStringLiteral("aboutCredits"));
+    EXPECT_TRUE(credits->openExternalLinks());
+    EXPECT_EQ(credits->text(),
+              QStringLiteral("Virtual display controls for your desktop.<br>Use the Orvane icon "
+                             "in your system tray.<br><br>Made by Tarvell<br>"
+                             "<a href=\"https://orvane.io/\">orvane.io</a>"));
+    panel.show(content);
+    EXPECT_EQ(panel.dialog(), dialog);
+}
+
+TEST(QtSettingsPlaceholder, IsTitledOrvaneShowsTheNoteAndItsCtrlQAsksToQuit) {
+    test::qtTestApplication();
+    int quits = 0;
+    QtSettingsPlaceholder settings([&] { ++quits; });
+    settings.setNote(
+        QStringLiteral("To see Orvane’s icon, add the System Tray widget to a panel."));
+    settings.show();
+    QWidget* window = settings.window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Orvane"));
+    auto* note = window->findChild<QLabel*>(QStringLiteral("trayNote"));
+    EXPECT_EQ(note->text(),
+              QStringLiteral("To see Orvane’s icon, add the System Tray widget to a panel."));
+    EXPECT_FALSE(note->isHidden());
+    settings.setNote({});
+    EXPECT_TRUE(note->isHidden());
+
+    auto* quit = window->findChild<QAction*>(QStringLiteral("quitAction"));
+    ASSERT_NE(quit, nullptr);
+    EXPECT_EQ(quit->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
+    quit->trigger();
+    EXPECT_EQ(quits, 1);
+}
+
+} // namespace
+} // namespace orvane
