@@ -513,7 +513,12 @@ Task<void> AppDelegate::quitCheck() {
             failure = "Reconnect these screens before quitting: " + joined(dark, ", ");
         }
     } catch (const Error& error) {
-        failure = error.message();
+        // With the display server gone the list can never be read again: refusing would keep
+        // the application from ever ending (logout included), although nothing of the user's
+        // is dark on its account. Only a recorded screen is worth staying for.
+        if (!manager.owned().empty()) {
+            failure = error.message();
+        }
     }
     if (failure) {
         Task<void> shown = report(*failure);

@@ -126,6 +126,11 @@ TEST(Quit, EndsOnlyWhenNoScreenItSwitchedOffIsStillDark) {
           "1.2s error dismissed"},
          {"1.2s keep running"},
          [](ShellRig& t) { t.server.failOn(FakeCall::privateList, -4); }},
+        {"an unreadable list with nothing switched off (the server is gone)",
+         [](ShellRig&) {},
+         {},
+         {"1.2s terminate"},
+         [](ShellRig& t) { t.server.failAlways(FakeCall::privateList, -3); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
