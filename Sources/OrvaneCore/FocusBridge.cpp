@@ -78,7 +78,17 @@ void FocusBridge::publish(const PresetCollection& collection) const {
         list.push_back({preset.id, preset.name});
     }
     const std::string document = encodeEntries(list);
-    files::writeAtomically(file(catalogueName), document);
+    const auto path = file(catalogueName);
+    // Every launch publishes: a catalogue that already says the same is left as it is, which
+    // spares the disk a write and a flush at each start.
+    try {
+        if (files::exists(path) && files::readFile(path) == document) {
+            return;
+        }
+    } catch (const Error&) {
+        // Unreadable (a folder in its place, say): writing fails or replaces it, as before.
+    }
+    files::writeAtomically(path, document);
 }
 
 std::vector<FocusBridge::Entry> FocusBridge::entries() const {

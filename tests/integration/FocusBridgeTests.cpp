@@ -103,6 +103,21 @@ TEST_F(FocusBridgeFiles, PublishReplacesTheCatalogueInCollectionOrder) {
     }
 }
 
+TEST_F(FocusBridgeFiles, PublishingTheSameCatalogueAgainLeavesTheFileAsItWas) {
+    const auto presets = collection({"Work", "Home"});
+    bridge.publish(presets);
+    const auto written = files::stamp(shared / "catalogue.json");
+    ASSERT_TRUE(written);
+    bridge.publish(presets);
+    EXPECT_EQ(files::stamp(shared / "catalogue.json"), written);
+
+    auto renamed = presets;
+    renamed.presets[1].name = "Away";
+    bridge.publish(renamed);
+    EXPECT_NE(files::stamp(shared / "catalogue.json")->inode, written->inode);
+    EXPECT_EQ(bridge.entries().at(1).name, "Away");
+}
+
 TEST_F(FocusBridgeFiles, SelectWritesTheFileBeforeItPostsTheNotification) {
     const FocusBridge::Selection none{std::nullopt, false, 10.5};
     bridge.select(none);
