@@ -1,7 +1,6 @@
 #include "support/ShellRig.hpp"
 
 #include "OrvaneCore/FocusBridge.hpp"
-#include "OrvaneCore/PresetRepository.hpp"
 
 #include <chrono>
 
@@ -9,33 +8,18 @@ namespace orvane::test {
 
 using namespace std::chrono_literals;
 
-ShellRig::ShellRig() {
-    server.add({.id = leftID, .uuid = left, .screenName = "Left"});
-    server.add({.id = middleID, .uuid = middle, .screenName = "Middle"});
-    server.add({.id = rightID, .uuid = right, .screenName = "Right"});
-}
-
 ShellRig::~ShellRig() {
     // Before the controller and the clock: the delegate stops its flows.
     delegate.reset();
-    presets.reset();
+    controller.reset();
 }
 
 AppDelegate& ShellRig::launch(const std::vector<DisplayPreset>& saved,
                               const std::vector<std::string>& arguments) {
-    if (!saved.empty()) {
-        PresetCollection collection;
-        for (const auto& preset : saved) {
-            collection.save(preset);
-        }
-        PresetRepository::standard().write(collection);
-    }
-    auto manager = std::make_unique<DisplayManager>(server, loader, defaults, errors);
-    presets = std::make_unique<PresetController>(
-        std::move(manager), clock, PresetRepository::standard(), FocusBridge::standard(nullptr));
+    make(saved);
     delegate = std::make_unique<AppDelegate>(
-        *presets, AppDelegate::Ports{alerts, statusItem, application, loginItem, desktopLinks,
-                                     aboutPanel, settings, defaults, clock});
+        *controller, AppDelegate::Ports{alerts, statusItem, application, loginItem, desktopLinks,
+                                        aboutPanel, settings, defaults, clock});
     delegate->applicationDidFinishLaunching(arguments);
     last_ = snapshot();
     alertsSeen_ = alerts.log.size();
@@ -44,7 +28,7 @@ AppDelegate& ShellRig::launch(const std::vector<DisplayPreset>& saved,
 }
 
 void ShellRig::disconnect(const std::string& uuid) {
-    presets->manager().setEnabled(false, uuid);
+    controller->manager().setEnabled(false, uuid);
 }
 
 ShellRig::Snapshot ShellRig::snapshot() const {
@@ -54,7 +38,7 @@ ShellRig::Snapshot ShellRig::snapshot() const {
         now.lit[uuid] = const_cast<FakeDisplayServer&>(server).isActive(id);
     }
     now.owned = owned();
-    now.busy = presets && presets->isBusy();
+    now.busy = controller && controller->isBusy();
     return now;
 }
 

@@ -1,12 +1,8 @@
 #pragma once
 
 #include "Orvane/AppDelegate.hpp"
-#include "Orvane/PresetController.hpp"
-#include "support/FakeDisplayServer.hpp"
+#include "support/ControllerRig.hpp"
 #include "support/FakeShellPorts.hpp"
-#include "support/RecordingPorts.hpp"
-#include "support/TemporaryFiles.hpp"
-#include "support/VirtualClock.hpp"
 
 #include <map>
 #include <memory>
@@ -19,16 +15,9 @@ namespace orvane::test {
 // The tray application's logic on a fake display server with three lit external displays
 // (Left, Middle, Right), scripted ports and the virtual clock, in a temporary HOME. One per
 // test or per table row.
-class ShellRig {
+class ShellRig : public ControllerRig {
 public:
-    static constexpr DisplayNumber leftID = 11;
-    static constexpr DisplayNumber middleID = 12;
-    static constexpr DisplayNumber rightID = 13;
-    static inline const std::string left = "AAAAAAAA-0000-4000-8000-000000000011";
-    static inline const std::string middle = "BBBBBBBB-0000-4000-8000-000000000012";
-    static inline const std::string right = "CCCCCCCC-0000-4000-8000-000000000013";
-
-    ShellRig();
+    ShellRig() = default;
     ~ShellRig();
     ShellRig(const ShellRig&) = delete;
     ShellRig& operator=(const ShellRig&) = delete;
@@ -54,12 +43,6 @@ public:
     std::set<std::string> owned() const;
     std::string nameOf(const std::string& uuid) const;
 
-    TemporaryHome home;
-    VirtualClock clock;
-    FakeDisplayServer server{[this] { return clock.elapsed(); }};
-    FakeLibraryLoader loader{server};
-    MemoryDefaultsStore defaults;
-    RecordingErrorLog errors;
     FakeAlerts alerts{clock};
     FakeStatusItem statusItem;
     FakeApplication application{clock};
@@ -67,7 +50,6 @@ public:
     FakeDesktopLinks desktopLinks;
     FakeAboutPanel aboutPanel;
     FakeSettingsWindow settings;
-    std::unique_ptr<PresetController> presets;
     std::unique_ptr<AppDelegate> delegate;
 
 private:

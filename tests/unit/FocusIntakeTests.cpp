@@ -34,11 +34,11 @@ TEST(FocusIntake, ANotificationDuringARunningCheckIsIgnoredAndTheNextTickRepeats
     t.delegate->focusSelectionChanged();
     t.run(2400ms);
     EXPECT_FALSE(t.delegate->checkingFocus());
-    EXPECT_EQ(t.presets->activePreset(), desk.id);
+    EXPECT_EQ(t.controller->activePreset(), desk.id);
     EXPECT_EQ(t.switches(), (std::vector<std::string>{"Right off"}));
     // The tick at 3 s reads the newer selection.
     t.run(5s);
-    EXPECT_EQ(t.presets->activePreset(), talk.id);
+    EXPECT_EQ(t.controller->activePreset(), talk.id);
     EXPECT_EQ(t.switches(), (std::vector<std::string>{"Right on", "Left off"}));
 }
 
@@ -57,14 +57,14 @@ TEST(FocusIntake, ANotificationDuringAToggleIsIgnoredAndTheFirstTickAfterwardsAp
     EXPECT_EQ(t.run(3s), (std::vector<std::string>{"2s Left lit", "2s Left released", "2s idle",
                                                    "3s Right dark", "3s Right recorded", "3s busy",
                                                    "3.25s idle"}));
-    EXPECT_EQ(t.presets->activePreset(), desk.id);
+    EXPECT_EQ(t.controller->activePreset(), desk.id);
 }
 
 TEST(FocusIntake, WithoutASelectionFileNothingHappens) {
     ShellRig t;
     t.launch();
     std::vector<std::string> messages;
-    const auto watch = t.presets->observe([&](Field field) {
+    const auto watch = t.controller->observe([&](Field field) {
         if (field == Field::message) {
             messages.push_back(at(t.clock));
         }
@@ -72,7 +72,7 @@ TEST(FocusIntake, WithoutASelectionFileNothingHappens) {
     EXPECT_THAT(t.run(10s), IsEmpty());
     EXPECT_THAT(t.switches(), IsEmpty());
     EXPECT_THAT(messages, IsEmpty());
-    EXPECT_FALSE(t.presets->message());
+    EXPECT_FALSE(t.controller->message());
 }
 
 TEST(FocusIntake, ACorruptSelectionFileIsReportedInTheMessageOnEveryTickAndLeftAsItIs) {
@@ -83,9 +83,9 @@ TEST(FocusIntake, ACorruptSelectionFileIsReportedInTheMessageOnEveryTickAndLeftA
     const std::string reason = failureOf([] { (void)FocusBridge::standard(nullptr).selection(); });
     ASSERT_NE(reason, "(no failure)");
     std::vector<std::string> messages;
-    const auto watch = t.presets->observe([&](Field field) {
+    const auto watch = t.controller->observe([&](Field field) {
         if (field == Field::message) {
-            messages.push_back(at(t.clock) + " " + t.presets->message().value_or("(none)"));
+            messages.push_back(at(t.clock) + " " + t.controller->message().value_or("(none)"));
         }
     });
     t.run(10s);
@@ -102,8 +102,8 @@ TEST(FocusIntake, TheSameSelectionOnManyTicksSwitchesOnce) {
     t.select(desk.id);
     t.run(20s);
     EXPECT_EQ(t.switches(), (std::vector<std::string>{"Right off"}));
-    EXPECT_EQ(t.presets->activePreset(), desk.id);
-    EXPECT_TRUE(t.presets->focusActive());
+    EXPECT_EQ(t.controller->activePreset(), desk.id);
+    EXPECT_TRUE(t.controller->focusActive());
 }
 
 TEST(FocusIntake, AFailedFocusChangeGoesIntoTheMessageWithoutAnAlert) {
@@ -112,7 +112,8 @@ TEST(FocusIntake, AFailedFocusChangeGoesIntoTheMessageWithoutAnAlert) {
     t.select(Uuid::parse("DDDDDDDD-0000-4000-8000-000000000001"));
     t.delegate->focusSelectionChanged();
     t.run(1s);
-    EXPECT_EQ(t.presets->message(), "This preset was deleted. Choose another in Focus settings.");
+    EXPECT_EQ(t.controller->message(),
+              "This preset was deleted. Choose another in Focus settings.");
     EXPECT_THAT(t.alerts.log, IsEmpty());
     EXPECT_FALSE(t.delegate->checkingFocus());
 }

@@ -23,7 +23,7 @@ TEST(Launch, SetsUpTheTrayItemAndRecordsTheSetup) {
     EXPECT_EQ(t.statusItem.menus, 1);
     EXPECT_EQ(describe(t.statusItem.menu).front(),
               "Orvane  ·  " + AppDelegate::version() + " (off)");
-    EXPECT_EQ(t.presets->lastConfiguration(),
+    EXPECT_EQ(t.controller->lastConfiguration(),
               (DisplaySetup{{t.left, true}, {t.middle, true}, {t.right, true}}));
     // The menu is built again, from the state of the moment, each time it opens.
     t.disconnect(t.left);
@@ -245,10 +245,10 @@ TEST(MenuActions, EveryItemOfTheMenuReachesItsOperation) {
 TEST(Wake, WithoutAPendingAlertItRecoversAndRebuildsOnly) {
     ShellRig t;
     t.launch();
-    const auto generation = t.presets->generation();
+    const auto generation = t.controller->generation();
     const int menus = t.statusItem.menus;
     t.delegate->woke();
-    EXPECT_EQ(t.presets->generation(), generation + 1);
+    EXPECT_EQ(t.controller->generation(), generation + 1);
     EXPECT_EQ(t.statusItem.menus, menus + 1);
     EXPECT_THAT(t.run(10s), IsEmpty());
     EXPECT_THAT(t.switches(), IsEmpty());

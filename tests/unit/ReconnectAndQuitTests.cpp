@@ -37,7 +37,7 @@ TEST(ReconnectAll, SwitchesOnTheDarkDisplaysInListOrder) {
               (std::vector<std::string>{"0s Left lit", "0s Right lit", "0s busy",
                                         "1s Left released", "1s Right released", "1s idle"}));
     EXPECT_EQ(t.switches(), (std::vector<std::string>{"Left on", "Right on"}));
-    EXPECT_TRUE(t.presets->lastConfiguration().at(t.left));
+    EXPECT_TRUE(t.controller->lastConfiguration().at(t.left));
 }
 
 TEST(ReconnectAll, TwoDisplaysThatStayDarkGiveOneAlertNamingBoth) {
@@ -70,14 +70,14 @@ TEST(ReconnectAll, TheFirstRefusalStopsItAndAlerts) {
                                         "0s error dismissed"}));
     // Right was not attempted.
     EXPECT_EQ(t.switches(), (std::vector<std::string>{"Left on -> 9"}));
-    EXPECT_FALSE(t.presets->isBusy());
+    EXPECT_FALSE(t.controller->isBusy());
 }
 
 TEST(ReconnectAll, IsRefusedWhileBusy) {
     ShellRig t;
     t.launch();
     t.disconnect(t.left);
-    t.presets->setBusy(true);
+    t.controller->setBusy(true);
     t.delegate->reconnectAll();
     t.run(2s);
     EXPECT_EQ(t.switches(), (std::vector<std::string>{"Left off"}));

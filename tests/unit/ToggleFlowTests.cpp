@@ -104,7 +104,7 @@ TEST(ToggleFlow, TheAnswerDecidesWhetherTheDisplayStaysDark) {
         EXPECT_EQ(t.run(10s), c.events);
         EXPECT_EQ(statusLine(t, "Left"), c.statusLine);
         // What wake recovery brings back is the setup the user chose.
-        EXPECT_EQ(t.presets->lastConfiguration().at(t.left), c.answer == Answer::reconnectNow);
+        EXPECT_EQ(t.controller->lastConfiguration().at(t.left), c.answer == Answer::reconnectNow);
         EXPECT_THAT(t.alerts.errors, IsEmpty());
     }
 }
@@ -119,7 +119,7 @@ TEST(ToggleFlow, AReconnectThatShowsAtTheEighthCheckNeedsNoAlert) {
     EXPECT_EQ(t.run(6s),
               (std::vector<std::string>{"0s busy", "2s Left lit", "2s Left released", "2s idle"}));
     EXPECT_THAT(t.alerts.log, IsEmpty());
-    EXPECT_TRUE(t.presets->lastConfiguration().at(t.left));
+    EXPECT_TRUE(t.controller->lastConfiguration().at(t.left));
 }
 
 TEST(ToggleFlow, ADisconnectThatNeverShowsBringsBackTheRecordAndAlertsAtFiveSeconds) {
@@ -143,12 +143,12 @@ TEST(ToggleFlow, AToggleWhileAPresetIsAppliedDoesNothing) {
     t.launch({desk});
     t.server.switchAfter(t.rightID, 1s);
     t.delegate->applyPreset(desk.id.string());
-    EXPECT_TRUE(t.presets->isBusy());
+    EXPECT_TRUE(t.controller->isBusy());
     t.delegate->toggleDisplay(t.left);
     t.run(3s);
     EXPECT_EQ(t.switches(), (std::vector<std::string>{"Right off"}));
     EXPECT_THAT(t.alerts.log, IsEmpty());
-    EXPECT_EQ(t.presets->activePreset(), desk.id);
+    EXPECT_EQ(t.controller->activePreset(), desk.id);
 }
 
 TEST(ToggleFlow, ARefusedSwitchOrAnUnreadableListAlertsAndLeavesTheFlagDown) {
@@ -171,7 +171,7 @@ TEST(ToggleFlow, ARefusedSwitchOrAnUnreadableListAlertsAndLeavesTheFlagDown) {
         t.delegate->toggleDisplay(t.left);
         EXPECT_EQ(t.run(1s),
                   (std::vector<std::string>{"0s error: " + c.error, "0s error dismissed"}));
-        EXPECT_FALSE(t.presets->isBusy());
+        EXPECT_FALSE(t.controller->isBusy());
         EXPECT_EQ(t.delegate->lastError(), c.error);
         EXPECT_TRUE(t.server.isActive(t.leftID));
         EXPECT_EQ(describe(t.statusItem.menu).back(), "Quit Orvane => quit ^q");
