@@ -24,17 +24,8 @@ TEST(FocusBridgeDBus, TheListenerReceivesTheSignalWithTheNewSelectionAlreadyInPl
 
     test::Child listener({test::binaryDir() + "/tests/OrvaneFocusListener", bus.address(),
                           std::to_string(selections)});
-    // Waits for `text` from the listener; when it does not come, ends the listener and tells
-    // what it said.
-    const auto heard = [&](const std::string& text) -> ::testing::AssertionResult {
-        if (listener.waitForOutput(text, deadlineMs)) {
-            return ::testing::AssertionSuccess();
-        }
-        listener.signal(SIGKILL);
-        const test::Finished finished = listener.wait();
-        return ::testing::AssertionFailure()
-               << "the listener did not print \"" << text << "\"; it printed \"" << finished.out
-               << "\" and \"" << finished.err << "\"";
+    const auto heard = [&](const std::string& text) {
+        return test::printsWithin(listener, text, deadlineMs);
     };
     ASSERT_TRUE(heard("ready\n"));
 

@@ -72,15 +72,8 @@ TEST_F(OrvaneFocusProgram, ListsResolvesAndSummarisesThePublishedPresets) {
 TEST_F(OrvaneFocusProgram, PerformWritesTheSelectionAndSignalsItOnTheSessionBus) {
     test::Child listener({test::binaryDir() + "/tests/OrvaneFocusListener", bus.address(), "2"},
                          environment);
-    const auto heard = [&](const std::string& text) -> ::testing::AssertionResult {
-        if (listener.waitForOutput(text, 20000)) {
-            return ::testing::AssertionSuccess();
-        }
-        listener.signal(SIGKILL);
-        const test::Finished finished = listener.wait();
-        return ::testing::AssertionFailure()
-               << "the listener did not print \"" << text << "\"; it printed \"" << finished.out
-               << "\" and \"" << finished.err << "\"";
+    const auto heard = [&](const std::string& text) {
+        return test::printsWithin(listener, text, 20000);
     };
     ASSERT_TRUE(heard("ready\n"));
     const FocusBridge reader(container, nullptr);

@@ -153,4 +153,15 @@ Finished run(const std::vector<std::string>& arguments,
     return child.wait();
 }
 
+::testing::AssertionResult printsWithin(Child& child, const std::string& text, int timeoutMs) {
+    if (child.waitForOutput(text, timeoutMs)) {
+        return ::testing::AssertionSuccess();
+    }
+    child.signal(SIGKILL);
+    const Finished finished = child.wait();
+    return ::testing::AssertionFailure()
+           << "the child did not print \"" << text << "\"; it printed \"" << finished.out
+           << "\" and \"" << finished.err << "\"";
+}
+
 } // namespace orvane::test

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <sys/types.h>
 
 #include <map>
@@ -47,6 +49,10 @@ private:
     Finished result_;
     bool finished_ = false;
 };
+
+// Success when `child` prints `text` on its standard output within `timeoutMs`; otherwise the
+// child is ended and the failure tells what it printed.
+::testing::AssertionResult printsWithin(Child& child, const std::string& text, int timeoutMs);
 
 // Runs a program to its end.
 Finished run(const std::vector<std::string>& arguments,
