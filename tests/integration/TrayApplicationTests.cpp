@@ -420,6 +420,43 @@ TEST_F(TrayApplication, OneCopyPerSessionAndWithoutATrayHostTheWindowSaysHowToGe
     EXPECT_EQ(finished.exitCode, 0) << finished.err;
 }
 
+TEST_F(TrayApplication, FilesItCannotReadNeverStopItAndStayAsTheyWere) {
+    const auto presets = home.path() / ".local/share/Orvane/presets.json";
+    const auto selection =
+        home.path() / ".local/share/ORVANETEAM.io.orvane.Orvane/Orvane/selection.json";
+    std::filesystem::create_directories(presets.parent_path());
+    std::filesystem::create_directories(selection.parent_path());
+    const std::vector<std::pair<std::filesystem::path, std::string>> damaged = {
+        {presets, R"({"presets": [{"id": "not a uuid")"},
+        {selection, "\x01\x02 not JSON"},
+        {defaultsFile(), R"({"hasSeenSettings": tru)"},
+    };
+    for (const auto& [path, bytes] : damaged) {
+        test::writeBytes(path, bytes);
+    }
+
+    startWatcher();
+    startOrvane();
+    const QString item = trayItem();
+    ASSERT_FALSE(item.isEmpty()) << "Orvane did not come up with damaged files";
+    const MenuNode menu = openMenu(item);
+    EXPECT_NE(menu.child(QStringLiteral("DUMMY1")), nullptr);
+    EXPECT_NE(menu.child(QStringLiteral("Custom Presets · 0/3")), nullptr);
+
+    // A switch-off cannot be recorded in a defaults file that cannot be read, so it is refused
+    // and the display stays lit.
+    choose(item, QStringLiteral("DUMMY1"), QStringLiteral("Disconnect"));
+    // Past the first poll of the Focus selection (every 3 seconds), which reads the damaged
+    // selection file again.
+    std::this_thread::sleep_for(4s);
+    EXPECT_EQ(::kill(orvane->pid(), 0), 0) << "the application ended";
+    EXPECT_TRUE(lit("DUMMY1")) << xorg.xrandr();
+    EXPECT_NE(openMenu(item).child(QStringLiteral("DUMMY1")), nullptr);
+    for (const auto& [path, bytes] : damaged) {
+        EXPECT_EQ(test::readBytes(path), bytes) << path << " was changed";
+    }
+}
+
 // The executable carries a C++ runtime of its own and the module brings the shared one: this
 // holds only while the executable exports none of it and exceptions stay inside the module.
 TEST(TrayModuleBoundary, TheExecutableSharesNoRuntimeSymbolAndTheModuleExportsOnlyItsEntry) {
