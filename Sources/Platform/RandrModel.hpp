@@ -110,7 +110,7 @@ struct OutputIdentity {
 // when others come and go. The one exception: two connected outputs that report the same EDID
 // identity in spite of a real serial (cloned EDIDs) are told apart by their connectors while
 // both are there; the display manager keeps a switched-off one under the UUID it was recorded
-// with until it is back on.
+// with until it is back on, and its place is found by its connector (findPlace).
 // The name is the EDID's monitor name, else the connector name.
 std::map<Xid, OutputIdentity> identify(const Snapshot& snapshot);
 
