@@ -109,7 +109,8 @@ bool isActive(const Snapshot& snapshot, Xid id) {
 }
 
 bool isListed(const Snapshot& snapshot, const Output& output) {
-    return output.connected || isActive(snapshot, output.id);
+    return output.connected || isActive(snapshot, output.id) ||
+           snapshot.switchedOff.contains(output.name);
 }
 
 std::int64_t refreshMilliHz(std::uint64_t dotClock, std::uint32_t hTotal, std::uint32_t vTotal,

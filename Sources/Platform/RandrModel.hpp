@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,9 @@ struct Snapshot {
     std::vector<Crtc> crtcs;
     std::vector<Output> outputs;
     Xid primary = 0;
+    // Not read from the server: the connectors of outputs Orvane switched off and keeps a place
+    // for (see RememberedPlaces), set by whoever reads the snapshot before reading it.
+    std::set<std::string> switchedOff;
 
     const Output* output(Xid id) const;
     const Crtc* crtc(Xid id) const;
@@ -106,19 +110,24 @@ struct OutputIdentity {
 // when others come and go. The one exception: two connected outputs that report the same EDID
 // identity in spite of a real serial (cloned EDIDs) are told apart by their connectors while
 // both are there; the display manager keeps a switched-off one under the UUID it was recorded
-// with until it is back on.
+// with until it is back on, and its place is found by its connector (findPlace).
 // The name is the EDID's monitor name, else the connector name.
 std::map<Xid, OutputIdentity> identify(const Snapshot& snapshot);
 
 // Lit: driven by a CRTC with a mode, whatever the connection state says.
 bool isActive(const Snapshot& snapshot, Xid output);
-// Shown in the display list: connected, or lit although it reads disconnected (a monitor in
-// deep sleep, some KVMs and docks, an output the server has not probed since it was lit).
+// Shown in the display list: connected; or lit although it reads disconnected (a monitor in
+// deep sleep, some KVMs and docks, an output the server has not probed since it was lit); or
+// dark and disconnected on a connector where Orvane switched an output off (in
+// `snapshot.switchedOff`). An output that read disconnected while lit reads so when dark too,
+// and would otherwise vanish from the list the moment Orvane switched it off, with no way to
+// switch it back on until it reads connected again. Other dark, disconnected outputs are
+// nothing the user could switch.
 bool isListed(const Snapshot& snapshot, const Output& output);
 // Whether a reader needs the EDID and connector type of an output it has just read, before
 // it knows its CRTC: what isListed may keep.
-inline bool mayBeListed(const Output& output) {
-    return output.connected || output.crtc != 0;
+inline bool mayBeListed(const Snapshot& snapshot, const Output& output) {
+    return output.connected || output.crtc != 0 || snapshot.switchedOff.contains(output.name);
 }
 // A built-in panel: connector eDP, LVDS or DSI, or ConnectorType "Panel".
 bool isBuiltin(const Output& output);

@@ -3,6 +3,7 @@
 #include "Platform/BindSymbol.hpp"
 #include "Platform/RandrModel.hpp"
 #include "Platform/RandrPlan.hpp"
+#include "Platform/RememberedPlaces.hpp"
 #include "Platform/XcbRandrReader.hpp"
 
 #include <X11/Xatom.h>
@@ -391,6 +392,8 @@ private:
     DisplayResult refresh() {
         freshForList_ = false;
         randr::Snapshot snapshot;
+        // From the defaults the store keeps in memory: no more round trips for the list.
+        snapshot.switchedOff = randr::switchedOffConnectors(storedPlaces());
         const DisplayResult result =
             reader_ ? reader_->read(snapshot) : readListThroughXlib(snapshot);
         if (result != 0) {
@@ -450,7 +453,7 @@ private:
             }
             output.preferredCount = info->npreferred;
             x_->freeOutputInfo(info);
-            if (randr::mayBeListed(output)) {
+            if (randr::mayBeListed(snapshot, output)) {
                 readProperties(output);
                 if (forget(mark, badOutput)) {
                     continue;
@@ -577,23 +580,27 @@ private:
         return size;
     }
 
-    std::optional<randr::RememberedOutput> remembered(const std::string& uuid) const {
-        const auto states = defaults_.value(outputStatesKey);
-        if (!states || !states->is_object() || !states->contains(uuid)) {
-            return std::nullopt;
-        }
-        return randr::RememberedOutput::fromJson(states->at(uuid));
+    // The places of the outputs Orvane switched off (RememberedPlaces); empty when none.
+    nlohmann::json storedPlaces() const {
+        auto stored = defaults_.value(outputStatesKey);
+        return stored && stored->is_object() ? std::move(*stored) : nlohmann::json::object();
     }
 
-    void remember(const std::string& uuid, const std::optional<randr::RememberedOutput>& state) {
+    // Stores `place` of the output on `connector` under `uuid`, or forgets what is stored
+    // there when there is no place; also forgets the place stored under `superseded`.
+    void remember(const std::string& uuid, const std::string& connector,
+                  const std::optional<randr::RememberedOutput>& place,
+                  const std::string& superseded) {
         defaults_.update(outputStatesKey, [&](const std::optional<nlohmann::json>& stored) {
             nlohmann::json states =
                 stored && stored->is_object() ? *stored : nlohmann::json::object();
-            if (state) {
-                states[uuid] = state->toJson();
-            } else {
-                states.erase(uuid);
+            if (!superseded.empty()) {
+                states.erase(superseded);
             }
+            if (place) {
+                return randr::withPlace(std::move(states), uuid, *place, connector);
+            }
+            states.erase(uuid);
             return states;
         });
     }
@@ -625,23 +632,37 @@ private:
         }
         // Plan once outside the grab and persist what a switch-off must remember, so that the
         // defaults are not written while the whole desktop waits on the grab.
+        const nlohmann::json places = storedPlaces();
         randr::Snapshot before;
+        before.switchedOff = randr::switchedOffConnectors(places);
         if (const DisplayResult result = readForSwitch(before); result != 0) {
             return result;
         }
-        auto identities = randr::identify(before);
+        const auto identities = randr::identify(before);
         const auto identity = identities.find(display);
         if (identity == identities.end()) {
             return failure::unknownOutput;
         }
         const std::string uuid = identity->second.uuid;
-        std::optional<randr::RememberedOutput> stored = remembered(uuid);
+        const std::string connector = before.output(display)->name;
+        std::set<std::string> reported;
+        for (const auto& [id, listed] : identities) {
+            reported.insert(listed.uuid);
+        }
+        const auto found = randr::findPlace(places, uuid, connector, reported);
+        // Found under another UUID, it is this output's all the same: the next store replaces it.
+        const std::string superseded = found && found->key != uuid ? found->key : std::string();
+        std::optional<randr::RememberedOutput> stored;
+        if (found) {
+            stored = found->place;
+        }
         const randr::SwitchPlan draft =
             randr::planSwitch(before, display, enabled, stored, dpiReference(before.screen));
         if (draft.error != 0) {
             return draft.error;
         }
-        if (draft.remember && draft.remember != stored && !tryRemember(uuid, draft.remember)) {
+        if (draft.remember && (draft.remember != stored || !superseded.empty()) &&
+            !tryRemember(uuid, connector, draft.remember, superseded)) {
             // Without it the output could not come back where it was: do not switch it off.
             return failure::stateNotSaved;
         }
@@ -652,6 +673,7 @@ private:
         DisplayResult result = 0;
         {
             HandlerScope scope(*x_);
+            now.switchedOff = before.switchedOff;
             result = trapped([&]() -> DisplayResult {
                 x_->grabServer(display_);
                 if (const DisplayResult read = this->read(now, true); read != 0) {
@@ -686,22 +708,24 @@ private:
         }
         // The switch is done; what is stored now only helps the next one.
         if (plan.remember && plan.remember != draft.remember) {
-            tryRemember(uuid, plan.remember);
+            tryRemember(uuid, connector, plan.remember, superseded);
         }
         for (const randr::Step& step : plan.steps) {
             if (const auto* size = std::get_if<randr::SetScreenSize>(&step)) {
                 storeDpi(reference, size->size);
             }
         }
-        if (enabled && stored) {
-            tryRemember(uuid, std::nullopt);
+        if (enabled && found) {
+            tryRemember(found->key, connector, std::nullopt, std::string());
         }
         return 0;
     }
 
-    bool tryRemember(const std::string& uuid, const std::optional<randr::RememberedOutput>& state) {
+    bool tryRemember(const std::string& uuid, const std::string& connector,
+                     const std::optional<randr::RememberedOutput>& place,
+                     const std::string& superseded) {
         try {
-            remember(uuid, state);
+            remember(uuid, connector, place, superseded);
             return true;
         } catch (const std::exception&) {
             return false;

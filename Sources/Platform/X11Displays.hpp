@@ -26,14 +26,17 @@ class X11Session;
 // out of it.
 //
 // Display numbers are RandR output XIDs. Both display lists hold the connected outputs, lit or
-// not, and the lit ones that read disconnected. Each list call that asks for the count reads the
+// not, the lit ones that read disconnected, and the dark, disconnected ones Orvane switched off
+// (so that they can be switched back on). Each list call that asks for the count reads the
 // server's state once; the per-display queries answer from that reading.
 //
-// Switching off remembers the output's mode, place, rotation and primary flag per display UUID
-// in the user defaults under "x11OutputStates" (written before the switch, so that it survives
-// a crash); switching on restores them. The screen's original DPI is kept under
-// "x11ScreenDpi". A switch is one server-grabbed series of steps; when the server refuses one,
-// the steps done before it are undone and the switch fails with the refusal's error.
+// Switching off remembers the output's mode, place, rotation and primary flag per display UUID,
+// with its connector, in the user defaults under "x11OutputStates" (written before the switch,
+// so that it survives a crash); switching on restores them, also when the output's UUID changed
+// meanwhile because a twin with the same EDID came or went (randr::findPlace). The screen's
+// original DPI is kept under "x11ScreenDpi". A switch is one server-grabbed series of steps; when
+// the server refuses one, the steps done before it are undone and the switch fails with the
+// refusal's error.
 class X11Displays {
 public:
     struct Libraries {

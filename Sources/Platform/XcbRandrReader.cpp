@@ -312,7 +312,7 @@ std::int32_t XcbRandrReader::read(Snapshot& snapshot) {
         const auto* outputModes = f_->outputModes(info.get());
         output.modes.assign(outputModes, outputModes + f_->outputModesLength(info.get()));
         output.preferredCount = info->num_preferred;
-        if (mayBeListed(output)) {
+        if (mayBeListed(snapshot, output)) {
             if (edid && edid->type == XCB_ATOM_INTEGER && edid->format == 8) {
                 const auto* bytes = f_->propertyData(edid.get());
                 output.edid.emplace(bytes, bytes + f_->propertyDataLength(edid.get()));

@@ -32,7 +32,8 @@ public:
     ~XcbRandrReader();
 
     // Fills `snapshot` as Xlib's reading for the display list does: every output, the CRTCs
-    // of the outputs that may be listed, all modes; an output the server no longer knows by
+    // of the outputs that may be listed (mayBeListed, with the `switchedOff` connectors the
+    // caller set in `snapshot`), all modes; an output the server no longer knows by
     // the time its requests arrive (unplugged meanwhile) is left out. Gives 0, the first X
     // error's code, or one of the negative failure numbers (no server, no RandR 1.3,
     // connection lost).

@@ -208,12 +208,96 @@ TEST_F(X11DisplaysTest, EdidNamesPanelsAndUnplugging) {
         << "the rig no longer makes the state tested here";
     manager().setEnabled(false, panel);
     EXPECT_EQ(xorg_->geometry("DUMMY2"), "");
+    // Dark and disconnected, it stays listed because Orvane switched it off.
     displays = manager().displays();
-    ASSERT_EQ(displays.size(), 2u);
+    ASSERT_EQ(displays.size(), 3u);
+    EXPECT_FALSE(named(displays, "DUMMY2").active);
+    EXPECT_EQ(named(displays, "DUMMY2").uuid, panel);
     EXPECT_EQ(named(displays, "DUMMY0").uuid, first);
     EXPECT_EQ(named(displays, "Acme View 24").uuid, acme.uuid);
     xorg_->rig({"replug", "DUMMY2"});
     EXPECT_EQ(manager().displays().size(), 3u);
+}
+
+// An output that reads disconnected while lit reads so when dark too. Switched off by Orvane
+// it must stay in the list to be switched on again; dark ones that Orvane did not switch off
+// are not listed.
+TEST_F(X11DisplaysTest, AnOutputReadingDisconnectedThatOrvaneSwitchedOffCanBeSwitchedOnAgain) {
+    ASSERT_NO_FATAL_FAILURE(start(3));
+    xorg_->rig({"light", "DUMMY1", "1024x768@60", "0", "1080"});
+    xorg_->xrandr({"--output", "DUMMY2", "--off"});
+    xorg_->rig({"unplug", "DUMMY1"});
+    xorg_->rig({"unplug", "DUMMY2"});
+    ASSERT_NE(xorg_->xrandr({"--current"}).find("DUMMY1 disconnected 1024x768+0+1080"),
+              std::string::npos)
+        << "the rig no longer makes the state tested here";
+    const std::string uuid = uuidOf("DUMMY1");
+
+    manager().setEnabled(false, uuid);
+    EXPECT_EQ(xorg_->geometry("DUMMY1"), "");
+    auto displays = manager().displays();
+    ASSERT_EQ(displays.size(), 2u) << "DUMMY2, dark by another tool, is not listed";
+    EXPECT_FALSE(named(displays, "DUMMY1").active);
+    EXPECT_EQ(named(displays, "DUMMY1").uuid, uuid);
+    EXPECT_NO_THROW(manager().verifyEnabled(false, uuid));
+
+    // Another process brings back what the record holds.
+    manager_.reset();
+    x11_.reset();
+    EXPECT_EQ(manager().owned(), std::set<std::string>{uuid});
+    EXPECT_EQ(manager().restoreOwned(), std::vector<std::string>{});
+    EXPECT_EQ(xorg_->geometry("DUMMY1"), "1024x768+0+1080");
+    EXPECT_NO_THROW(manager().verifyEnabled(true, uuid));
+    EXPECT_TRUE(manager().owned().empty());
+    EXPECT_EQ(defaults_.value("x11OutputStates"), nlohmann::json::object());
+    EXPECT_TRUE(log_.entries.empty());
+}
+
+// Two monitors with one cloned EDID (a real serial, the same in both) are told apart by their
+// connectors only while both are attached, so a dark one's UUID changes when its twin comes or
+// goes. It must still come back at the place and in the mode it had.
+TEST_F(X11DisplaysTest, ADarkOutputComesBackToItsPlaceWhateverItsTwinDidMeanwhile) {
+    const std::string cloned(test::edid::acmeView24);
+    const struct {
+        const char* what;
+        bool twinAtSwitchOff; // else the twin gets the EDID while DUMMY1 is dark
+    } cases[] = {{"twin unplugged while dark", true}, {"twin plugged in while dark", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(start(3));
+        xorg_->rig({"light", "DUMMY1", "1024x768@60", "0", "1080"});
+        xorg_->rig({"edid", "DUMMY1", cloned});
+        if (c.twinAtSwitchOff) {
+            xorg_->rig({"edid", "DUMMY2", cloned});
+        }
+        // Both twins are named "Acme View 24"; DUMMY1 is the one at 1024×768.
+        std::string dark;
+        for (const Display& display : manager().displays()) {
+            if (display.width == 1024) {
+                dark = display.uuid;
+            }
+        }
+        ASSERT_FALSE(dark.empty());
+
+        manager().setEnabled(false, dark);
+        ASSERT_EQ(xorg_->geometry("DUMMY1"), "");
+        if (c.twinAtSwitchOff) {
+            xorg_->xrandr({"--output", "DUMMY2", "--off"});
+            xorg_->rig({"unplug", "DUMMY2"});
+        } else {
+            xorg_->rig({"edid", "DUMMY2", cloned});
+        }
+
+        manager().setEnabled(true, dark);
+        EXPECT_EQ(xorg_->geometry("DUMMY1"), "1024x768+0+1080");
+        EXPECT_NO_THROW(manager().verifyEnabled(true, dark));
+        EXPECT_TRUE(manager().owned().empty());
+        EXPECT_EQ(defaults_.value("x11OutputStates"), nlohmann::json::object());
+        manager_.reset();
+        x11_.reset();
+        xorg_.reset();
+        defaults_ = MemoryDefaultsStore();
+    }
 }
 
 TEST_F(X11DisplaysTest, AStepTheServerRefusesIsUndoneWithTheStepsBeforeIt) {

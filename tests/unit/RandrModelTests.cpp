@@ -172,6 +172,41 @@ TEST(RandrIdentity, LitOutputsAreListedWhateverTheirConnectionStateSays) {
     EXPECT_EQ(identities.at(2).uuid, "528EC18C-068D-50E3-89C0-B812468E1285");
 }
 
+TEST(RandrIdentity, DarkDisconnectedOutputsAreListedWhereOrvaneSwitchedOneOff) {
+    // All four dark and reading disconnected (a monitor in deep sleep that Orvane switched
+    // off, or one unplugged); Orvane switched outputs off on DP-1 and DP-2 and keeps places
+    // for them; DP-4 has a CRTC without a mode.
+    Snapshot snapshot =
+        withOutputs({connected(1, "DP-1", fx::acmeView24), connected(2, "DP-2"),
+                     connected(3, "DP-3", fx::acmeView24Twin), connected(4, "DP-4")});
+    for (Output& output : snapshot.outputs) {
+        output.connected = false;
+    }
+    snapshot.outputs[3].crtc = 14;
+    snapshot.crtcs = {Crtc{14, 0, 0, 0, 0, 0, rotate0, rotate0, {4}}};
+    const Snapshot unmarked = snapshot;
+    snapshot.switchedOff = {"DP-1", "DP-2", "DP-9"};
+    const struct {
+        Xid id;
+        bool listed;
+        bool read; // its EDID and connector type are wanted
+    } expected[] = {{1, true, true}, {2, true, true}, {3, false, false}, {4, false, true}};
+    const auto identities = identify(snapshot);
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.id);
+        const Output& output = *snapshot.output(e.id);
+        EXPECT_FALSE(isActive(snapshot, e.id));
+        EXPECT_EQ(isListed(snapshot, output), e.listed);
+        EXPECT_EQ(mayBeListed(snapshot, output), e.read);
+        EXPECT_EQ(identities.count(e.id), e.listed ? 1u : 0u);
+        EXPECT_FALSE(isListed(unmarked, output));
+    }
+    // Named and identified as while it was lit.
+    EXPECT_EQ(identities.at(1).name, "Acme View 24");
+    EXPECT_EQ(identities.at(1).uuid, "528EC18C-068D-50E3-89C0-B812468E1285");
+    EXPECT_EQ(identities.at(2).uuid, uuidOf(withOutputs({connected(2, "DP-2")}), 2));
+}
+
 TEST(RandrIdentity, BuiltinPanelsByConnectorOrConnectorType) {
     const struct {
         const char* name;
