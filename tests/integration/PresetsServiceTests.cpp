@@ -131,13 +131,11 @@ TEST_F(PresetsOverTheBus, ScriptsListResolveAndApplyPresetsOnTheRunningApplicati
 
 TEST_F(PresetsOverTheBus, ApplyPresetStartsTheApplicationWhenItIsNotRunning) {
     writePresets();
-    // The bus finds the generated activation file in the home's data folder, and starts the
+    // The bus is given the activation file generated in the build tree, and starts the
     // application with the rig's display.
-    const auto services = home.path() / ".local/share/dbus-1/services";
-    std::filesystem::create_directories(services);
     std::filesystem::copy_file(test::binaryDir() +
                                    "/share/dbus-1/services/io.orvane.Orvane.service",
-                               services / "io.orvane.Orvane.service");
+                               session.servicesDir() + "/io.orvane.Orvane.service");
     std::string variables;
     for (const auto& [name, value] : environment()) {
         if (name != "DBUS_SESSION_BUS_ADDRESS") {
