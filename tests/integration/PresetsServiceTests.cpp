@@ -106,8 +106,12 @@ TEST_F(PresetsOverTheBus, ScriptsListResolveAndApplyPresetsOnTheRunningApplicati
     EXPECT_FALSE(lit("DUMMY1")) << xorg.xrandr();
     EXPECT_TRUE(lit("DUMMY0") && lit("DUMMY2"));
 
-    // Sofa switches nothing off: DUMMY1 comes back before the call returns.
-    const auto back = call("ApplyPreset", {sofa.id.string()});
+    // Sofa switches nothing off: DUMMY1 comes back before the call returns. This time as
+    // systemd's busctl calls it.
+    const auto back = test::run({"busctl", "--user", "--timeout=60", "call", "io.orvane.Orvane",
+                                 "/io/orvane/Orvane", "io.orvane.Orvane.Presets", "ApplyPreset",
+                                 "s", sofa.id.string()},
+                                environment());
     EXPECT_EQ(back.exitCode, 0) << back.err;
     EXPECT_TRUE(lit("DUMMY0") && lit("DUMMY1") && lit("DUMMY2")) << xorg.xrandr();
 
