@@ -105,6 +105,8 @@ TEST_F(PresetsOverTheBus, ScriptsListResolveAndApplyPresetsOnTheRunningApplicati
     EXPECT_EQ(applied.out, "()\n");
     EXPECT_FALSE(lit("DUMMY1")) << xorg.xrandr();
     EXPECT_TRUE(lit("DUMMY0") && lit("DUMMY2"));
+    // Switched off as from the menu: recorded, so that it comes back after a crash.
+    EXPECT_EQ(recoveryRecord(), std::vector<std::string>{desk.disconnectedDisplays.begin()->first});
 
     // Sofa switches nothing off: DUMMY1 comes back before the call returns. This time as
     // systemd's busctl calls it.
