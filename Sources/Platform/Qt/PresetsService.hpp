@@ -33,9 +33,9 @@ using PresetEntries = QList<PresetEntry>;
 //
 // A failure is the D-Bus error io.orvane.Orvane.Error whose message is the sentence.
 // ApplyPreset answers only once the preset is applied and every change verified (or the apply
-// failed), which can take several seconds; the event loop keeps turning meanwhile. Callers
-// therefore need a longer timeout than the bus's usual 25 s default guarantees under load,
-// e.g. `gdbus call --timeout 60 …`.
+// failed); the event loop keeps turning meanwhile. Each change is given up to about 5 s to
+// show, so a preset with several changes can come near the usual 25 s default timeout of a
+// D-Bus call: callers should allow more, e.g. `gdbus call --timeout 60 …`.
 class PresetsService final : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "io.orvane.Orvane.Presets")
