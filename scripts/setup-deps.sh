@@ -13,7 +13,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   dbus-daemon dbus-x11
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils xcvt xauth python3 time git binutils
-  x11-utils xdotool python3-dbusmock python3-dbus trayer imagemagick
+  x11-utils xdotool python3-dbusmock python3-dbus trayer imagemagick libglib2.0-bin systemd
 )
 
 missing=()
@@ -69,6 +69,8 @@ nm binutils
 xsetroot x11-xserver-utils
 xwininfo x11-utils
 xdotool xdotool
+gdbus libglib2.0-bin
+busctl systemd
 trayer trayer
 import imagemagick
 convert imagemagick

@@ -1,7 +1,5 @@
-#include "support/PrivateBus.hpp"
 #include "support/Processes.hpp"
-#include "support/TemporaryFiles.hpp"
-#include "support/XorgDummy.hpp"
+#include "support/TrayRig.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -75,16 +73,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return done();
-        }
-        std::this_thread::sleep_for(50ms);
-    }
-    return true;
-}
+using test::eventually;
 
 QCoreApplication& qtCore() {
     if (QCoreApplication::instance() == nullptr) {
@@ -96,47 +85,21 @@ QCoreApplication& qtCore() {
     return *QCoreApplication::instance();
 }
 
-class TrayApplication : public ::testing::Test {
+class TrayApplication : public ::testing::Test, protected test::TrayRig {
 protected:
     TrayApplication() {
         qtCore();
-        // Not a first launch: the Settings window stays closed.
-        std::filesystem::create_directories(home.path() / ".config/io.orvane.Orvane");
-        test::writeBytes(defaultsFile(), R"({"hasSeenSettings": true})");
         sessionBus = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(
             QString::fromStdString(session.address()), QStringLiteral("tray-test-session")));
         systemBus = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(
             QString::fromStdString(system.address()), QStringLiteral("tray-test-system")));
     }
     ~TrayApplication() override {
-        if (orvane) {
-            orvane->signal(SIGKILL);
-            orvane->wait();
-        }
-        if (watcher) {
-            watcher->signal(SIGTERM);
-            watcher->wait();
-        }
+        sessionBus.reset();
+        systemBus.reset();
         QDBusConnection::disconnectFromBus(QStringLiteral("tray-test-session"));
         QDBusConnection::disconnectFromBus(QStringLiteral("tray-test-system"));
     }
-
-    std::filesystem::path defaultsFile() const {
-        return home.path() / ".config/io.orvane.Orvane/defaults.json";
-    }
-    std::map<std::string, std::string> environment() const {
-        return {{"DISPLAY", xorg.display()},
-                {"DBUS_SESSION_BUS_ADDRESS", session.address()},
-                {"DBUS_SYSTEM_BUS_ADDRESS", system.address()},
-                {"QT_QPA_PLATFORM", "xcb"},
-                {"XDG_CURRENT_DESKTOP", "GNOME"},
-                {"WAYLAND_DISPLAY", ""},
-                // In the sanitizer build memory errors end the application as usual, but Qt's own
-                // platform menus and D-Bus caches outlive it by design; the Qt tests check the
-                // adapters' objects for leaks.
-                {"ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1"}};
-    }
-    std::string executable() const { return test::binaryDir() + "/Sources/Orvane"; }
 
     void startWatcher() {
         watcher = std::make_unique<test::Child>(
@@ -148,10 +111,6 @@ protected:
             return sessionBus->interface()->isServiceRegistered(
                 QStringLiteral("org.kde.StatusNotifierWatcher"));
         })) << "the stand-in StatusNotifierWatcher did not start (is python3-dbusmock installed?)";
-    }
-    void startOrvane() {
-        orvane =
-            std::make_unique<test::Child>(std::vector<std::string>{executable()}, environment());
     }
 
     QStringList registeredItems() {
@@ -240,8 +199,6 @@ protected:
         click(item, entry->id);
     }
 
-    bool lit(const std::string& output) { return !xorg.geometry(output).empty(); }
-
     // The name of the window that has the keyboard focus on the virtual display.
     std::string focusedWindowName() {
         const auto result = test::run({"xdotool", "getwindowfocus", "getwindowname"},
@@ -260,19 +217,8 @@ protected:
         return result.exitCode == 0 && !result.out.empty();
     }
 
-    std::vector<std::string> recoveryRecord() {
-        const auto document = nlohmann::json::parse(test::readBytes(defaultsFile()));
-        return document.value("disconnectedDisplayUUIDs", std::vector<std::string>{});
-    }
-
-    test::TemporaryHome home;
-    test::XorgDummy xorg{3};
-    test::PrivateBus session;
-    test::PrivateBus system;
     std::unique_ptr<QDBusConnection> sessionBus;
     std::unique_ptr<QDBusConnection> systemBus;
-    std::unique_ptr<test::Child> watcher;
-    std::unique_ptr<test::Child> orvane;
 };
 
 TEST_F(TrayApplication, DisconnectFromTheMenuReturnAnswersTheAlertAndAWakeEndsTheCountdown) {

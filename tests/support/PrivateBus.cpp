@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 #include <fcntl.h>
@@ -12,6 +14,25 @@
 namespace orvane::test {
 
 PrivateBus::PrivateBus() {
+    std::string folder = std::filesystem::temp_directory_path() / "orvane-bus-XXXXXX";
+    if (::mkdtemp(folder.data()) == nullptr) {
+        throw std::runtime_error("cannot create a folder for dbus-daemon");
+    }
+    dir_ = folder;
+    services_ = dir_ + "/services";
+    std::filesystem::create_directory(services_);
+    const std::string config = dir_ + "/session.conf";
+    {
+        std::ofstream out(config);
+        out << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration "
+               "1.0//EN\"\n"
+               " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+               "<busconfig>\n"
+               "  <include>/usr/share/dbus-1/session.conf</include>\n"
+               "  <servicedir>"
+            << services_ << "</servicedir>\n</busconfig>\n";
+    }
+    const std::string configOption = "--config-file=" + config;
     int output[2];
     if (::pipe2(output, O_CLOEXEC) != 0) {
         throw std::runtime_error("cannot create a pipe for dbus-daemon");
@@ -22,8 +43,8 @@ PrivateBus::PrivateBus() {
     }
     if (pid_ == 0) {
         ::dup2(output[1], STDOUT_FILENO);
-        ::execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--print-address=1",
-                 static_cast<char*>(nullptr));
+        ::execlp("dbus-daemon", "dbus-daemon", configOption.c_str(), "--nofork",
+                 "--print-address=1", static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(output[1]);
@@ -49,6 +70,7 @@ PrivateBus::PrivateBus() {
     if (end == std::string::npos || end == 0) {
         ::kill(pid_, SIGKILL);
         ::waitpid(pid_, nullptr, 0);
+        std::filesystem::remove_all(dir_);
         throw std::runtime_error("dbus-daemon could not be started (is it installed?)");
     }
     address_ = text.substr(0, end);
@@ -59,6 +81,8 @@ PrivateBus::~PrivateBus() {
     int status = 0;
     while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
 }
 
 } // namespace orvane::test

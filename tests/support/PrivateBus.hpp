@@ -7,7 +7,9 @@
 namespace orvane::test {
 
 // A private D-Bus daemon (session configuration) for the life of the object. The constructor
-// throws when dbus-daemon cannot be started, so that a test that needs a bus fails.
+// throws when dbus-daemon cannot be started, so that a test that needs a bus fails. Besides the
+// session's usual service folders, the bus starts services from a folder of its own, empty at
+// first, that a test fills to check activation.
 class PrivateBus {
 public:
     PrivateBus();
@@ -17,10 +19,14 @@ public:
 
     // The bus address, for DBUS_SESSION_BUS_ADDRESS.
     const std::string& address() const { return address_; }
+    // Where the bus looks for activation files (NAME.service) of its own.
+    const std::string& servicesDir() const { return services_; }
 
 private:
     pid_t pid_ = -1;
     std::string address_;
+    std::string dir_;
+    std::string services_;
 };
 
 } // namespace orvane::test

@@ -3,6 +3,7 @@
 #include "Orvane/AppDelegate.hpp"
 #include "Orvane/DisplayManager.hpp"
 #include "Orvane/PresetController.hpp"
+#include "Orvane/PresetIntents.hpp"
 #include "OrvaneCore/BuildInfo.hpp"
 #include "OrvaneCore/Errors.hpp"
 #include "OrvaneCore/FocusBridge.hpp"
@@ -11,6 +12,7 @@
 #include "Platform/FileDefaultsStore.hpp"
 #include "Platform/Qt/DBusNotificationListener.hpp"
 #include "Platform/Qt/DBusNotificationPoster.hpp"
+#include "Platform/Qt/PresetsService.hpp"
 #include "Platform/Qt/QtApplication.hpp"
 #include "Platform/Qt/QtClock.hpp"
 #include "Platform/Qt/SingleInstance.hpp"
@@ -80,6 +82,14 @@ void endOfSession(QtApplication& application, QSessionManager& manager) {
     }
 }
 
+PresetsService::EntityList entities(const std::vector<PresetEntity>& list) {
+    PresetsService::EntityList result;
+    for (const auto& entity : list) {
+        result.emplace_back(entity.id, entity.name);
+    }
+    return result;
+}
+
 } // namespace
 
 int run(int argc, char** argv) {
@@ -114,6 +124,15 @@ int run(int argc, char** argv) {
         std::make_unique<DisplayManager>(x11.services(), x11.loader(), defaults, log), clock,
         PresetRepository::standard(), FocusBridge::standard(&poster));
     const SharedController shared(controller);
+    // Scripts and keyboard shortcuts apply presets over the bus. The interface is there before
+    // the event loop first turns, so a call that started this process through activation
+    // (queued for the name's owner) finds it.
+    const PresetQuery presetQuery;
+    const PresetsService presetsService(
+        single, session,
+        {[&] { return entities(presetQuery.suggestedEntities()); },
+         [&](const std::vector<std::string>& ids) { return entities(presetQuery.entities(ids)); },
+         [](std::string id) { return applyPresetIntent(std::move(id)); }});
 
     QtAlerts alerts;
     QtStatusItem statusItem(

@@ -14,7 +14,7 @@ SingleInstance::SingleInstance(QDBusConnection bus, std::function<void()> reopen
     // The object goes first, so that a copy started right after the name is taken finds
     // someone to answer it.
     bus_.registerObject(QString::fromLatin1(objectPath), this,
-                        QDBusConnection::ExportScriptableSlots);
+                        QDBusConnection::ExportScriptableSlots | QDBusConnection::ExportAdaptors);
     const auto reply =
         bus_.interface()->registerService(name, QDBusConnectionInterface::DontQueueService,
                                           QDBusConnectionInterface::DontAllowReplacement);

@@ -11,7 +11,8 @@ namespace orvane {
 // One tray application per user session. The first one owns the bus name io.orvane.Orvane
 // and answers org.freedesktop.Application.Activate at /io/orvane/Orvane by calling `reopen`;
 // a later one finds the name taken, asks the owner to activate, and learns that it should
-// end. Without a session bus every start is the first one.
+// end. Without a session bus every start is the first one. The object exports its adaptors
+// too, so that further interfaces of the application (PresetsService) share its path and name.
 class SingleInstance final : public QObject {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Application")

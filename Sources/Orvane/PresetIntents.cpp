@@ -1,0 +1,39 @@
+#include "Orvane/PresetIntents.hpp"
+
+#include "Orvane/PresetController.hpp"
+#include "OrvaneCore/Errors.hpp"
+#include "OrvaneCore/Uuid.hpp"
+
+#include <algorithm>
+
+namespace orvane {
+
+std::vector<PresetEntity> PresetQuery::suggestedEntities() const {
+    const PresetRepository repository = repository_ ? *repository_ : PresetRepository::standard();
+    std::vector<PresetEntity> result;
+    for (const auto& preset : repository.load().presets) {
+        result.push_back({preset.id.string(), preset.name});
+    }
+    return result;
+}
+
+std::vector<PresetEntity> PresetQuery::entities(const std::vector<std::string>& ids) const {
+    std::vector<PresetEntity> result;
+    for (auto& entity : suggestedEntities()) {
+        if (std::find(ids.begin(), ids.end(), entity.id) != ids.end()) {
+            result.push_back(std::move(entity));
+        }
+    }
+    return result;
+}
+
+Task<void> applyPresetIntent(std::string id) {
+    const std::optional<Uuid> presetID = Uuid::parse(id);
+    if (!presetID) {
+        throw PresetError("Select an existing preset.");
+    }
+    Task<void> application = PresetController::shared().apply(*presetID, false);
+    co_await std::move(application);
+}
+
+} // namespace orvane

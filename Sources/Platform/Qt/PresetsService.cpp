@@ -1,0 +1,92 @@
+#include "Platform/Qt/PresetsService.hpp"
+
+#include <QDBusArgument>
+#include <QDBusMetaType>
+
+#include <exception>
+#include <optional>
+
+namespace orvane {
+
+QDBusArgument& operator<<(QDBusArgument& argument, const PresetEntry& entry) {
+    argument.beginStructure();
+    argument << entry.id << entry.name;
+    argument.endStructure();
+    return argument;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& argument, PresetEntry& entry) {
+    argument.beginStructure();
+    argument >> entry.id >> entry.name;
+    argument.endStructure();
+    return argument;
+}
+
+namespace {
+
+QString sentence(const std::exception& error) {
+    return QString::fromUtf8(error.what());
+}
+
+// Awaits the apply and only then answers the caller, whose call has been waiting meanwhile.
+// Every parameter by value: the coroutine outlives the slot that started it.
+Task<void> replyWhenApplied(Task<void> application, QDBusConnection bus, QDBusMessage request) {
+    QDBusMessage reply;
+    try {
+        co_await std::move(application);
+        reply = request.createReply();
+    } catch (const std::exception& error) {
+        reply = request.createErrorReply(QString::fromLatin1(PresetsService::errorName),
+                                         sentence(error));
+    }
+    bus.send(reply);
+}
+
+} // namespace
+
+PresetsService::PresetsService(QObject& exported, QDBusConnection bus, Handlers handlers)
+    : QDBusAbstractAdaptor(&exported), bus_(std::move(bus)), handlers_(std::move(handlers)) {
+    qDBusRegisterMetaType<PresetEntry>();
+    qDBusRegisterMetaType<PresetEntries>();
+}
+
+PresetEntries PresetsService::answer(const QDBusMessage& message,
+                                     const std::function<EntityList()>& produce) {
+    PresetEntries result;
+    try {
+        for (const auto& [id, name] : produce()) {
+            result.append({QString::fromStdString(id), QString::fromStdString(name)});
+        }
+    } catch (const std::exception& error) {
+        message.setDelayedReply(true);
+        bus_.send(message.createErrorReply(QString::fromLatin1(errorName), sentence(error)));
+        return {};
+    }
+    return result;
+}
+
+PresetEntries PresetsService::SuggestedEntities(const QDBusMessage& message) {
+    return answer(message, handlers_.suggested);
+}
+
+PresetEntries PresetsService::Entities(const QStringList& ids, const QDBusMessage& message) {
+    std::vector<std::string> wanted;
+    for (const auto& id : ids) {
+        wanted.push_back(id.toStdString());
+    }
+    return answer(message, [&] { return handlers_.resolve(wanted); });
+}
+
+void PresetsService::ApplyPreset(const QString& id, const QDBusMessage& message) {
+    message.setDelayedReply(true);
+    std::optional<Task<void>> application;
+    try {
+        application.emplace(handlers_.apply(id.toStdString()));
+    } catch (const std::exception& error) {
+        bus_.send(message.createErrorReply(QString::fromLatin1(errorName), sentence(error)));
+        return;
+    }
+    start(replyWhenApplied(std::move(*application), bus_, message));
+}
+
+} // namespace orvane

@@ -1,0 +1,84 @@
+#include "support/TrayRig.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <csignal>
+#include <sstream>
+#include <thread>
+
+namespace orvane::test {
+
+bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) {
+            return done();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+TrayRig::TrayRig() {
+    std::filesystem::create_directories(defaultsFile().parent_path());
+    writeBytes(defaultsFile(), R"({"hasSeenSettings": true})");
+}
+
+TrayRig::~TrayRig() {
+    for (auto* child : {&orvane, &watcher}) {
+        if (*child) {
+            (*child)->signal(child == &orvane ? SIGKILL : SIGTERM);
+            (*child)->wait();
+        }
+    }
+}
+
+std::filesystem::path TrayRig::defaultsFile() const {
+    return home.path() / ".config/io.orvane.Orvane/defaults.json";
+}
+
+std::map<std::string, std::string> TrayRig::environment() const {
+    return {{"DISPLAY", xorg.display()},
+            {"DBUS_SESSION_BUS_ADDRESS", session.address()},
+            {"DBUS_SYSTEM_BUS_ADDRESS", system.address()},
+            {"QT_QPA_PLATFORM", "xcb"},
+            {"XDG_CURRENT_DESKTOP", "GNOME"},
+            {"WAYLAND_DISPLAY", ""},
+            // In the sanitizer build memory errors end the application as usual, but Qt's own
+            // platform menus and D-Bus caches outlive it by design; the Qt tests check the
+            // adapters' objects for leaks.
+            {"ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1"}};
+}
+
+std::string TrayRig::executable() {
+    return binaryDir() + "/Sources/Orvane";
+}
+
+void TrayRig::startOrvane() {
+    orvane = std::make_unique<Child>(std::vector<std::string>{executable()}, environment());
+}
+
+bool TrayRig::lit(const std::string& output) {
+    return !xorg.geometry(output).empty();
+}
+
+std::string TrayRig::displayUUID(const std::string& output) {
+    const Finished listed =
+        run({"bash", sourceDir() + "/scripts/display-uuids.sh", executable()}, environment());
+    std::istringstream lines(listed.out);
+    std::string number, uuid, name;
+    while (std::getline(lines, number, '\t') && std::getline(lines, uuid, '\t') &&
+           std::getline(lines, name)) {
+        if (name == output) {
+            return uuid;
+        }
+    }
+    return "";
+}
+
+std::vector<std::string> TrayRig::recoveryRecord() {
+    const auto document = nlohmann::json::parse(readBytes(defaultsFile()));
+    return document.value("disconnectedDisplayUUIDs", std::vector<std::string>{});
+}
+
+} // namespace orvane::test

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "support/PrivateBus.hpp"
+#include "support/Processes.hpp"
+#include "support/TemporaryFiles.hpp"
+#include "support/XorgDummy.hpp"
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace orvane::test {
+
+// Checks `done` every 50 ms until it holds or `limit` has passed; whether it holds. For waiting
+// on other processes (a server, a bus, the application), never on this process's own timers.
+bool eventually(const std::function<bool()>& done,
+                std::chrono::milliseconds limit = std::chrono::seconds(10));
+
+// The tray application as a user runs it: the real executable in a temporary home (not a first
+// launch, so the Settings window stays closed), on a dummy Xorg with three monitors lit and
+// private session and system buses. Whatever it started is killed when it goes.
+class TrayRig {
+public:
+    TrayRig();
+    ~TrayRig();
+    TrayRig(const TrayRig&) = delete;
+    TrayRig& operator=(const TrayRig&) = delete;
+
+    std::filesystem::path defaultsFile() const;
+    // The variables that put a program on this rig's display and buses.
+    std::map<std::string, std::string> environment() const;
+    static std::string executable();
+
+    // Starts the application (into `orvane`).
+    void startOrvane();
+    // Whether `output` is lit, as xrandr sees it.
+    bool lit(const std::string& output);
+    // The UUID Orvane gives the display on `output`, read with scripts/display-uuids.sh; ""
+    // when it lists none.
+    std::string displayUUID(const std::string& output);
+    // The displays recorded as switched off by Orvane.
+    std::vector<std::string> recoveryRecord();
+
+    TemporaryHome home;
+    XorgDummy xorg{3};
+    PrivateBus session;
+    PrivateBus system;
+    std::unique_ptr<Child> watcher;
+    std::unique_ptr<Child> orvane;
+};
+
+} // namespace orvane::test
