@@ -24,27 +24,11 @@
 namespace orvane {
 namespace {
 
+using test::drain;
+using test::spinUntil;
+
 QDBusConnection connect(const test::PrivateBus& bus, const QString& name) {
     return QDBusConnection::connectToBus(QString::fromStdString(bus.address()), name);
-}
-
-// Runs the loop until `done` or five seconds have passed.
-bool spinUntil(const std::function<bool()>& done) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < 5000) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
-    return done();
-}
-
-// Lets queued signals arrive, for checks that something did NOT happen.
-void drain() {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 300) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
 }
 
 void emitSignal(QDBusConnection& sender, const char* path, const char* interface,

@@ -25,23 +25,8 @@
 namespace orvane {
 namespace {
 
-bool spinUntil(const std::function<bool()>& done) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < 5000) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
-    return done();
-}
-
-// Turns the loop for a while, for checks that something did NOT happen.
-void drain() {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 300) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
-}
+using test::drain;
+using test::spinUntil;
 
 // An apply that ends when the test says so: with success (no sentence) or with the sentence.
 Task<void> awaitOutcome(std::shared_ptr<Completion<std::optional<std::string>>> outcome) {

@@ -4,6 +4,9 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QElapsedTimer>
+
+#include <functional>
 
 namespace orvane::test {
 
@@ -35,6 +38,26 @@ inline QApplication& qtTestApplication() {
     }();
     (void)registered;
     return *application;
+}
+
+// Turns the event loop until `done` or five seconds have passed; whether it is done.
+inline bool spinUntil(const std::function<bool()>& done) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    return done();
+}
+
+// Turns the event loop for a while, so that queued signals arrive: for checks that something
+// did NOT happen.
+inline void drain() {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 300) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
 }
 
 } // namespace orvane::test
