@@ -73,6 +73,8 @@ std::string TrayRig::displayUUID(const std::string& output) {
             return uuid;
         }
     }
+    ADD_FAILURE() << "scripts/display-uuids.sh lists no " << output << " (exit code "
+                  << listed.exitCode << "): \"" << listed.out << "\", \"" << listed.err << "\"";
     return "";
 }
 
