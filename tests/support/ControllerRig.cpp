@@ -47,4 +47,12 @@ DisplayPreset presetNamed(std::string name, std::map<std::string, std::string> d
     return preset;
 }
 
+DisplayPreset disconnecting(std::string name, const std::vector<std::string>& uuids) {
+    std::map<std::string, std::string> disconnected;
+    for (const auto& uuid : uuids) {
+        disconnected[uuid] = "Screen";
+    }
+    return presetNamed(std::move(name), std::move(disconnected));
+}
+
 } // namespace orvane::test

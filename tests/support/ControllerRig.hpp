@@ -6,6 +6,7 @@
 #include "support/TemporaryFiles.hpp"
 #include "support/VirtualClock.hpp"
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -46,5 +47,7 @@ public:
 
 // A preset named `name` that disconnects the screens given as UUID → remembered name.
 DisplayPreset presetNamed(std::string name, std::map<std::string, std::string> disconnected = {});
+// A preset that disconnects the displays with these UUIDs (each remembered as "Screen").
+DisplayPreset disconnecting(std::string name, const std::vector<std::string>& uuids);
 
 } // namespace orvane::test

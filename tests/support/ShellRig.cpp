@@ -120,13 +120,4 @@ std::string ShellRig::nameOf(const std::string& uuid) const {
     return uuid == left ? "Left" : uuid == middle ? "Middle" : uuid == right ? "Right" : uuid;
 }
 
-DisplayPreset disconnecting(std::string name, std::vector<std::string> uuids) {
-    DisplayPreset preset;
-    preset.name = std::move(name);
-    for (auto& uuid : uuids) {
-        preset.disconnectedDisplays[uuid] = "Screen";
-    }
-    return preset;
-}
-
 } // namespace orvane::test

@@ -66,7 +66,4 @@ private:
     std::size_t alertsSeen_ = 0;
 };
 
-// A preset that disconnects the displays with these UUIDs.
-DisplayPreset disconnecting(std::string name, std::vector<std::string> uuids);
-
 } // namespace orvane::test

@@ -42,6 +42,16 @@ protected:
         server.add({.id = 2, .uuid = uuidB, .screenName = "Right"});
     }
 
+    // A fresh server on `time` with Left and Right lit and Spare (3, C) dark, recorded by an
+    // earlier run: what a stopped mode's clean-up has to bring back.
+    void twoDisplaysAndARecordedSpare(VirtualClock& time) {
+        server = FakeDisplayServer([&time] { return time.elapsed(); });
+        twoDisplays();
+        server.add({.id = 3, .uuid = uuidC, .screenName = "Spare", .active = false});
+        defaults = MemoryDefaultsStore{};
+        defaults.setValue(DisplayManager::ownedKey, json{uuidC});
+    }
+
     std::optional<int> run(Args arguments) {
         arguments.insert(arguments.begin(), "/usr/bin/Orvane");
         const CommandLineContext context{
@@ -286,12 +296,7 @@ TEST_F(CommandLineTest, CycleTestFailuresCleanUpThenReport) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         VirtualClock local;
-        server = FakeDisplayServer([&] { return local.elapsed(); });
-        twoDisplays();
-        // Dark and recorded by an earlier run: the clean-up brings it back.
-        server.add({.id = 3, .uuid = uuidC, .screenName = "Spare", .active = false});
-        defaults = MemoryDefaultsStore{};
-        defaults.setValue(DisplayManager::ownedKey, json{uuidC});
+        twoDisplaysAndARecordedSpare(local);
         c.arrange(server);
         std::ostringstream o, e;
         const CommandLineContext context{
@@ -342,11 +347,7 @@ TEST_F(CommandLineTest, ARequestToEndStopsEachWaitingModeWhichPutsBackWhatItSwit
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         VirtualClock local;
-        server = FakeDisplayServer([&] { return local.elapsed(); });
-        twoDisplays();
-        server.add({.id = 3, .uuid = uuidC, .screenName = "Spare", .active = false});
-        defaults = MemoryDefaultsStore{};
-        defaults.setValue(DisplayManager::ownedKey, json{uuidC});
+        twoDisplaysAndARecordedSpare(local);
         defaults.setValue(DisplayManager::namesKey, json{{uuidC, "Spare"}});
         FakeProcessList copies(local);
         c.arrange(server, copies);

@@ -1,6 +1,7 @@
 #include "Orvane/PresetController.hpp"
 
 #include "OrvaneCore/Errors.hpp"
+#include "support/ControllerRig.hpp"
 #include "support/Failures.hpp"
 #include "support/FakeDisplayServer.hpp"
 #include "support/RecordingPorts.hpp"
@@ -143,15 +144,6 @@ protected:
     RecordingErrorLog errors;
     std::unique_ptr<PresetController> controller;
 };
-
-DisplayPreset disconnecting(std::string name, std::vector<std::string> uuids) {
-    DisplayPreset preset;
-    preset.name = std::move(name);
-    for (auto& uuid : uuids) {
-        preset.disconnectedDisplays[uuid] = "Screen";
-    }
-    return preset;
-}
 
 const std::string neverReported = "Right has not reported that it is disconnected. Orvane has "
                                   "kept its recovery information so you can retry reconnecting it.";
