@@ -4,6 +4,7 @@
 #include "OrvaneCore/Errors.hpp"
 #include "OrvaneCore/Files.hpp"
 #include "OrvaneCore/Folders.hpp"
+#include "Platform/DesktopEntryTemplate.hpp"
 
 #include <cerrno>
 #include <cstring>
@@ -99,17 +100,14 @@ bool AutostartLoginItem::enabled() const {
 }
 
 std::string AutostartLoginItem::entryText(const std::filesystem::path& executable) {
-    return "[Desktop Entry]\n"
-           "Type=Application\n"
-           "Name=Orvane\n"
-           "Comment=Switch your displays off and on from the system tray\n"
-           "Exec=" +
-           execArgument(executable.string()) +
-           "\n"
-           "Icon=video-display\n"
-           "Terminal=false\n"
-           "Categories=Utility;\n"
-           "X-GNOME-Autostart-enabled=true\n";
+    // The installed desktop entry's text, starting this executable, and on for GNOME too.
+    std::string text(build::desktopEntryTemplate);
+    const auto placeholder = text.find(build::desktopEntryExecPlaceholder);
+    if (placeholder != std::string::npos) {
+        text.replace(placeholder, build::desktopEntryExecPlaceholder.size(),
+                     execArgument(executable.string()));
+    }
+    return text + "X-GNOME-Autostart-enabled=true\n";
 }
 
 void AutostartLoginItem::registerItem() {

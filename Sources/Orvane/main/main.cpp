@@ -76,8 +76,17 @@ int waitForTermination() {
 int startApplication(int argc, char** argv) {
     std::error_code error;
     const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);
-    const auto module = executable.parent_path() / orvane::tray_module::fileName;
-    if (error || !std::filesystem::exists(module, error)) {
+    if (error) {
+        return waitForTermination();
+    }
+    std::filesystem::path module;
+    for (const auto& place : orvane::tray_module::places(executable.parent_path())) {
+        if (std::filesystem::exists(place, error)) {
+            module = place;
+            break;
+        }
+    }
+    if (module.empty()) {
         return waitForTermination();
     }
     void* library = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
