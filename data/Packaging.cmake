@@ -25,7 +25,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # ... and what Orvane loads itself when it starts, which no tool can see: display control needs
 # Xlib and Xrandr; with XCB's RandR library the display list is read faster.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libx11-6, libxrandr2")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libxcb1, libxcb-randr0")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libxcb-randr0")
 # The display settings the menu opens when the desktop has none of its own, and the tray for
 # GNOME.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "arandr, gnome-shell-extension-appindicator")

@@ -14,6 +14,7 @@ packages=(
   dbus-daemon dbus-x11
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils xcvt xauth python3 time git binutils
   x11-utils xdotool python3-dbusmock python3-dbus trayer imagemagick libglib2.0-bin systemd
+  dpkg-dev apt file gzip appstream desktop-file-utils man-db groff-base
 )
 
 missing=()
@@ -48,10 +49,23 @@ tail coreutils
 tr coreutils
 sed sed
 grep grep
+sort coreutils
+gzip gzip
+zcat gzip
+file file
 dpkg-query dpkg
+dpkg-deb dpkg
+dpkg dpkg
+dpkg-shlibdeps dpkg-dev
+apt-get apt
+appstreamcli appstream
+desktop-file-validate desktop-file-utils
+man man-db
+groff groff-base
 git git
 cmake cmake
 ctest cmake
+cpack cmake
 ninja ninja-build
 g++ g++
 clang++ clang
@@ -66,6 +80,8 @@ dbus-daemon dbus-daemon
 /usr/bin/time time
 readelf binutils
 nm binutils
+objdump binutils
+strip binutils
 xsetroot x11-xserver-utils
 xwininfo x11-utils
 xdotool xdotool

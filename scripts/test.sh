@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets everything up and runs every test: format check, both build configurations
-# (release and AddressSanitizer+UndefinedBehaviorSanitizer) with all CTest tests,
-# and a short run of each fuzzer.
+# (release and AddressSanitizer+UndefinedBehaviorSanitizer) with all CTest tests, the Debian
+# package installed, run and removed again, and a short run of each fuzzer.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup-deps.sh"
@@ -18,6 +18,9 @@ for kind in release asan; do
   echo "== $kind tests =="
   ctest --test-dir "$dir" --output-on-failure --timeout 300
 done
+
+echo "== package =="
+"$root/scripts/package-check.sh"
 
 if [ -x "$root/scripts/fuzz.sh" ]; then
   "$root/scripts/fuzz.sh"

@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# Builds the Debian package, checks what it ships, installs it on this machine, runs the
+# installed programs from their installed paths and removes the package again, checking that
+# nothing of it is left behind:
+#   - the metadata validates (appstreamcli, desktop-file-validate, groff on the manual pages),
+#     and the desktop entry and the D-Bus activation file start the installed executable;
+#   - `Orvane --list` sees the three monitors of a dummy Xorg and `OrvaneFocus suggested`
+#     answers with an empty list;
+#   - a D-Bus call on a private session bus starts the tray application through the installed
+#     activation file, and it runs with the tray module from its installed folder;
+#   - `apt-get purge` removes every file and folder the package brought.
+# Needs root (or sudo) for apt-get. Refuses to run while a package named orvane is installed.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup-deps.sh"
+ORVANE_TARGETS="Orvane OrvaneFocus OrvaneData" "$root/scripts/build.sh" release
+
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+installed_state() { dpkg-query -W -f='${Status}' orvane 2>/dev/null || true; }
+if installed_state | grep -q 'installed$'; then
+  echo "The package orvane is installed on this machine already; remove it (apt-get purge orvane) and run this check again." >&2
+  exit 1
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/orvane-package.XXXXXX")
+# apt reads the package as its own unprivileged user.
+chmod 755 "$work"
+bus_pid=
+installed=false
+finish() {
+  local status=$?
+  if [ -n "$bus_pid" ]; then kill "$bus_pid" 2>/dev/null || true; fi
+  if $installed; then
+    "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get purge -y -q orvane >/dev/null || status=1
+  fi
+  xorg_dummy_stop 2>/dev/null || true
+  rm -rf "$work"
+  exit "$status"
+}
+trap finish EXIT
+fail() {
+  echo "Package check: $*" >&2
+  exit 1
+}
+
+echo "== Debian package =="
+cpack -G DEB -B "$work/package" --config "$root/build/CPackConfig.cmake" >"$work/cpack.log" ||
+  { cat "$work/cpack.log" >&2; fail "CPack could not build the package."; }
+deb=$(echo "$work"/package/orvane_*.deb)
+[ -f "$deb" ] || fail "CPack wrote no orvane_*.deb."
+dpkg-deb -f "$deb" Package Version Depends Recommends
+
+# What it ships, before installing it.
+dpkg-deb -x "$deb" "$work/content"
+appstreamcli validate --no-net "$work/content/usr/share/metainfo/io.orvane.Orvane.metainfo.xml" >/dev/null ||
+  fail "the AppStream metadata does not validate."
+desktop-file-validate "$work/content/usr/share/applications/io.orvane.Orvane.desktop" ||
+  fail "the desktop entry does not validate."
+for page in Orvane OrvaneFocus; do
+  warnings=$(zcat "$work/content/usr/share/man/man1/$page.1.gz" | groff -man -ww -z 2>&1)
+  [ -z "$warnings" ] || fail "the manual page of $page has faults: $warnings"
+done
+for file in usr/share/applications/io.orvane.Orvane.desktop usr/share/dbus-1/services/io.orvane.Orvane.service; do
+  grep -qx 'Exec=/usr/bin/Orvane' "$work/content/$file" || fail "$file does not start /usr/bin/Orvane."
+done
+[ -s "$work/content/usr/share/icons/hicolor/scalable/apps/io.orvane.Orvane.svg" ] || fail "the icon is missing."
+
+echo "== Installing =="
+"${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "$deb" >"$work/apt.log" ||
+  { cat "$work/apt.log" >&2; fail "apt-get could not install the package."; }
+installed=true
+dpkg-query -L orvane >"$work/files"
+man -w Orvane >/dev/null && man -w OrvaneFocus >/dev/null || fail "man finds no installed manual page."
+
+# The programs run as a user would, with a home of their own and a dummy Xorg.
+mkdir -p "$work/home"
+export HOME=$work/home
+unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_DATA_DIRS
+# shellcheck source=scripts/xorg-dummy.sh
+source "$root/scripts/xorg-dummy.sh"
+ORVANE_XORG_DIR=$work/xorg xorg_dummy_start 3 >/dev/null
+
+listing=$(/usr/bin/Orvane --list) || fail "/usr/bin/Orvane --list failed."
+echo "$listing"
+grep -q 'display control available: true' <<<"$listing" || fail "the installed Orvane has no display control."
+[ "$(grep -c $'\tconnected\t' <<<"$listing")" = 3 ] || fail "the installed Orvane does not list the three monitors."
+suggested=$(/usr/bin/OrvaneFocus suggested) || fail "/usr/bin/OrvaneFocus suggested failed."
+echo "OrvaneFocus suggested: $suggested"
+[ "$suggested" = "[]" ] || fail "OrvaneFocus suggested printed “$suggested” without any presets."
+
+# A session bus that finds the installed activation file, as a desktop session's bus does.
+export QT_QPA_PLATFORM=xcb XDG_DATA_DIRS=/usr/share
+address=$(dbus-daemon --session --fork --print-address=1 --print-pid=3 3>"$work/bus.pid")
+bus_pid=$(cat "$work/bus.pid")
+export DBUS_SESSION_BUS_ADDRESS=$address
+entities=$(gdbus call --session --timeout 60 --dest io.orvane.Orvane --object-path /io/orvane/Orvane \
+  --method io.orvane.Orvane.Presets.SuggestedEntities) ||
+  fail "the session bus could not start the installed Orvane through its activation file."
+echo "SuggestedEntities: $entities"
+pid=$(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+  --method org.freedesktop.DBus.GetConnectionUnixProcessID io.orvane.Orvane | sed 's/^(uint32 \([0-9]*\),)$/\1/')
+[ "$(readlink "/proc/$pid/exe")" = /usr/bin/Orvane ] || fail "the tray application on the bus is not /usr/bin/Orvane."
+module=$(grep -o '/[^ ]*/libOrvaneTray\.so$' "/proc/$pid/maps" | head -n 1 || true)
+[ "$module" = /usr/lib/orvane/libOrvaneTray.so ] ||
+  fail "the tray application loaded its module from “$module”, not from /usr/lib/orvane."
+/usr/bin/Orvane --quit-running-copies || fail "the installed tray application did not quit."
+
+echo "== Removing =="
+"${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get purge -y -q orvane >"$work/apt.log" ||
+  { cat "$work/apt.log" >&2; fail "apt-get could not remove the package."; }
+installed=false
+[ -z "$(installed_state)" ] || fail "dpkg still knows the package after the purge ($(installed_state))."
+# A folder may stay only when another package owns it too (/usr/bin, /usr/share/man/man1, …).
+left=()
+while read -r path; do
+  [ "$path" != /. ] && { [ -e "$path" ] || [ -L "$path" ]; } || continue
+  if [ -d "$path" ] && dpkg-query -S "$path" >/dev/null 2>&1; then continue; fi
+  left+=("$path")
+done <"$work/files"
+((${#left[@]} == 0)) || fail "the purge left ${left[*]} behind."
+echo "The package installs, runs from its installed paths and removes cleanly."
