@@ -90,6 +90,11 @@ TEST_F(AutostartLoginItemTest, RegisteringWritesAnEntryThatStartsThisExecutable)
     EXPECT_NE(text.find("\nType=Application\n"), std::string::npos);
     // A path with a space is quoted as the desktop-entry format asks.
     EXPECT_NE(text.find("\nExec=\"/opt/My Apps/Orvane\"\n"), std::string::npos);
+    EXPECT_EQ(text.find("Exec="), text.rfind("Exec=")) << text;
+    EXPECT_EQ(text.find('@'), std::string::npos) << "a placeholder left: " << text;
+    // The installed desktop entry's text, with the installed icon, and on for GNOME.
+    EXPECT_NE(text.find("\nIcon=io.orvane.Orvane\n"), std::string::npos) << text;
+    EXPECT_TRUE(text.ends_with("\nX-GNOME-Autostart-enabled=true\n")) << text;
 
     item.unregisterItem();
     EXPECT_FALSE(std::filesystem::exists(entry));
