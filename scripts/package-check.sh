@@ -7,7 +7,8 @@
 #   - `Orvane --list` sees the three monitors of a dummy Xorg and `OrvaneFocus suggested`
 #     answers with an empty list;
 #   - a D-Bus call on a private session bus starts the tray application through the installed
-#     activation file, and it runs with the tray module from its installed folder;
+#     activation file, and it runs with the tray module from its installed folder; the same
+#     for `cmake --install` into a user's ~/.local (with a space in the home's path);
 #   - `apt-get purge` removes every file and folder the package brought.
 # Needs root (or sudo) for apt-get. Refuses to run while a package named orvane is installed.
 set -euo pipefail
@@ -66,13 +67,6 @@ for file in usr/share/applications/io.orvane.Orvane.desktop usr/share/dbus-1/ser
 done
 [ -s "$work/content/usr/share/icons/hicolor/scalable/apps/io.orvane.Orvane.svg" ] || fail "the icon is missing."
 
-echo "== Installing =="
-"${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "$deb" >"$work/apt.log" ||
-  { cat "$work/apt.log" >&2; fail "apt-get could not install the package."; }
-installed=true
-dpkg-query -L orvane >"$work/files"
-man -w Orvane >/dev/null && man -w OrvaneFocus >/dev/null || fail "man finds no installed manual page."
-
 # The programs run as a user would, with a home of their own and a dummy Xorg.
 mkdir -p "$work/home"
 export HOME=$work/home
@@ -80,6 +74,44 @@ unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_DATA_DIRS
 # shellcheck source=scripts/xorg-dummy.sh
 source "$root/scripts/xorg-dummy.sh"
 ORVANE_XORG_DIR=$work/xorg xorg_dummy_start 3 >/dev/null
+export QT_QPA_PLATFORM=xcb
+
+# check_activation PREFIX MODULE: a session bus that finds the activation files under
+# PREFIX/share, as a desktop session's bus does, starts PREFIX/bin/Orvane for a D-Bus call, and
+# that tray application runs with the tray module MODULE; then it is asked to quit.
+check_activation() {
+  local prefix=$1 module=$2 address pid
+  address=$(XDG_DATA_DIRS="$prefix/share" dbus-daemon --session --fork --print-address=1 \
+    --print-pid=3 3>"$work/bus.pid")
+  bus_pid=$(cat "$work/bus.pid")
+  DBUS_SESSION_BUS_ADDRESS=$address gdbus call --session --timeout 60 --dest io.orvane.Orvane \
+    --object-path /io/orvane/Orvane --method io.orvane.Orvane.Presets.SuggestedEntities >/dev/null ||
+    fail "the session bus could not start $prefix/bin/Orvane through its activation file."
+  pid=$(DBUS_SESSION_BUS_ADDRESS=$address gdbus call --session --dest org.freedesktop.DBus \
+    --object-path /org/freedesktop/DBus --method org.freedesktop.DBus.GetConnectionUnixProcessID \
+    io.orvane.Orvane | sed 's/^(uint32 \([0-9]*\),)$/\1/')
+  [ "$(readlink "/proc/$pid/exe")" = "$prefix/bin/Orvane" ] ||
+    fail "the tray application on the bus is not $prefix/bin/Orvane."
+  grep -qF -- "$module" "/proc/$pid/maps" ||
+    fail "the tray application did not load its module from $module."
+  "$prefix/bin/Orvane" --quit-running-copies >/dev/null ||
+    fail "the tray application of $prefix did not quit."
+  kill "$bus_pid"
+  bus_pid=
+  echo "$prefix/bin/Orvane started through D-Bus activation with $module."
+}
+
+echo "== Installing for a user =="
+user_prefix="$work/user home/.local"
+cmake --install "$root/build" --prefix "$user_prefix" >/dev/null
+check_activation "$user_prefix" "$(grep -F libOrvaneTray.so "$root/build/install_manifest.txt")"
+
+echo "== Installing the package =="
+"${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "$deb" >"$work/apt.log" ||
+  { cat "$work/apt.log" >&2; fail "apt-get could not install the package."; }
+installed=true
+dpkg-query -L orvane >"$work/files"
+man -w Orvane >/dev/null && man -w OrvaneFocus >/dev/null || fail "man finds no installed manual page."
 
 listing=$(/usr/bin/Orvane --list) || fail "/usr/bin/Orvane --list failed."
 echo "$listing"
@@ -88,23 +120,7 @@ grep -q 'display control available: true' <<<"$listing" || fail "the installed O
 suggested=$(/usr/bin/OrvaneFocus suggested) || fail "/usr/bin/OrvaneFocus suggested failed."
 echo "OrvaneFocus suggested: $suggested"
 [ "$suggested" = "[]" ] || fail "OrvaneFocus suggested printed “$suggested” without any presets."
-
-# A session bus that finds the installed activation file, as a desktop session's bus does.
-export QT_QPA_PLATFORM=xcb XDG_DATA_DIRS=/usr/share
-address=$(dbus-daemon --session --fork --print-address=1 --print-pid=3 3>"$work/bus.pid")
-bus_pid=$(cat "$work/bus.pid")
-export DBUS_SESSION_BUS_ADDRESS=$address
-entities=$(gdbus call --session --timeout 60 --dest io.orvane.Orvane --object-path /io/orvane/Orvane \
-  --method io.orvane.Orvane.Presets.SuggestedEntities) ||
-  fail "the session bus could not start the installed Orvane through its activation file."
-echo "SuggestedEntities: $entities"
-pid=$(gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
-  --method org.freedesktop.DBus.GetConnectionUnixProcessID io.orvane.Orvane | sed 's/^(uint32 \([0-9]*\),)$/\1/')
-[ "$(readlink "/proc/$pid/exe")" = /usr/bin/Orvane ] || fail "the tray application on the bus is not /usr/bin/Orvane."
-module=$(grep -o '/[^ ]*/libOrvaneTray\.so$' "/proc/$pid/maps" | head -n 1 || true)
-[ "$module" = /usr/lib/orvane/libOrvaneTray.so ] ||
-  fail "the tray application loaded its module from “$module”, not from /usr/lib/orvane."
-/usr/bin/Orvane --quit-running-copies || fail "the installed tray application did not quit."
+check_activation /usr "$(grep -F libOrvaneTray.so "$work/files")"
 
 echo "== Removing =="
 "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get purge -y -q orvane >"$work/apt.log" ||
