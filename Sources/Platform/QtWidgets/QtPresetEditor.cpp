@@ -31,7 +31,7 @@ QtPresetEditor::QtPresetEditor(std::unique_ptr<PresetEditorModel> model, QWidget
     setObjectName(QStringLiteral("presetEditor"));
     setWindowTitle(text(SettingsText::editorTitle));
     setWindowModality(Qt::WindowModal);
-    setFixedWidth(width);
+    setFixedWidth(sheetWidth);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(24, 24, 24, 24);
@@ -169,6 +169,7 @@ void QtPresetEditor::rebuildScreens(const std::vector<PresetEditorScreen>& scree
         }
         line->addStretch(1);
         listLayout_->addWidget(row);
+        row->show(); // now, not a turn of the loop later
         boxes_.push_back(box);
     }
     if (!boxes_.empty() && focused >= 0) {
@@ -190,7 +191,7 @@ void QtPresetEditor::fitHeight() {
     list_->setFixedHeight(std::min(content, listMaximumHeight));
     list_->setVisible(content > 0);
     layout()->activate();
-    setFixedHeight(layout()->totalHeightForWidth(width));
+    setFixedHeight(layout()->totalHeightForWidth(sheetWidth));
 }
 
 } // namespace orvane

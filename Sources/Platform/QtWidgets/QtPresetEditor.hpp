@@ -26,7 +26,7 @@ public:
 
     PresetEditorModel& model() { return *model_; }
 
-    static constexpr int width = 440;
+    static constexpr int sheetWidth = 440;
     static constexpr int listMaximumHeight = 220;
 
 protected:

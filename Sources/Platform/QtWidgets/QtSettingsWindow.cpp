@@ -251,6 +251,7 @@ void QtSettingsWindow::drawRows(const SettingsContent& content) {
                                      [this](const Uuid& id) { model_->edit(id); },
                                      [this](const Uuid& id) { model_->askToDelete(id); }});
         presets_->insertWidget(1 + static_cast<int>(rows_.size()), row);
+        row->show(); // now, not a turn of the loop later
         rows_.push_back(row);
     }
     for (std::size_t i = 0; i < rows_.size(); ++i) {
