@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -91,6 +92,13 @@ QtPresetEditor::QtPresetEditor(std::unique_ptr<PresetEditorModel> model, QWidget
     connect(refresh, &QPushButton::clicked, this, [this] { model_->refreshScreens(); });
     connect(cancel, &QPushButton::clicked, this, [this] { model_->cancel(); });
     connect(save_, &QPushButton::clicked, this, [this] { model_->save(); });
+    // Some desktops (GNOME) press the focused button or checkbox with Return; here Return is
+    // always "Save Preset", as a shortcut that comes before the focused control.
+    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* returnKey = new QShortcut(QKeySequence(key), this);
+        returnKey->setContext(Qt::WindowShortcut);
+        connect(returnKey, &QShortcut::activated, save_, &QPushButton::click);
+    }
     buttons->addWidget(refresh);
     buttons->addStretch(1);
     buttons->addWidget(cancel);
