@@ -271,6 +271,36 @@ TEST_F(QtSettingsWindowTest, RowsSlotsProgressAndStatusFollowTheController) {
     EXPECT_TRUE(label("statusLine")->isHidden());
 }
 
+TEST_F(QtSettingsWindowTest, ALongSummaryIsCutAfterTwoLinesWithTheWholeTextInItsToolTip) {
+    std::map<std::string, std::string> many;
+    for (int i = 0; i < 12; ++i) {
+        many["AAAAAAAA-0000-4000-8000-0000000001" + std::to_string(10 + i)] =
+            "Conference room display " + std::to_string(10 + i);
+    }
+    open({test::presetNamed("Short", {{Rig::left, "Left"}}),
+          test::presetNamed("Everything in the conference rooms", many)});
+    spinUntil([&] { return rows().size() == 2 && rows()[1]->width() > 0; });
+    ASSERT_EQ(rows().size(), 2u);
+    const auto summary = [&](int row) {
+        return rows()[row]->findChild<QLabel*>(QStringLiteral("presetSummary"));
+    };
+    EXPECT_EQ(summary(0)->text(), QStringLiteral("Disconnect Left"));
+    EXPECT_TRUE(summary(0)->toolTip().isEmpty());
+    const QStringList lines = summary(1)->text().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2) << summary(1)->text().toStdString();
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Disconnect Conference room display 10")));
+    EXPECT_TRUE(lines[1].endsWith(QChar(0x2026))) << lines[1].toStdString();
+    EXPECT_EQ(summary(1)->toolTip().toStdString(), rows()[1]->content().summary);
+    for (const auto& line : lines) {
+        EXPECT_LE(summary(1)->fontMetrics().horizontalAdvance(line), summary(1)->width());
+    }
+    // The row makes room for both lines once its layout has run.
+    EXPECT_TRUE(spinUntil([&] {
+        return summary(1)->height() == 2 * summary(1)->fontMetrics().lineSpacing();
+    })) << summary(1)->height();
+    EXPECT_GT(rows()[1]->height(), rows()[0]->height());
+}
+
 TEST_F(QtSettingsWindowTest, TheEditorsReturnSavesAndEscapeCancels) {
     open();
     ASSERT_EQ(freeSlots().size(), 3u);
