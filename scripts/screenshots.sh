@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Takes screenshots of the real tray application on a virtual X display with three monitors and
 # a tray host (trayer): its icon in the panel, the open status menu with a display's submenu,
-# and the keep-disconnected question after choosing "Disconnect". Writes tray-icon.png,
-# status-menu.png and keep-disconnected.png into docs/screenshots (or the folder given as the
-# first argument).
+# the keep-disconnected question after choosing "Disconnect", and the Settings window with no,
+# two and three presets, busy, with a status message, and with the preset editor open (a screen
+# that is not attached, then a refused save). Writes tray-icon.png, status-menu.png,
+# keep-disconnected.png, settings-empty.png, settings-two-presets.png, settings-busy.png,
+# settings-status.png, settings-three-presets.png, preset-editor.png and preset-editor-error.png
+# into docs/screenshots (or the folder given as the first argument).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-$root/docs/screenshots}
@@ -42,7 +45,8 @@ trayer --edge top --align right --widthtype request --height 26 --transparent fa
     --tint 0xdedede --SetDockType true >"$work/trayer.log" 2>&1 &
 pids+=($!)
 "$orvane" >"$work/orvane.log" 2>&1 &
-pids+=($!)
+orvane_pid=$!
+pids+=("$orvane_pid")
 
 # The windows titled "Orvane" as "id width height x y", from the window tree.
 orvane_windows() {
@@ -90,4 +94,93 @@ sleep 2.2 # a tick or two of the countdown
 read -r id _ < <(orvane_windows | awk '$2 >= 200 && $3 >= 100' | head -n 1)
 import -window "$id" "$out/keep-disconnected.png"
 xdotool key Return # "Reconnect Now"
-echo "Screenshots: $out/tray-icon.png $out/status-menu.png $out/keep-disconnected.png"
+wait_for "the question to close" '[ -z "$(orvane_windows | awk "\$2 >= 200 && \$3 >= 100")" ]'
+
+# The Settings window: the 640 × 640 window titled "Orvane".
+settings_window() {
+    orvane_windows | awk '$2 == 640 && $3 == 640 { print $1 }' | head -n 1
+}
+wait_for_settings() {
+    wait_for "the Settings window" '[ -n "$(settings_window)" ]'
+    wait_for "the Settings window to take the keyboard" \
+        '[ "$(xdotool getwindowfocus getwindowname 2>/dev/null)" = Orvane ]'
+    sleep 0.5
+}
+# The window's place on the screen, with whatever lies over it (the editor, a question): the
+# server returns nothing for the covered part of a window grabbed by itself.
+shoot_settings() {
+    sleep 0.6
+    local x y
+    read -r _ _ _ x y < <(orvane_windows | awk '$2 == 640 && $3 == 640' | head -n 1)
+    import -window root -crop "640x640+$x+$y" png:- | convert - +repage "$out/$1"
+}
+# Ends the running Orvane (every screen is lit, so it may) and starts it again with these
+# presets and the Settings window open.
+restart_with_presets() {
+    kill -TERM "$orvane_pid"
+    wait "$orvane_pid" || true
+    printf '%s\n' "$1" >"$XDG_DATA_HOME/Orvane/presets.json"
+    "$orvane" --settings >>"$work/orvane.log" 2>&1 &
+    orvane_pid=$!
+    pids+=("$orvane_pid")
+    wait_for_settings
+}
+
+# No presets, opened as a user does by starting Orvane again while it runs.
+"$orvane" >>"$work/orvane.log" 2>&1
+wait_for_settings
+shoot_settings settings-empty.png
+
+# Two presets: one remembers a projector that is not attached.
+mkdir -p "$XDG_DATA_HOME/Orvane"
+uuids=$(bash "$root/scripts/display-uuids.sh" "$orvane")
+uuid_of() { awk -F'\t' -v name="$1" '$3 == name { print $2 }' <<<"$uuids"; }
+projector=5E1F0C2A-7B3D-4C8E-9A61-2F4B7D9E0C13
+cafe='{"id": "9B2E64D1-3C7A-4F0B-8E25-6A1D9C4B7F30", "name": "Café ☕", "disconnectedDisplays": {"'$(uuid_of DUMMY1)'": "DUMMY1", "'$projector'": "Projector"}}'
+movie='{"id": "3F8A1C6E-92D4-4B57-A0E3-7C5B1D2F8A69", "name": "Movie night 🍿", "disconnectedDisplays": {"'$(uuid_of DUMMY0)'": "DUMMY0", "'$(uuid_of DUMMY2)'": "DUMMY2"}}'
+desk='{"id": "C47D2B90-5E1A-4F3C-B8D6-0A9E3F71C524", "name": "Desk", "disconnectedDisplays": {}}'
+restart_with_presets '{"presets": ['"$cafe, $movie"']}'
+shoot_settings settings-two-presets.png
+
+# Busy: "Disconnect" from the status menu waits for an answer, and the window shows the change
+# in progress. The window goes to the left, out of the question's way.
+xdotool windowmove "$(settings_window)" 24 60
+read -r _ w h x y < <(orvane_windows | awk '$2 < 40' | head -n 1)
+xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
+wait_for "the status menu" '[ -n "$(orvane_windows | awk "\$2 >= 100 && \$2 != 640")" ]'
+sleep 0.3
+xdotool key Down Down Right
+sleep 0.3
+xdotool key Down Down Return
+wait_for "the keep-disconnected question" '[ -n "$(orvane_windows | awk "\$2 >= 200 && \$3 >= 100 && \$2 != 640")" ]'
+shoot_settings settings-busy.png
+xdotool key Return # "Reconnect Now"
+wait_for "the question to close" '[ -z "$(orvane_windows | awk "\$2 >= 200 && \$3 >= 100 && \$2 != 640")" ]'
+
+# "Apply" on the first preset, from the keyboard: the active mark and the status line.
+xdotool windowfocus "$(settings_window)"
+wait_for "the Settings window to take the keyboard" \
+    '[ "$(xdotool getwindowfocus getwindowname 2>/dev/null)" = Orvane ]'
+sleep 1.5 # until the reconnected screen has settled and the window follows the controller
+xdotool key Tab space
+sleep 1.5
+shoot_settings settings-status.png
+
+# Three presets, then the first one's editor: its manage menu from the keyboard, "Edit preset…".
+restart_with_presets '{"presets": ['"$cafe, $movie, $desk"']}'
+shoot_settings settings-three-presets.png
+xdotool key Tab Tab space
+sleep 0.4
+xdotool key Down Return
+wait_for "the preset editor" \
+    '[ "$(xdotool getwindowfocus getwindowname 2>/dev/null)" = "Custom preset" ]'
+shoot_settings preset-editor.png
+# No name: the save is refused and says why in red.
+xdotool key ctrl+a BackSpace Return
+shoot_settings preset-editor-error.png
+xdotool key Escape
+
+echo "Screenshots: $out/tray-icon.png $out/status-menu.png $out/keep-disconnected.png" \
+    "$out/settings-empty.png $out/settings-two-presets.png $out/settings-busy.png" \
+    "$out/settings-status.png $out/settings-three-presets.png $out/preset-editor.png" \
+    "$out/preset-editor-error.png"

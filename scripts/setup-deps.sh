@@ -15,6 +15,7 @@ packages=(
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils xcvt xauth python3 time git binutils
   x11-utils xdotool python3-dbusmock python3-dbus trayer imagemagick libglib2.0-bin systemd
   dpkg-dev apt file gzip appstream desktop-file-utils man-db groff-base
+  fonts-dejavu-core fonts-noto-color-emoji
 )
 
 missing=()
@@ -90,6 +91,8 @@ busctl systemd
 trayer trayer
 import imagemagick
 convert imagemagick
+/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf fonts-dejavu-core
+/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf fonts-noto-color-emoji
 "
 
 absent=()

@@ -26,30 +26,35 @@ std::vector<std::string> split(const std::string& text, char separator) {
     return parts;
 }
 
-std::optional<std::vector<std::string>> forDesktop(const std::string& desktop,
+// The settings pages a desktop's own tools open.
+enum class Page { display, notifications };
+
+std::optional<std::vector<std::string>> forDesktop(const std::string& desktop, Page page,
                                                    const DisplaySettingsEnvironment& environment) {
     const auto have = [&](const std::vector<std::string>& command) {
         return environment.installed && environment.installed(command.front())
                    ? std::optional(command)
                    : std::nullopt;
     };
+    const bool display = page == Page::display;
     if (desktop == "gnome" || desktop == "unity" || desktop == "budgie") {
-        return have({"gnome-control-center", "display"});
+        return have({"gnome-control-center", display ? "display" : "notifications"});
     }
     if (desktop == "kde") {
+        const std::string module = display ? "kcm_kscreen" : "kcm_notifications";
         // Plasma 6 opens single modules with kcmshell6; Plasma 5's systemsettings takes one.
         if (environment.kdeSessionVersion == "6") {
-            if (auto command = have({"kcmshell6", "kcm_kscreen"})) {
+            if (auto command = have({"kcmshell6", module})) {
                 return command;
             }
         }
-        return have({"systemsettings", "kcm_kscreen"});
+        return have({"systemsettings", module});
     }
     if (desktop == "xfce") {
-        return have({"xfce4-display-settings"});
+        return have({display ? "xfce4-display-settings" : "xfce4-notifyd-config"});
     }
     if (desktop == "lxqt") {
-        return have({"lxqt-config-monitor"});
+        return have({display ? "lxqt-config-monitor" : "lxqt-config-notificationd"});
     }
     return std::nullopt;
 }
@@ -69,12 +74,22 @@ bool onPath(const std::string& program) {
 std::optional<std::vector<std::string>>
 displaySettingsCommand(const DisplaySettingsEnvironment& environment) {
     for (const auto& desktop : split(environment.currentDesktop, ':')) {
-        if (auto command = forDesktop(lower(desktop), environment)) {
+        if (auto command = forDesktop(lower(desktop), Page::display, environment)) {
             return command;
         }
     }
     if (environment.installed && environment.installed("arandr")) {
         return std::vector<std::string>{"arandr"};
+    }
+    return std::nullopt;
+}
+
+std::optional<std::vector<std::string>>
+notificationSettingsCommand(const DisplaySettingsEnvironment& environment) {
+    for (const auto& desktop : split(environment.currentDesktop, ':')) {
+        if (auto command = forDesktop(lower(desktop), Page::notifications, environment)) {
+            return command;
+        }
     }
     return std::nullopt;
 }

@@ -20,6 +20,11 @@ struct DisplaySettingsEnvironment {
 std::optional<std::vector<std::string>>
 displaySettingsCommand(const DisplaySettingsEnvironment& environment);
 
+// The command that opens the desktop's notification settings (where Do Not Disturb is), chosen
+// the same way; none on a desktop without its own.
+std::optional<std::vector<std::string>>
+notificationSettingsCommand(const DisplaySettingsEnvironment& environment);
+
 // The environment of this process, with PATH searched for programs.
 DisplaySettingsEnvironment currentDisplaySettingsEnvironment();
 

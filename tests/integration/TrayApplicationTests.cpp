@@ -366,6 +366,47 @@ TEST_F(TrayApplication, OneCopyPerSessionAndWithoutATrayHostTheWindowSaysHowToGe
     EXPECT_EQ(finished.exitCode, 0) << finished.err;
 }
 
+TEST_F(TrayApplication, APresetMadeInTheSettingsWindowDisconnectsItsScreenWhenAppliedThere) {
+    const std::string dummy1 = displayUUID("DUMMY1");
+    ASSERT_FALSE(dummy1.empty());
+    startWatcher();
+    startOrvane({"--settings"});
+    const auto keys = [&](const std::vector<std::string>& arguments) {
+        std::vector<std::string> command{"xdotool"};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        const auto done = test::run(command, {{"DISPLAY", xorg.display()}});
+        ASSERT_EQ(done.exitCode, 0) << done.err;
+    };
+    ASSERT_TRUE(eventually([&] { return focusedWindowName() == "Orvane"; }))
+        << "the Settings window did not come up with the keyboard focus";
+
+    // From the top of the window: Tab to "Create preset 1", space opens the editor.
+    keys({"key", "Tab", "space"});
+    ASSERT_TRUE(eventually([&] { return focusedWindowName() == "Custom preset"; }))
+        << "the editor did not open";
+    // The name field has the focus; the screens follow in name order: DUMMY0, DUMMY1, DUMMY2.
+    keys({"type", "--delay", "20", "Dark one"});
+    keys({"key", "Tab", "Tab", "space", "Return"});
+    ASSERT_TRUE(eventually([&] { return focusedWindowName() == "Orvane"; }))
+        << "the editor did not close after Return";
+
+    const auto presets = home.path() / ".local/share/Orvane/presets.json";
+    ASSERT_TRUE(eventually([&] { return std::filesystem::exists(presets); }));
+    const auto document = nlohmann::json::parse(test::readBytes(presets));
+    ASSERT_EQ(document["presets"].size(), 1u) << document.dump();
+    const auto& preset = document["presets"][0];
+    EXPECT_EQ(preset["name"], "Dark one");
+    EXPECT_EQ(preset["disconnectedDisplays"], nlohmann::json({{dummy1, "DUMMY1"}}));
+    EXPECT_TRUE(lit("DUMMY1"));
+
+    // The focus is back on the first free slot, now "Create preset 2"; before it come the new
+    // row's manage menu and its "Apply".
+    keys({"key", "shift+Tab", "shift+Tab", "space"});
+    EXPECT_TRUE(eventually([&] { return !lit("DUMMY1"); })) << xorg.xrandr();
+    EXPECT_TRUE(lit("DUMMY0") && lit("DUMMY2")) << xorg.xrandr();
+    EXPECT_EQ(recoveryRecord(), std::vector<std::string>{dummy1});
+}
+
 TEST_F(TrayApplication, FilesItCannotReadNeverStopItAndStayAsTheyWere) {
     const auto presets = home.path() / ".local/share/Orvane/presets.json";
     const auto selection =

@@ -1,10 +1,8 @@
 #include "Platform/QtWidgets/QtAboutPanel.hpp"
-#include "Platform/QtWidgets/QtSettingsPlaceholder.hpp"
 #include "QtTestApplication.hpp"
 
 #include <gtest/gtest.h>
 
-#include <QAction>
 #include <QCoreApplication>
 #include <QLabel>
 
@@ -36,30 +34,6 @@ TEST(QtAboutPanel, ShowsNameVersionBuildCreditsAndTheLinkAndReusesItsWindow) {
                              "<a href=\"https://orvane.io/\">orvane.io</a>"));
     panel.show(content);
     EXPECT_EQ(panel.dialog(), dialog);
-}
-
-TEST(QtSettingsPlaceholder, IsTitledOrvaneShowsTheNoteAndItsCtrlQAsksToQuit) {
-    test::qtTestApplication();
-    int quits = 0;
-    QtSettingsPlaceholder settings([&] { ++quits; });
-    settings.setNote(
-        QStringLiteral("To see Orvane’s icon, add the System Tray widget to a panel."));
-    settings.show();
-    QWidget* window = settings.window();
-    ASSERT_NE(window, nullptr);
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("Orvane"));
-    auto* note = window->findChild<QLabel*>(QStringLiteral("trayNote"));
-    EXPECT_EQ(note->text(),
-              QStringLiteral("To see Orvane’s icon, add the System Tray widget to a panel."));
-    EXPECT_FALSE(note->isHidden());
-    settings.setNote({});
-    EXPECT_TRUE(note->isHidden());
-
-    auto* quit = window->findChild<QAction*>(QStringLiteral("quitAction"));
-    ASSERT_NE(quit, nullptr);
-    EXPECT_EQ(quit->shortcut(), QKeySequence(QStringLiteral("Ctrl+Q")));
-    quit->trigger();
-    EXPECT_EQ(quits, 1);
 }
 
 } // namespace

@@ -54,8 +54,10 @@ std::string TrayRig::executable() {
     return binaryDir() + "/Sources/Orvane";
 }
 
-void TrayRig::startOrvane() {
-    orvane = std::make_unique<Child>(std::vector<std::string>{executable()}, environment());
+void TrayRig::startOrvane(const std::vector<std::string>& arguments) {
+    std::vector<std::string> command{executable()};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    orvane = std::make_unique<Child>(command, environment());
 }
 
 bool TrayRig::lit(const std::string& output) {

@@ -35,8 +35,8 @@ public:
     std::map<std::string, std::string> environment() const;
     static std::string executable();
 
-    // Starts the application (into `orvane`).
-    void startOrvane();
+    // Starts the application (into `orvane`) with these command-line arguments.
+    void startOrvane(const std::vector<std::string>& arguments = {});
     // Whether `output` is lit, as xrandr sees it.
     bool lit(const std::string& output);
     // The UUID Orvane gives the display on `output`, read with scripts/display-uuids.sh; ""

@@ -56,6 +56,31 @@ TEST(DisplaySettingsCommand, FollowsTheDesktopAndWhatIsInstalled) {
     }
 }
 
+TEST(NotificationSettingsCommand, FollowsTheDesktopAndHasNoFallback) {
+    const std::set<std::string> everything = {
+        "gnome-control-center",      "systemsettings", "kcmshell6", "xfce4-notifyd-config",
+        "lxqt-config-notificationd", "arandr"};
+    const std::vector<SettingsCase> cases = {
+        {"ubuntu:GNOME", "", everything, {{"gnome-control-center", "notifications"}}},
+        {"KDE", "5", everything, {{"systemsettings", "kcm_notifications"}}},
+        {"KDE", "6", everything, {{"kcmshell6", "kcm_notifications"}}},
+        {"KDE", "6", {"systemsettings"}, {{"systemsettings", "kcm_notifications"}}},
+        {"XFCE", "", everything, {{"xfce4-notifyd-config"}}},
+        {"LXQt", "", everything, {{"lxqt-config-notificationd"}}},
+        {"i3:XFCE", "", everything, {{"xfce4-notifyd-config"}}},
+        // arandr has no notification settings, and a missing tool is not replaced.
+        {"i3", "", everything, std::nullopt},
+        {"GNOME", "", {"xfce4-notifyd-config"}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const DisplaySettingsEnvironment environment{
+            c.desktop, c.kdeVersion,
+            [&](const std::string& program) { return c.installed.count(program) > 0; }};
+        EXPECT_EQ(notificationSettingsCommand(environment), c.expected)
+            << c.desktop << " " << c.kdeVersion;
+    }
+}
+
 TEST(TrayHint, NamesWhatThisDesktopNeedsForATrayIcon) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"GNOME", "gnome-shell-extension-appindicator"},

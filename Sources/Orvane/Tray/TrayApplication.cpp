@@ -21,7 +21,7 @@
 #include "Platform/QtWidgets/QtAboutPanel.hpp"
 #include "Platform/QtWidgets/QtAlerts.hpp"
 #include "Platform/QtWidgets/QtDesktopLinks.hpp"
-#include "Platform/QtWidgets/QtSettingsPlaceholder.hpp"
+#include "Platform/QtWidgets/QtSettingsWindow.hpp"
 #include "Platform/QtWidgets/QtStatusItem.hpp"
 #include "Platform/QtWidgets/TrayHostProbe.hpp"
 #include "Platform/SyslogErrorLog.hpp"
@@ -34,6 +34,7 @@
 #include <QSessionManager>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -142,7 +143,13 @@ int run(int argc, char** argv) {
     AutostartLoginItem loginItem(executablePath());
     QtDesktopLinks desktopLinks;
     QtAboutPanel aboutPanel;
-    QtSettingsPlaceholder settings([&] { application.requestTermination(); });
+    // "Open Focus Settings…" leads to where Do Not Disturb is set up: the desktop's
+    // notification settings.
+    const std::function<void()> openFocusSettings = [&] {
+        desktopLinks.openNotificationSettings();
+    };
+    QtSettingsWindow settings(controller, {.quit = [&] { application.requestTermination(); },
+                                           .openFocusSettings = openFocusSettings});
 
     AppDelegate appDelegate(controller, {alerts, statusItem, application, loginItem, desktopLinks,
                                          aboutPanel, settings, defaults, clock});

@@ -4,9 +4,9 @@
 #include <QStringList>
 
 namespace orvane {
+namespace {
 
-void QtDesktopLinks::openDisplaySettings() {
-    const auto command = displaySettingsCommand(environment_);
+void startDetached(const std::optional<std::vector<std::string>>& command) {
     if (!command) {
         return;
     }
@@ -15,6 +15,16 @@ void QtDesktopLinks::openDisplaySettings() {
         arguments << QString::fromStdString(*it);
     }
     QProcess::startDetached(QString::fromStdString(command->front()), arguments);
+}
+
+} // namespace
+
+void QtDesktopLinks::openDisplaySettings() {
+    startDetached(displaySettingsCommand(environment_));
+}
+
+void QtDesktopLinks::openNotificationSettings() {
+    startDetached(notificationSettingsCommand(environment_));
 }
 
 } // namespace orvane

@@ -15,6 +15,9 @@ public:
 
     void openDisplaySettings() override;
     void openLoginItemsSettings() override {}
+    // The desktop's notification settings, where Do Not Disturb is switched; does nothing
+    // when the desktop has none.
+    void openNotificationSettings();
 
 private:
     DisplaySettingsEnvironment environment_;

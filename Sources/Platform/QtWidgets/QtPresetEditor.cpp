@@ -1,0 +1,205 @@
+#include "Platform/QtWidgets/QtPresetEditor.hpp"
+
+#include "Orvane/SettingsText.hpp"
+#include "Platform/QtWidgets/QtSettingsStyle.hpp"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace orvane {
+
+namespace style = settingsStyle;
+
+namespace {
+
+QString text(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+} // namespace
+
+QtPresetEditor::QtPresetEditor(std::unique_ptr<PresetEditorModel> model, QWidget* parent)
+    : QDialog(parent), model_(std::move(model)) {
+    setObjectName(QStringLiteral("presetEditor"));
+    setWindowTitle(text(SettingsText::editorTitle));
+    setWindowModality(Qt::WindowModal);
+    setFixedWidth(sheetWidth);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(18);
+
+    auto* title = style::label(text(SettingsText::editorTitle), style::Text::title2, false, this);
+    QFont titleFont = title->font();
+    titleFont.setBold(true);
+    title->setFont(titleFont);
+    column->addWidget(title);
+
+    name_ = new QLineEdit(this);
+    name_->setObjectName(QStringLiteral("presetNameField"));
+    name_->setPlaceholderText(text(SettingsText::namePlaceholder));
+    name_->setAccessibleName(text(SettingsText::namePlaceholder));
+    name_->setText(QString::fromStdString(model_->preset().name));
+    connect(name_, &QLineEdit::textEdited, this,
+            [this](const QString& value) { model_->setName(value.toStdString()); });
+    column->addWidget(name_);
+
+    column->addWidget(
+        style::label(text(SettingsText::editorInstruction), style::Text::body, true, this));
+
+    list_ = new QScrollArea(this);
+    list_->setObjectName(QStringLiteral("screenList"));
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setWidgetResizable(true);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    listContent_ = new QWidget(list_);
+    listLayout_ = new QVBoxLayout(listContent_);
+    listLayout_->setContentsMargins(0, 0, 0, 0);
+    listLayout_->setSpacing(12);
+    list_->setWidget(listContent_);
+    column->addWidget(list_);
+
+    column->addWidget(style::label(text(SettingsText::ruleNote), style::Text::caption, true, this));
+
+    error_ = style::label(QString(), style::Text::callout, false, this);
+    error_->setObjectName(QStringLiteral("editorError"));
+    error_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    style::setTextColor(error_, style::errorRed());
+    error_->hide();
+    column->addWidget(error_);
+
+    auto* buttons = new QHBoxLayout();
+    auto* refresh = new QPushButton(text(SettingsText::refreshScreens), this);
+    refresh->setObjectName(QStringLiteral("refreshScreens"));
+    auto* cancel = new QPushButton(text(SettingsText::cancel), this);
+    cancel->setObjectName(QStringLiteral("cancelEditor"));
+    save_ = new QPushButton(text(SettingsText::savePreset), this);
+    save_->setObjectName(QStringLiteral("savePreset"));
+    // Return answers "Save Preset" wherever the focus is, never the button that has it.
+    refresh->setAutoDefault(false);
+    cancel->setAutoDefault(false);
+    save_->setAutoDefault(false);
+    save_->setDefault(true);
+    connect(refresh, &QPushButton::clicked, this, [this] { model_->refreshScreens(); });
+    connect(cancel, &QPushButton::clicked, this, [this] { model_->cancel(); });
+    connect(save_, &QPushButton::clicked, this, [this] { model_->save(); });
+    // Some desktops (GNOME) press the focused button or checkbox with Return; here Return is
+    // always "Save Preset", as a shortcut that comes before the focused control.
+    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* returnKey = new QShortcut(QKeySequence(key), this);
+        returnKey->setContext(Qt::WindowShortcut);
+        connect(returnKey, &QShortcut::activated, save_, &QPushButton::click);
+    }
+    buttons->addWidget(refresh);
+    buttons->addStretch(1);
+    buttons->addWidget(cancel);
+    buttons->addWidget(save_);
+    column->addLayout(buttons);
+
+    subscription_ = model_->observe([this] { redraw(); });
+    redraw();
+    name_->setFocus();
+}
+
+QtPresetEditor::~QtPresetEditor() = default;
+
+void QtPresetEditor::reject() {
+    // Escape and the window's close button: the model closes the sheet.
+    model_->cancel();
+}
+
+void QtPresetEditor::redraw() {
+    const QString name = QString::fromStdString(model_->preset().name);
+    if (name_->text() != name) {
+        name_->setText(name);
+    }
+    const auto screens = model_->screens();
+    if (screens != shownScreens_) {
+        rebuildScreens(screens);
+    }
+    for (std::size_t i = 0; i < boxes_.size(); ++i) {
+        const QSignalBlocker quiet(boxes_[i]);
+        boxes_[i]->setChecked(model_->isTicked(shownScreens_[i].id));
+    }
+    const auto& error = model_->error();
+    error_->setText(error ? QString::fromStdString(*error) : QString());
+    error_->setVisible(error.has_value());
+    fitHeight();
+}
+
+void QtPresetEditor::rebuildScreens(const std::vector<PresetEditorScreen>& screens) {
+    // Where the keyboard was, so that it stays on the same line of the list.
+    int focused = -1;
+    for (std::size_t i = 0; i < boxes_.size(); ++i) {
+        if (boxes_[i]->hasFocus()) {
+            focused = static_cast<int>(i);
+        }
+    }
+    while (auto* item = listLayout_->takeAt(0)) {
+        // Later: the box that changed the list may be the one whose signal is running now.
+        item->widget()->hide();
+        item->widget()->deleteLater();
+        delete item;
+    }
+    boxes_.clear();
+    shownScreens_ = screens;
+    const QIcon icon =
+        style::symbol(style::Symbol::display, listContent_->palette().color(QPalette::Text));
+    for (const auto& screen : screens) {
+        auto* row = new QWidget(listContent_);
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(8);
+        auto* box = new QCheckBox(QString::fromStdString(screen.name), row);
+        box->setObjectName(QStringLiteral("screen:") + QString::fromStdString(screen.id));
+        box->setIcon(icon);
+        box->setAccessibleName(QString::fromStdString(screen.name));
+        const std::string id = screen.id;
+        connect(box, &QCheckBox::toggled, this,
+                [this, id](bool ticked) { model_->setTicked(id, ticked); });
+        line->addWidget(box);
+        if (!screen.attached) {
+            box->setAccessibleDescription(text(SettingsText::notAttached));
+            auto* mark =
+                style::label(text(SettingsText::notAttached), style::Text::caption, true, row);
+            mark->setObjectName(QStringLiteral("notAttached"));
+            mark->setWordWrap(false);
+            line->addWidget(mark);
+        }
+        line->addStretch(1);
+        listLayout_->addWidget(row);
+        row->show(); // now, not a turn of the loop later
+        boxes_.push_back(box);
+    }
+    if (!boxes_.empty() && focused >= 0) {
+        boxes_[std::min<std::size_t>(focused, boxes_.size() - 1)]->setFocus();
+    }
+    // Tab goes from the name field through the list to the buttons.
+    QWidget* previous = name_;
+    for (auto* box : boxes_) {
+        setTabOrder(previous, box);
+        previous = box;
+    }
+}
+
+void QtPresetEditor::fitHeight() {
+    // The list grows with its lines up to its limit, then scrolls; the sheet follows its
+    // content.
+    listContent_->adjustSize();
+    const int content = listLayout_->count() == 0 ? 0 : listContent_->sizeHint().height();
+    list_->setFixedHeight(std::min(content, listMaximumHeight));
+    list_->setVisible(content > 0);
+    layout()->activate();
+    setFixedHeight(layout()->totalHeightForWidth(sheetWidth));
+}
+
+} // namespace orvane

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "Orvane/PresetEditorModel.hpp"
+
+#include <QDialog>
+
+#include <memory>
+#include <vector>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace orvane {
+
+// The preset editor: a window-modal sheet, 440 wide, over the Settings window. It draws its
+// model and hands every edit and button to it; the model closes the sheet through the
+// Settings window. Escape and closing the window are "Cancel"; Return is "Save Preset".
+class QtPresetEditor final : public QDialog {
+public:
+    QtPresetEditor(std::unique_ptr<PresetEditorModel> model, QWidget* parent);
+    ~QtPresetEditor() override;
+
+    PresetEditorModel& model() { return *model_; }
+
+    static constexpr int sheetWidth = 440;
+    static constexpr int listMaximumHeight = 220;
+
+protected:
+    void reject() override;
+
+private:
+    void redraw();
+    void rebuildScreens(const std::vector<PresetEditorScreen>& screens);
+    void fitHeight();
+
+    std::unique_ptr<PresetEditorModel> model_;
+    PresetEditorModel::Observers::Subscription subscription_;
+    std::vector<PresetEditorScreen> shownScreens_;
+    std::vector<QCheckBox*> boxes_;
+    QLineEdit* name_ = nullptr;
+    QScrollArea* list_ = nullptr;
+    QWidget* listContent_ = nullptr;
+    QVBoxLayout* listLayout_ = nullptr;
+    QLabel* error_ = nullptr;
+    QPushButton* save_ = nullptr;
+};
+
+} // namespace orvane

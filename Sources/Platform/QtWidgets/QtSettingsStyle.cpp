@@ -1,0 +1,204 @@
+#include "Platform/QtWidgets/QtSettingsStyle.hpp"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPalette>
+#include <QPixmap>
+
+#include <algorithm>
+
+namespace orvane::settingsStyle {
+namespace {
+
+struct Scale {
+    double size;
+    QFont::Weight weight;
+};
+
+// The styles as a ratio to the body text, with the weights they are drawn in.
+Scale scaleOf(Text style) {
+    switch (style) {
+    case Text::body:
+        return {1.0, QFont::Normal};
+    case Text::largeTitle:
+        return {1.9, QFont::DemiBold};
+    case Text::title2:
+        return {1.6, QFont::Normal};
+    case Text::title3:
+        return {1.4, QFont::Normal};
+    case Text::headline:
+        return {1.0, QFont::DemiBold};
+    case Text::callout:
+        return {0.94, QFont::Normal};
+    case Text::caption:
+        return {0.86, QFont::Normal};
+    }
+    return {1.0, QFont::Normal};
+}
+
+// Drawings on a 24-unit square, scaled to the pixmap.
+void draw(QPainter& p, Symbol symbol, const QColor& color) {
+    QPen pen(color, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    switch (symbol) {
+    case Symbol::display:
+        p.drawRoundedRect(QRectF(3, 4, 18, 12), 2, 2);
+        p.drawLine(QPointF(12, 16), QPointF(12, 19.5));
+        p.drawLine(QPointF(8, 20), QPointF(16, 20));
+        break;
+    case Symbol::displays:
+        p.drawRoundedRect(QRectF(9, 3, 13, 9), 1.5, 1.5);
+        p.setBrush(color);
+        p.drawRoundedRect(QRectF(2, 9, 14, 10), 1.5, 1.5);
+        p.setBrush(Qt::NoBrush);
+        p.drawLine(QPointF(9, 19), QPointF(9, 21));
+        p.drawLine(QPointF(6, 21.5), QPointF(12, 21.5));
+        break;
+    case Symbol::activeCheck: {
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        p.drawEllipse(QRectF(2, 2, 20, 20));
+        QPen tick(Qt::white, 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        p.setPen(tick);
+        p.setBrush(Qt::NoBrush);
+        QPainterPath path;
+        path.moveTo(7.5, 12.5);
+        path.lineTo(10.5, 15.5);
+        path.lineTo(16.5, 8.5);
+        p.drawPath(path);
+        break;
+    }
+    case Symbol::ellipsis:
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        for (const double x : {5.0, 12.0, 19.0}) {
+            p.drawEllipse(QPointF(x, 12), 2, 2);
+        }
+        break;
+    case Symbol::plusCircle:
+        p.drawEllipse(QRectF(3, 3, 18, 18));
+        p.drawLine(QPointF(12, 7.5), QPointF(12, 16.5));
+        p.drawLine(QPointF(7.5, 12), QPointF(16.5, 12));
+        break;
+    case Symbol::moon: {
+        QPainterPath disc;
+        disc.addEllipse(QRectF(3, 3, 18, 18));
+        QPainterPath bite;
+        bite.addEllipse(QRectF(9, -1, 16, 16));
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        p.drawPath(disc.subtracted(bite));
+        break;
+    }
+    }
+}
+
+QPalette::ColorGroup group() {
+    return QPalette::Active;
+}
+
+} // namespace
+
+QFont font(Text style) {
+    const Scale scale = scaleOf(style);
+    QFont result = QApplication::font();
+    const double base = result.pointSizeF() > 0 ? result.pointSizeF() : 10.0;
+    // Captions stay readable with a small application font.
+    result.setPointSizeF(std::max(base * scale.size, 7.5));
+    result.setWeight(scale.weight);
+    return result;
+}
+
+QColor secondary() {
+    QColor color = QApplication::palette().color(group(), QPalette::WindowText);
+    color.setAlphaF(0.62F);
+    return color;
+}
+
+QColor accent() {
+    return QApplication::palette().color(group(), QPalette::Highlight);
+}
+
+QColor controlFill() {
+    return QApplication::palette().color(group(), QPalette::Base);
+}
+
+QColor slotFill() {
+    QColor color = QApplication::palette().color(group(), QPalette::WindowText);
+    color.setAlphaF(0.06F);
+    return color;
+}
+
+QColor activeGreen() {
+    return QColor(0x2f, 0xa8, 0x4f);
+}
+
+QColor errorRed() {
+    return QColor(0xd7, 0x26, 0x1e);
+}
+
+QStringList themeNames(Symbol symbol) {
+    switch (symbol) {
+    case Symbol::displays:
+    case Symbol::display:
+        return {QStringLiteral("video-display")};
+    case Symbol::activeCheck:
+        return {QStringLiteral("emblem-default")};
+    case Symbol::ellipsis:
+        return {QStringLiteral("view-more-horizontal"), QStringLiteral("view-more")};
+    case Symbol::plusCircle:
+        return {QStringLiteral("list-add")};
+    case Symbol::moon:
+        return {QStringLiteral("weather-clear-night")};
+    }
+    return {};
+}
+
+QIcon drawnSymbol(Symbol symbol, const QColor& color) {
+    QIcon icon;
+    const qreal ratio = qApp != nullptr ? qApp->devicePixelRatio() : 1.0;
+    for (const int size : {16, 20, 24, 32, 48}) {
+        QPixmap pixmap(QSize(size, size) * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(size / 24.0, size / 24.0);
+        draw(painter, symbol, color);
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+QIcon symbol(Symbol symbol, const QColor& color) {
+    for (const auto& name : themeNames(symbol)) {
+        if (QIcon::hasThemeIcon(name)) {
+            return QIcon::fromTheme(name);
+        }
+    }
+    return drawnSymbol(symbol, color);
+}
+
+QLabel* label(const QString& text, Text style, bool isSecondary, QWidget* parent) {
+    auto* result = new QLabel(text, parent);
+    result->setTextFormat(Qt::PlainText);
+    result->setWordWrap(true);
+    result->setFont(font(style));
+    if (isSecondary) {
+        setTextColor(result, secondary());
+    }
+    return result;
+}
+
+void setTextColor(QWidget* widget, const QColor& color) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    widget->setPalette(palette);
+}
+
+} // namespace orvane::settingsStyle

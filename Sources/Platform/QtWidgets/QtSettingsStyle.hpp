@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QIcon>
+#include <QString>
+
+class QLabel;
+class QWidget;
+
+// The named fonts, colours and symbols of the Settings window and the preset editor, mapped to
+// what this desktop has. Everything the two windows draw in a named style comes from here.
+namespace orvane::settingsStyle {
+
+// Text styles, as sizes and weights relative to the application font, so that the windows
+// follow the user's font size.
+enum class Text { body, largeTitle, title2, title3, headline, callout, caption };
+QFont font(Text style);
+
+// Colours taken from the application palette (so dark themes work), apart from the green of
+// the active mark.
+QColor secondary();   // secondary text: the text colour, faded
+QColor accent();      // the highlight colour
+QColor controlFill(); // behind each preset row
+QColor slotFill();    // behind each free slot: the secondary colour, nearly transparent
+QColor activeGreen();
+QColor errorRed();
+
+// The symbols. Each is the freedesktop icon theme's icon when the theme has one, otherwise a
+// drawing of its own in `color`, so that a desktop without an icon theme shows them all.
+enum class Symbol { displays, display, activeCheck, ellipsis, plusCircle, moon };
+QIcon symbol(Symbol symbol, const QColor& color);
+// The drawing alone, whatever the theme has (for tests and for looking at them).
+QIcon drawnSymbol(Symbol symbol, const QColor& color);
+// The theme's names for the symbol, in the order they are tried.
+QStringList themeNames(Symbol symbol);
+
+// A label in `style`, coloured secondary when `secondary` is true; plain text, wrapping.
+QLabel* label(const QString& text, Text style, bool secondary, QWidget* parent = nullptr);
+// Sets the text colour of `widget` through its palette.
+void setTextColor(QWidget* widget, const QColor& color);
+
+} // namespace orvane::settingsStyle

@@ -1,0 +1,336 @@
+#include "Platform/QtWidgets/QtSettingsWindow.hpp"
+
+#include "Orvane/PresetEditorModel.hpp"
+#include "Orvane/SettingsText.hpp"
+#include "Platform/QtWidgets/QtFreeSlotButton.hpp"
+#include "Platform/QtWidgets/QtPresetEditor.hpp"
+#include "Platform/QtWidgets/QtPresetRow.hpp"
+#include "Platform/QtWidgets/QtSettingsAlerts.hpp"
+#include "Platform/QtWidgets/QtSettingsStyle.hpp"
+
+#include <QAction>
+#include <QApplication>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace orvane {
+
+namespace style = settingsStyle;
+
+namespace {
+
+QString text(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+QAction* shortcut(QWidget* window, const char* keys, std::function<void()> action) {
+    auto* result = new QAction(window);
+    result->setShortcut(QKeySequence(QString::fromLatin1(keys)));
+    result->setShortcutContext(Qt::ApplicationShortcut);
+    QObject::connect(result, &QAction::triggered, window, std::move(action));
+    window->addAction(result);
+    return result;
+}
+
+} // namespace
+
+QtSettingsWindow::QtSettingsWindow(PresetController& controller, Hooks hooks)
+    : controller_(controller), hooks_(std::move(hooks)) {}
+
+QtSettingsWindow::~QtSettingsWindow() {
+    // The widgets call the model; they go first.
+    subscription_.cancel();
+    delete errorBox_;
+    delete deleteBox_;
+    delete editor_;
+    delete window_;
+}
+
+void QtSettingsWindow::show() {
+    if (!window_) {
+        build();
+    }
+    model_->willShow();
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+}
+
+void QtSettingsWindow::setNote(const QString& note) {
+    note_ = note;
+    if (noteLabel_ != nullptr) {
+        noteLabel_->setText(note_);
+        noteLabel_->setVisible(!note_.isEmpty());
+    }
+}
+
+void QtSettingsWindow::build() {
+    model_ = std::make_unique<SettingsViewModel>(controller_);
+
+    window_ = new QWidget();
+    window_->setObjectName(QStringLiteral("settingsWindow"));
+    window_->setWindowTitle(text(SettingsText::windowTitle));
+    window_->setFixedSize(side, side);
+    auto* frame = new QVBoxLayout(window_);
+    frame->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(window_);
+    scroll->setObjectName(QStringLiteral("settingsScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    frame->addWidget(scroll);
+
+    auto* content = new QWidget(scroll);
+    content->setObjectName(QStringLiteral("settingsContent"));
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(28, 28, 28, 28);
+    column->setSpacing(22);
+    column->addWidget(buildHeader());
+    column->addLayout(buildPresets());
+    column->addWidget(buildFocusBox());
+    auto* divider = new QFrame(content);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Sunken);
+    column->addWidget(divider);
+    column->addWidget(style::label(text(SettingsText::footer), style::Text::caption, true));
+    column->addStretch(1);
+    scroll->setWidget(content);
+
+    shortcut(window_, "Ctrl+,", [this] { show(); });
+    shortcut(window_, "Ctrl+Q", [this] {
+        hooks_.quit();
+    })->setObjectName(QStringLiteral("quitAction"));
+
+    subscription_ = model_->observe([this] { redraw(); });
+    redraw();
+
+    // Centred once; afterwards the window stays where the user puts it.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        window_->move(screen->availableGeometry().center() - window_->rect().center());
+    }
+}
+
+QWidget* QtSettingsWindow::buildHeader() {
+    auto* header = new QWidget();
+    auto* lines = new QVBoxLayout(header);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->setSpacing(6);
+    lines->addWidget(style::label(text(SettingsText::headline), style::Text::largeTitle, false));
+    lines->addWidget(style::label(text(SettingsText::tagline), style::Text::body, true));
+    noteLabel_ = style::label(note_, style::Text::callout, false);
+    noteLabel_->setObjectName(QStringLiteral("trayNote"));
+    noteLabel_->setVisible(!note_.isEmpty());
+    lines->addWidget(noteLabel_);
+    return header;
+}
+
+QVBoxLayout* QtSettingsWindow::buildPresets() {
+    presets_ = new QVBoxLayout();
+    presets_->setSpacing(12);
+
+    auto* title = new QHBoxLayout();
+    title->addWidget(style::label(text(SettingsText::presetsTitle), style::Text::headline, false));
+    title->addStretch(1);
+    count_ = style::label(QString(), style::Text::body, true);
+    count_->setObjectName(QStringLiteral("presetCount"));
+    count_->setWordWrap(false);
+    title->addWidget(count_);
+    presets_->addLayout(title);
+
+    // The preset rows go between the title and the free slots.
+    const QIcon plus = style::symbol(style::Symbol::plusCircle, style::accent());
+    for (int i = 0; i < static_cast<int>(PresetCollection::limit); ++i) {
+        auto* slot = new QtFreeSlotButton();
+        slot->setObjectName(QStringLiteral("freeSlot"));
+        slot->setIcon(plus);
+        QObject::connect(slot, &QAbstractButton::clicked, slot, [this] { model_->create(); });
+        slot->hide();
+        presets_->addWidget(slot);
+        freeSlots_.push_back(slot);
+    }
+
+    progress_ = new QWidget();
+    progress_->setObjectName(QStringLiteral("progressRow"));
+    auto* progressLine = new QHBoxLayout(progress_);
+    progressLine->setContentsMargins(0, 0, 0, 0);
+    auto* spinner = new QProgressBar(progress_);
+    spinner->setRange(0, 0); // no steps to count: it only shows that work goes on
+    spinner->setTextVisible(false);
+    spinner->setFixedSize(64, 8);
+    auto* switching = style::label(text(SettingsText::switching), style::Text::body, true);
+    switching->setWordWrap(false);
+    spinner->setAccessibleName(switching->text());
+    progressLine->addWidget(spinner);
+    progressLine->addWidget(switching);
+    progressLine->addStretch(1);
+    progress_->hide();
+    presets_->addWidget(progress_);
+
+    status_ = style::label(QString(), style::Text::caption, true);
+    status_->setObjectName(QStringLiteral("statusLine"));
+    status_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    status_->hide();
+    presets_->addWidget(status_);
+    return presets_;
+}
+
+QWidget* QtSettingsWindow::buildFocusBox() {
+    auto* box = new QGroupBox();
+    box->setObjectName(QStringLiteral("focusBox"));
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(8 + 6, 8 + 6, 8 + 6, 8 + 6);
+    column->setSpacing(8);
+
+    auto* title = new QHBoxLayout();
+    title->setSpacing(6);
+    const QFont headline = style::font(style::Text::headline);
+    const int moonSize = QFontMetrics(headline).height();
+    auto* moon = new QLabel();
+    moon->setPixmap(style::symbol(style::Symbol::moon, style::accent()).pixmap(moonSize, moonSize));
+    title->addWidget(moon);
+    title->addWidget(style::label(text(SettingsText::focusTitle), style::Text::headline, false), 1);
+    column->addLayout(title);
+
+    column->addWidget(
+        style::label(text(SettingsText::focusExplanation), style::Text::callout, true));
+    column->addWidget(style::label(text(SettingsText::focusRestore), style::Text::caption, true));
+    openFocus_ = new QPushButton(text(SettingsText::openFocusSettings));
+    openFocus_->setObjectName(QStringLiteral("openFocusSettings"));
+    openFocus_->setAutoDefault(false);
+    QObject::connect(openFocus_, &QPushButton::clicked, openFocus_, [this] {
+        if (hooks_.openFocusSettings) {
+            hooks_.openFocusSettings();
+        }
+    });
+    column->addWidget(openFocus_, 0, Qt::AlignLeft);
+    column->addWidget(style::label(text(SettingsText::focusShortcuts), style::Text::caption, true));
+    return box;
+}
+
+void QtSettingsWindow::redraw() {
+    // Opening the editor reads the displays, which tells the observers again.
+    if (redrawing_) {
+        redrawAgain_ = true;
+        return;
+    }
+    redrawing_ = true;
+    do {
+        redrawAgain_ = false;
+        const SettingsContent content = model_->content();
+        if (content == drawn_) {
+            continue;
+        }
+        drawRows(content);
+        drawAlerts(content);
+        drawEditor(content.editorShown);
+        drawn_ = content;
+    } while (redrawAgain_);
+    redrawing_ = false;
+}
+
+void QtSettingsWindow::drawRows(const SettingsContent& content) {
+    count_->setText(QString::fromStdString(content.countLabel));
+    const bool sameRows = rows_.size() == content.rows.size();
+    while (rows_.size() > content.rows.size()) {
+        // Later: the row may be running the action that removed its preset.
+        rows_.back()->hide();
+        rows_.back()->deleteLater();
+        rows_.pop_back();
+    }
+    while (rows_.size() < content.rows.size()) {
+        auto* row = new QtPresetRow({[this](const Uuid& id) { model_->apply(id); },
+                                     [this](const Uuid& id) { model_->edit(id); },
+                                     [this](const Uuid& id) { model_->askToDelete(id); }});
+        presets_->insertWidget(1 + static_cast<int>(rows_.size()), row);
+        row->show(); // now, not a turn of the loop later
+        rows_.push_back(row);
+    }
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        rows_[i]->setContent(content.rows[i]);
+    }
+    for (std::size_t i = 0; i < freeSlots_.size(); ++i) {
+        auto* slot = freeSlots_[i];
+        if (i < content.freeSlots.size()) {
+            const QString label = QString::fromStdString(content.freeSlots[i].label);
+            slot->setText(label);
+            slot->setAccessibleName(label);
+            slot->setEnabled(content.freeSlots[i].enabled);
+            slot->show();
+        } else {
+            slot->hide();
+        }
+    }
+    progress_->setVisible(content.progress.has_value());
+    status_->setText(content.statusLine ? QString::fromStdString(*content.statusLine) : QString());
+    status_->setVisible(content.statusLine.has_value());
+    if (!sameRows) {
+        orderTabs();
+    }
+}
+
+void QtSettingsWindow::orderTabs() {
+    // The rows are made after the controls below them; Tab goes down the window.
+    std::vector<QWidget*> order;
+    for (auto* row : rows_) {
+        order.push_back(row->applyButton());
+        order.push_back(row->manageButton());
+    }
+    order.insert(order.end(), freeSlots_.begin(), freeSlots_.end());
+    order.push_back(status_);
+    order.push_back(openFocus_);
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        QWidget::setTabOrder(order[i - 1], order[i]);
+    }
+}
+
+void QtSettingsWindow::drawAlerts(const SettingsContent& content) {
+    if (!content.deleteConfirmation && deleteBox_) {
+        dismissQuietly(deleteBox_);
+        deleteBox_ = nullptr;
+    }
+    if (!content.errorAlert && errorBox_) {
+        dismissQuietly(errorBox_);
+        errorBox_ = nullptr;
+    }
+    if (content.deleteConfirmation && !deleteBox_) {
+        deleteBox_ = askToDelete(window_, *content.deleteConfirmation, [this](bool confirmed) {
+            deleteBox_ = nullptr;
+            confirmed ? model_->confirmDelete() : model_->cancelDelete();
+        });
+    }
+    if (content.errorAlert && !errorBox_) {
+        errorBox_ = showError(window_, *content.errorAlert, [this] {
+            errorBox_ = nullptr;
+            model_->dismissError();
+        });
+    }
+}
+
+void QtSettingsWindow::drawEditor(bool shown) {
+    if (!shown && editor_) {
+        // Later: the editor may be running the save or cancel that closed it.
+        editor_->hide();
+        editor_->deleteLater();
+        editor_ = nullptr;
+        window_->activateWindow();
+    }
+    if (shown && !editor_) {
+        auto model = model_->makeEditor();
+        if (!model) {
+            return;
+        }
+        editor_ = new QtPresetEditor(std::move(model), window_);
+        editor_->open();
+    }
+}
+
+} // namespace orvane

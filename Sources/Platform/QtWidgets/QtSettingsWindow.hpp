@@ -1,0 +1,96 @@
+#pragma once
+
+#include "Orvane/PresetController.hpp"
+#include "Orvane/SettingsViewModel.hpp"
+#include "Orvane/ShellPorts.hpp"
+#include "Platform/QtWidgets/QtPresetEditor.hpp"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QLabel;
+
+class QPushButton;
+class QVBoxLayout;
+class QWidget;
+
+namespace orvane {
+
+class QtFreeSlotButton;
+class QtPresetRow;
+
+// The Settings window: one per process, built on the first show (640 × 640, not resizable,
+// titled "Orvane", centred once) and only hidden when closed, so its place and its view's
+// state survive until the next show. It draws SettingsViewModel's content after every change
+// and hands every control to it; the preset editor opens over it as a window-modal sheet, the
+// error alert and the delete question as window-modal message boxes.
+//
+// While it is active its keys of the application menu work: Ctrl+, shows it, Ctrl+Q asks to
+// quit.
+class QtSettingsWindow final : public SettingsWindow {
+public:
+    struct Hooks {
+        // Asks to end the application (Ctrl+Q).
+        std::function<void()> quit;
+        // "Open Focus Settings…".
+        std::function<void()> openFocusSettings;
+    };
+
+    static constexpr int side = 640;
+
+    // `controller` must outlive the window.
+    QtSettingsWindow(PresetController& controller, Hooks hooks);
+    ~QtSettingsWindow() override;
+    QtSettingsWindow(const QtSettingsWindow&) = delete;
+    QtSettingsWindow& operator=(const QtSettingsWindow&) = delete;
+
+    void show() override;
+    // A note under the header (how to get the tray icon); empty hides it.
+    void setNote(const QString& note);
+
+    // For tests: the window (null before the first show), its view model and the open editor.
+    QWidget* window() const { return window_; }
+    SettingsViewModel* model() const { return model_.get(); }
+    QtPresetEditor* editor() const { return editor_; }
+
+private:
+    void build();
+    QWidget* buildHeader();
+    QVBoxLayout* buildPresets();
+    QWidget* buildFocusBox();
+    void redraw();
+    void drawRows(const SettingsContent& content);
+    void drawAlerts(const SettingsContent& content);
+    void drawEditor(bool shown);
+    void orderTabs();
+
+    PresetController& controller_;
+    Hooks hooks_;
+    QString note_;
+    std::unique_ptr<SettingsViewModel> model_;
+    SettingsViewModel::Observers::Subscription subscription_;
+    std::optional<SettingsContent> drawn_;
+    bool redrawing_ = false;
+    bool redrawAgain_ = false;
+
+    QPointer<QWidget> window_;
+    QLabel* noteLabel_ = nullptr;
+    QLabel* count_ = nullptr;
+    QVBoxLayout* presets_ = nullptr;
+    std::vector<QtPresetRow*> rows_;
+    std::vector<QtFreeSlotButton*> freeSlots_;
+    QWidget* progress_ = nullptr;
+    QLabel* status_ = nullptr;
+    QPushButton* openFocus_ = nullptr;
+    QPointer<QtPresetEditor> editor_;
+    QPointer<QMessageBox> errorBox_;
+    QPointer<QMessageBox> deleteBox_;
+};
+
+} // namespace orvane
