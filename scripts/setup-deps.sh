@@ -14,6 +14,7 @@ packages=(
   dbus-daemon dbus-x11
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils xcvt xauth python3 time git binutils
   x11-utils xdotool python3-dbusmock python3-dbus trayer imagemagick libglib2.0-bin systemd
+  mutter libsystemd-dev
 )
 
 missing=()
@@ -71,6 +72,7 @@ xwininfo x11-utils
 xdotool xdotool
 gdbus libglib2.0-bin
 busctl systemd
+mutter mutter
 trayer trayer
 import imagemagick
 convert imagemagick
