@@ -249,7 +249,7 @@ DisplayResult MutterBus::connect() {
     const int r = sd_bus_open_user(&bus_);
     if (r < 0) {
         bus_ = nullptr;
-        log_.error(std::string("Could not connect to the session bus: ") + std::strerror(-r));
+        lastConnectError_ = r;
         return failure::noBus;
     }
     sd_bus_set_method_call_timeout(bus_, callTimeoutMicroseconds);
@@ -319,8 +319,17 @@ bool MutterBus::compositorPresent() {
     return r >= 0 && owned != 0;
 }
 
+DisplayResult MutterBus::connectForCall() {
+    const DisplayResult result = connect();
+    if (result != 0) {
+        log_.error(std::string("Could not connect to the session bus: ") +
+                   std::strerror(-lastConnectError_));
+    }
+    return result;
+}
+
 DisplayResult MutterBus::currentState(State& state) {
-    if (const DisplayResult result = connect(); result != 0) {
+    if (const DisplayResult result = connectForCall(); result != 0) {
         return result;
     }
     BusError error;
@@ -341,7 +350,7 @@ DisplayResult MutterBus::currentState(State& state) {
 }
 
 DisplayResult MutterBus::apply(const ApplyRequest& request) {
-    if (const DisplayResult result = connect(); result != 0) {
+    if (const DisplayResult result = connectForCall(); result != 0) {
         return result;
     }
     Message call;

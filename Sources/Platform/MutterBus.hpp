@@ -27,7 +27,7 @@ public:
     MutterBus& operator=(const MutterBus&) = delete;
 
     // Whether somebody owns the interface's name on the session bus now; false also when there
-    // is no session bus.
+    // is no session bus. A question, not a call that fails: nothing goes to the log.
     bool compositorPresent();
     // GetCurrentState, read into `state`.
     DisplayResult currentState(State& state);
@@ -35,7 +35,9 @@ public:
     DisplayResult apply(const ApplyRequest& request);
 
 private:
+    // Opens the bus when there is no open connection; connectForCall also logs a failure.
     DisplayResult connect();
+    DisplayResult connectForCall();
     void disconnect();
     // The number for a failed call: `error` is sd-bus's negative errno, `name` the D-Bus error's
     // name when the peer answered with one.
@@ -43,6 +45,7 @@ private:
 
     ErrorLog& log_;
     sd_bus* bus_ = nullptr;
+    int lastConnectError_ = 0;
 };
 
 } // namespace orvane::mutter
