@@ -9,6 +9,7 @@
 #include <iterator>
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace orvane {
@@ -30,15 +31,18 @@ public:
         : defaults_(defaults), bus_(log), edid_(std::move(edid)) {}
 
     bool available() {
-        if (!bus_.compositorPresent()) {
+        if (!bus_.compositorPresent() || refresh() != 0) {
             return false;
         }
-        return refresh() == 0;
+        // Asked when Orvane starts, right before its first listing: that one need not read again.
+        freshForCount_ = true;
+        return true;
     }
 
     DisplayResult list(std::uint32_t capacity, DisplayNumber* list, std::uint32_t& count) {
         const bool countOnly = list == nullptr || capacity == 0;
-        if (countOnly || !freshForList_) {
+        const bool fresh = countOnly ? std::exchange(freshForCount_, false) : freshForList_;
+        if (!fresh || !listed_) {
             if (const DisplayResult result = refresh(); result != 0) {
                 return result;
             }
@@ -113,6 +117,7 @@ public:
 private:
     DisplayResult refresh() {
         freshForList_ = false;
+        freshForCount_ = false;
         mutter::State state;
         if (const DisplayResult result = bus_.currentState(state); result != 0) {
             listed_.reset();
@@ -133,6 +138,8 @@ private:
             }
         }
         listed_.reset();
+        freshForList_ = false;
+        freshForCount_ = false;
         return result;
     }
 
@@ -205,6 +212,7 @@ private:
     mutter::EdidSource edid_;
     std::optional<std::vector<mutter::Listed>> listed_;
     bool freshForList_ = false;
+    bool freshForCount_ = false;
     ConfigurationHandle lastHandle_ = 0;
     std::map<ConfigurationHandle, std::vector<std::pair<DisplayNumber, bool>>> pending_;
 };
