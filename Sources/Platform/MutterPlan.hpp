@@ -25,9 +25,8 @@ inline constexpr std::int32_t lastMonitor = -26;          // nothing would be le
 inline constexpr std::int32_t unknownTransaction = -27;   // no such open configuration
 inline constexpr std::int32_t configurationRefused = -28; // ApplyMonitorsConfig answered an error
 inline constexpr std::int32_t stateNotSaved = -29; // the place to come back to could not be stored
-inline constexpr std::int32_t unexpectedReply =
-    -30;                                          // a reply of another shape than the interface's
-inline constexpr std::int32_t callFailed = -31;   // any other D-Bus error of a call
+inline constexpr std::int32_t unexpectedReply = -30; // a reply not of the interface's shape
+inline constexpr std::int32_t callFailed = -31;      // any other D-Bus error of a call
 inline constexpr std::int32_t stateChanged = -32; // the layout changed between reading and applying
 } // namespace failure
 
