@@ -3,11 +3,18 @@
 #include "Platform/MutterPlan.hpp"
 
 #include "support/MutterRig.hpp"
+#include "support/Processes.hpp"
 #include "support/RecordingPorts.hpp"
+#include "support/TemporaryFiles.hpp"
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <chrono>
 #include <memory>
+#include <regex>
+#include <thread>
 
 namespace orvane {
 namespace {
@@ -94,6 +101,38 @@ TEST(MutterDisplays, ARefusedLayoutIsAnErrorNumberWithTheCompositorsTextInTheLog
     mutter::ApplyRequest stale{state.serial + 100, mutter::methodTemporary, {}};
     stale.logicalMonitors.push_back({0, 0, 1.0, 0, true, {{"Meta-0", "1920x1080@60.000"}}});
     EXPECT_EQ(bus.apply(stale), mutter::failure::stateChanged);
+}
+
+// The command line with the compositor killed under it while the monitor is dark: one sentence,
+// an ordinary exit.
+TEST(MutterDisplays, KillingTheCompositorUnderACycleTestEndsItWithASentence) {
+    test::TemporaryHome home;
+    auto mutter = startMutter(2);
+    ASSERT_TRUE(mutter);
+    const std::string orvane = test::binaryDir() + "/Sources/Orvane";
+    const std::map<std::string, std::string> environment{
+        {"DBUS_SESSION_BUS_ADDRESS", mutter->address()}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
+    const test::Finished listed =
+        test::run({"bash", test::sourceDir() + "/scripts/display-uuids.sh", orvane}, environment);
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    const std::string number = std::to_string(mutter::numberFor("Meta-1", {}));
+    const auto at = listed.out.find(number + "\t");
+    ASSERT_NE(at, std::string::npos) << listed.out;
+    const std::string uuid = listed.out.substr(at + number.size() + 1, 36);
+
+    test::Child cycle({orvane, "--test-cycle", uuid}, environment);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (mutter->state().logicalMonitorOf("Meta-1") != nullptr &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    cycle.signal(SIGSTOP);
+    mutter->killCompositor();
+    cycle.signal(SIGCONT);
+    const test::Finished ended = cycle.wait();
+    EXPECT_EQ(ended.signal, 0);
+    EXPECT_EQ(ended.exitCode, 1);
+    EXPECT_TRUE(std::regex_match(ended.err, std::regex("[^\n]+\\.\n"))) << ended.err;
 }
 
 } // namespace
