@@ -145,6 +145,9 @@ SwitchPlan switchOff(const State& state, const Monitor& monitor, const LogicalMo
                 shiftBeyond(layout, true, gone.right(), -gone.extent.width);
             } else {
                 shiftBeyond(layout, false, gone.bottom(), -gone.extent.height);
+                if (plan.remember) {
+                    plan.remember->closedUpwards = true;
+                }
             }
         }
     }
@@ -218,10 +221,10 @@ SwitchPlan switchOn(const State& state, const Monitor& monitor,
     if (restoring && !joined) {
         if (std::any_of(layout.begin(), layout.end(),
                         [&](const Placed& other) { return overlaps(other, placed); })) {
-            if (inRow(layout, placed)) {
-                shiftBeyond(layout, true, placed.config.x, placed.extent.width);
-            } else {
+            if (remembered->closedUpwards) {
                 shiftBeyond(layout, false, placed.config.y, placed.extent.height);
+            } else {
+                shiftBeyond(layout, true, placed.config.x, placed.extent.width);
             }
         }
     }
@@ -253,7 +256,8 @@ nlohmann::json RememberedMonitor::toJson() const {
             {"scale", scale},
             {"transform", transform},
             {"primary", primary},
-            {"mirrored", mirrored}};
+            {"mirrored", mirrored},
+            {"closedUpwards", closedUpwards}};
 }
 
 std::optional<RememberedMonitor> RememberedMonitor::fromJson(const nlohmann::json& json) {
@@ -271,8 +275,10 @@ std::optional<RememberedMonitor> RememberedMonitor::fromJson(const nlohmann::jso
         place.transform = json.at("transform").get<std::uint32_t>();
         place.primary = json.at("primary").get<bool>();
         place.mirrored = json.at("mirrored").get<bool>();
+        place.closedUpwards = json.at("closedUpwards").get<bool>();
         if (!json.at("primary").is_boolean() || !json.at("mirrored").is_boolean() ||
-            place.width <= 0 || place.height <= 0 || !(place.scale > 0) || place.transform > 7) {
+            !json.at("closedUpwards").is_boolean() || place.width <= 0 || place.height <= 0 ||
+            !(place.scale > 0) || place.transform > 7) {
             return std::nullopt;
         }
         return place;

@@ -43,6 +43,9 @@ struct RememberedMonitor {
     bool primary = false;
     // It showed the same picture as another monitor.
     bool mirrored = false;
+    // The hole it left was closed by moving the monitors below it up (else: those to its right
+    // to the left); switching it on opens it again the same way.
+    bool closedUpwards = false;
 
     nlohmann::json toJson() const;
     // No value when `json` is not an object of this shape.

@@ -60,10 +60,25 @@ std::string describe(const std::vector<LogicalMonitor>& layout) {
     return text;
 }
 
+// The three monitors of three-side-by-side stacked from top to bottom.
+State stacked() {
+    State state = recordedMutterState("three-side-by-side");
+    std::int32_t y = 0;
+    for (LogicalMonitor& logical : state.logicalMonitors) {
+        logical.x = 0;
+        logical.y = y;
+        y += extentOf(state, logical).height;
+    }
+    return state;
+}
+
 TEST(MutterPlan, EveryMonitorSwitchedOffComesBackWhereAndAsItWas) {
+    std::vector<std::pair<std::string, State>> states{{"stacked", stacked()}};
     for (const std::string fixture : {"three-side-by-side", "mirrored-pair", "scale-2", "rotated",
                                       "no-serial", "two-identical", "one-switched-off"}) {
-        const State before = recordedMutterState(fixture);
+        states.emplace_back(fixture, recordedMutterState(fixture));
+    }
+    for (const auto& [fixture, before] : states) {
         for (const LogicalMonitor& logical : before.logicalMonitors) {
             for (const std::string& connector : logical.monitors) {
                 SCOPED_TRACE(fixture + " " + connector);
@@ -186,7 +201,7 @@ TEST(MutterPlan, RefusesWhatCannotBeDoneAndDoesNothingWhenNothingChanges) {
 }
 
 TEST(MutterPlan, RememberedPlacesReadBackAndRejectOtherShapes) {
-    const RememberedMonitor place{2560, 1440, 59.951, -1280, 200, 1.25, 3, true};
+    const RememberedMonitor place{2560, 1440, 59.951, -1280, 200, 1.25, 3, true, false, true};
     EXPECT_EQ(RememberedMonitor::fromJson(place.toJson()), place);
     const auto valid = place.toJson();
     for (const auto& [key, value] :
@@ -196,6 +211,7 @@ TEST(MutterPlan, RememberedPlacesReadBackAndRejectOtherShapes) {
                                                              {"transform", 8},
                                                              {"primary", 1},
                                                              {"mirrored", "no"},
+                                                             {"closedUpwards", 0},
                                                              {"x", nullptr}}) {
         SCOPED_TRACE(key);
         auto broken = valid;
