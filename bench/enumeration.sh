@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Times one display enumeration by `Orvane --list` (the whole process) against `xrandr --query`
-# and `xrandr --listmonitors` on the same dummy Xorg, at 3 and at 16 lit outputs, and prints the
-# ratios, and the ratios of their peak resident memory. The target: `Orvane --list` no slower
-# than `xrandr --query`. Not a pass/fail test.
+# Times one display enumeration by `Orvane --list` (the whole process) against the display
+# server's own tools on the same server, at 3 and at 16 lit monitors, and prints the ratios, and
+# the ratios of their peak resident memory:
+#   - on the dummy Xorg, against `xrandr --query` and `xrandr --listmonitors`;
+#   - on GNOME's compositor headless (virtual monitors), against
+#     `gdbus call … GetCurrentState`, the one call Orvane's listing makes there too.
+# The target: `Orvane --list` no slower than `xrandr --query`, nor than gdbus. Not a pass/fail
+# test.
 #     bench/enumeration.sh [RUNS]        (builds nothing: run scripts/build.sh release first)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -11,24 +15,29 @@ orvane=${ORVANE:-$root/build/Sources/Orvane}
 [ -x "$orvane" ] || { echo "Build Orvane first: scripts/build.sh release" >&2; exit 1; }
 # shellcheck source=scripts/xorg-dummy.sh
 source "$root/scripts/xorg-dummy.sh"
+# shellcheck source=scripts/mutter-headless.sh
+source "$root/scripts/mutter-headless.sh"
 home=$(mktemp -d)
-trap 'xorg_dummy_stop; rm -rf "$home"' EXIT
+mutter_dir=$home/mutter
+trap 'xorg_dummy_stop; mutter_headless_stop "$mutter_dir"; rm -rf "$home"' EXIT
 
-for lit in 3 16; do
-    modes=()
-    for ((i = 0; i < lit; i++)); do modes+=(1024x768@60); done
-    xorg_dummy_start "$lit" "${modes[@]}" >/dev/null
-    HOME=$home XDG_CONFIG_HOME=$home/.config python3 - "$runs" "$lit" "$orvane" <<'PY'
+# measure LABEL NAME ARGV… [-- NAME ARGV…]…: the first command against each of the others.
+measure() {
+    HOME=$home XDG_CONFIG_HOME=$home/.config python3 - "$runs" "$@" <<'PY'
 import statistics, subprocess, sys, tempfile, time
-runs, lit, orvane = int(sys.argv[1]), sys.argv[2], sys.argv[3]
-commands = {
-    "Orvane --list": [orvane, "--list"],
-    "xrandr --query": ["xrandr", "--query"],
-    "xrandr --listmonitors": ["xrandr", "--listmonitors"],
-}
+runs, label = int(sys.argv[1]), sys.argv[2]
+commands, current = {}, None
+for word in sys.argv[3:]:
+    if current is None:
+        current = word
+        commands[current] = []
+    elif word == "--":
+        current = None
+    else:
+        commands[current].append(word)
 times = {name: [] for name in commands}
 for _ in range(runs):
-    # Interleaved, so that the machine's load falls on all three alike.
+    # Interleaved, so that the machine's load falls on all of them alike.
     for name, argv in commands.items():
         start = time.perf_counter()
         done = subprocess.run(argv, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
@@ -36,12 +45,12 @@ for _ in range(runs):
         if done.returncode != 0:
             sys.exit(f"{name} failed: {done.stderr.decode()}")
 median = {name: statistics.median(values) * 1000 for name, values in times.items()}
-print(f"{lit} lit outputs, median of {runs} runs:")
+print(f"{label}, median of {runs} runs:")
 for name, ms in median.items():
-    print(f"  {name:24} {ms:7.2f} ms")
-base = median["Orvane --list"]
-print(f"  ratio Orvane --list / xrandr --query       {base / median['xrandr --query']:.2f}")
-print(f"  ratio Orvane --list / xrandr --listmonitors {base / median['xrandr --listmonitors']:.2f}")
+    print(f"  {name:28} {ms:7.2f} ms")
+first, *others = commands
+for other in others:
+    print(f"  ratio {first} / {other:28} {median[first] / median[other]:.2f}")
 
 # Peak resident memory, through GNU time: a child of this interpreter would count the
 # interpreter's own memory, which it has until it runs the command.
@@ -52,8 +61,30 @@ def peak(argv):
         return int(out.read().split()[-1])
 memory = {name: statistics.median(peak(argv) for _ in range(10)) for name, argv in commands.items()}
 for name, kib in memory.items():
-    print(f"  {name:24} {kib / 1024:7.2f} MiB peak resident")
-print(f"  memory ratio Orvane --list / xrandr --query       {memory['Orvane --list'] / memory['xrandr --query']:.2f}")
+    print(f"  {name:28} {kib / 1024:7.2f} MiB peak resident")
+for other in others:
+    print(f"  memory ratio {first} / {other:28} {memory[first] / memory[other]:.2f}")
 PY
+}
+
+for lit in 3 16; do
+    modes=()
+    for ((i = 0; i < lit; i++)); do modes+=(1024x768@60); done
+    xorg_dummy_start "$lit" "${modes[@]}" >/dev/null
+    measure "X11: $lit lit outputs" "Orvane --list" "$orvane" --list -- \
+        "xrandr --query" xrandr --query -- "xrandr --listmonitors" xrandr --listmonitors
     xorg_dummy_stop
+done
+
+for lit in 3 16; do
+    modes=()
+    for ((i = 0; i < lit; i++)); do modes+=(1024x768); done
+    mutter_headless_start "$mutter_dir" "$lit" "${modes[@]}" >/dev/null
+    # The session bus and nothing else: Orvane must choose GNOME's interface on its own.
+    DISPLAY='' WAYLAND_DISPLAY='' measure "GNOME: $lit virtual monitors" \
+        "Orvane --list" "$orvane" --list -- \
+        "gdbus call GetCurrentState" gdbus call --session --dest org.gnome.Mutter.DisplayConfig \
+        --object-path /org/gnome/Mutter/DisplayConfig \
+        --method org.gnome.Mutter.DisplayConfig.GetCurrentState
+    mutter_headless_stop "$mutter_dir"
 done

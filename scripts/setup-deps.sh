@@ -16,6 +16,7 @@ packages=(
   x11-utils xdotool python3-dbusmock python3-dbus trayer imagemagick libglib2.0-bin systemd
   dpkg-dev apt file gzip appstream desktop-file-utils man-db groff-base
   fonts-dejavu-core fonts-noto-color-emoji
+  mutter libsystemd-dev
 )
 
 missing=()
@@ -88,6 +89,7 @@ xwininfo x11-utils
 xdotool xdotool
 gdbus libglib2.0-bin
 busctl systemd
+mutter mutter
 trayer trayer
 import imagemagick
 convert imagemagick

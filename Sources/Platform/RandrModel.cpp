@@ -3,8 +3,7 @@
 #include <cmath>
 
 #include "Platform/Edid.hpp"
-
-#include <uuid/uuid.h>
+#include "Platform/MonitorIdentity.hpp"
 
 #include <algorithm>
 #include <array>
@@ -12,20 +11,6 @@
 
 namespace orvane::randr {
 namespace {
-
-// The namespace of Orvane's monitor UUIDs (itself a random UUID, fixed for good).
-constexpr std::array<std::uint8_t, 16> monitorNamespace{
-    0x5B, 0x0E, 0x6F, 0x1C, 0x93, 0x2A, 0x4D, 0x71, 0xA8, 0x36, 0xC4, 0x02, 0x7E, 0x95, 0xD1, 0x48};
-
-std::string nameBasedUuid(const std::string& name) {
-    uuid_t ns;
-    std::copy(monitorNamespace.begin(), monitorNamespace.end(), std::begin(ns));
-    uuid_t out;
-    uuid_generate_sha1(out, ns, name.data(), name.size());
-    char text[37];
-    uuid_unparse_upper(out, text);
-    return std::string(text, 36);
-}
 
 bool startsWithNoCase(const std::string& text, const std::string& prefix) {
     if (text.size() < prefix.size()) {
@@ -61,13 +46,8 @@ const Mode* Snapshot::mode(Xid id) const {
 }
 
 std::map<Xid, OutputIdentity> identify(const Snapshot& snapshot) {
-    struct Seen {
-        Xid id;
-        std::string connector;
-        std::optional<Edid> edid;
-    };
-    std::vector<Seen> seen;
-    std::map<std::string, int> serialIdentities;
+    std::vector<Xid> ids;
+    std::vector<monitor_identity::Facts> facts;
     for (const Output& output : snapshot.outputs) {
         if (!isListed(snapshot, output)) {
             continue;
@@ -76,25 +56,13 @@ std::map<Xid, OutputIdentity> identify(const Snapshot& snapshot) {
         if (output.edid) {
             edid = Edid::parse(*output.edid);
         }
-        if (edid && edid->hasSerial()) {
-            ++serialIdentities[edid->identity()];
-        }
-        seen.push_back({output.id, output.name, std::move(edid)});
+        ids.push_back(output.id);
+        facts.push_back({output.name, std::move(edid)});
     }
-
+    const auto uuids = monitor_identity::uuids(facts);
     std::map<Xid, OutputIdentity> identities;
-    for (const Seen& entry : seen) {
-        std::string key;
-        if (!entry.edid) {
-            key = "connector:" + entry.connector;
-        } else if (entry.edid->hasSerial() && serialIdentities[entry.edid->identity()] == 1) {
-            key = "edid:" + entry.edid->identity();
-        } else {
-            key = "edid:" + entry.edid->identity() + "@" + entry.connector;
-        }
-        std::string name = entry.edid && !entry.edid->monitorName.empty() ? entry.edid->monitorName
-                                                                          : entry.connector;
-        identities[entry.id] = {nameBasedUuid(key), std::move(name)};
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        identities[ids[i]] = {uuids[i], monitor_identity::name(facts[i])};
     }
     return identities;
 }

@@ -101,7 +101,8 @@ struct OutputIdentity {
     friend bool operator==(const OutputIdentity&, const OutputIdentity&) = default;
 };
 
-// Identities of all listed outputs (isListed).
+// Identities of all listed outputs (isListed), by the rule every display server's adapter
+// shares (monitor_identity::uuids):
 //
 // The UUID is name-based (SHA-1, in Orvane's own namespace) on the EDID's maker, product,
 // binary serial and serial text. The connector name is mixed in when the EDID cannot identify

@@ -34,6 +34,30 @@ TEST(QtAboutPanel, ShowsNameVersionBuildCreditsAndTheLinkAndReusesItsWindow) {
                              "<a href=\"https://orvane.io/\">orvane.io</a>"));
     panel.show(content);
     EXPECT_EQ(panel.dialog(), dialog);
+    EXPECT_TRUE(dialog->findChild<QLabel*>(QStringLiteral("aboutDisplayServer"))->isHidden());
+}
+
+TEST(QtAboutPanel, NamesTheDisplayServerInUseOrSaysWhyThereIsNone) {
+    test::qtTestApplication();
+    const AboutPanel::Content content{"Orvane", "1.1.0",     "1",
+                                      "",       "orvane.io", "https://orvane.io/"};
+    const std::pair<std::string, QString> cases[] = {
+        {"GNOME (Mutter display configuration)",
+         QStringLiteral("Display server: GNOME (Mutter display configuration)")},
+        {"Display controls are unavailable: neither GNOME’s display configuration is on the "
+         "session bus nor an X server is named by DISPLAY.",
+         QStringLiteral("Display controls are unavailable: neither GNOME’s display configuration "
+                        "is on the session bus nor an X server is named by DISPLAY.")},
+    };
+    for (const auto& [server, shown] : cases) {
+        QtAboutPanel panel(server);
+        panel.show(content);
+        auto* label = panel.dialog()->findChild<QLabel*>(QStringLiteral("aboutDisplayServer"));
+        ASSERT_NE(label, nullptr);
+        EXPECT_FALSE(label->isHidden());
+        EXPECT_EQ(label->text(), shown);
+        panel.dialog()->close();
+    }
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "OrvaneCore/FocusBridge.hpp"
 #include "OrvaneCore/PresetRepository.hpp"
 #include "Platform/AutostartLoginItem.hpp"
+#include "Platform/DisplayBackend.hpp"
 #include "Platform/FileDefaultsStore.hpp"
 #include "Platform/Qt/DBusNotificationListener.hpp"
 #include "Platform/Qt/DBusNotificationPoster.hpp"
@@ -26,7 +27,6 @@
 #include "Platform/QtWidgets/TrayHostProbe.hpp"
 #include "Platform/SyslogErrorLog.hpp"
 #include "Platform/TrayHint.hpp"
-#include "Platform/X11Displays.hpp"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -118,12 +118,12 @@ int run(int argc, char** argv) {
 
     QtClock clock;
     FileDefaultsStore defaults(FileDefaultsStore::standardFile());
-    X11Displays x11(defaults);
     SyslogErrorLog log("DisplayManager");
+    DisplayBackend displays(defaults, log);
     DBusNotificationPoster poster;
     PresetController controller(
-        std::make_unique<DisplayManager>(x11.services(), x11.loader(), defaults, log), clock,
-        PresetRepository::standard(), FocusBridge::standard(&poster));
+        std::make_unique<DisplayManager>(displays.services(), displays.loader(), defaults, log),
+        clock, PresetRepository::standard(), FocusBridge::standard(&poster));
     const SharedController shared(controller);
     // Scripts and keyboard shortcuts apply presets over the bus. The interface is there before
     // the event loop first turns, so a call that started this process through activation
@@ -142,7 +142,7 @@ int run(int argc, char** argv) {
     QtApplication application([&] { return delegate->applicationShouldTerminate(); });
     AutostartLoginItem loginItem(executablePath());
     QtDesktopLinks desktopLinks;
-    QtAboutPanel aboutPanel;
+    QtAboutPanel aboutPanel(displays.description());
     // "Open Focus Settings…" leads to where Do Not Disturb is set up: the desktop's
     // notification settings.
     const std::function<void()> openFocusSettings = [&] {

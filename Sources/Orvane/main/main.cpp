@@ -1,11 +1,12 @@
 #include "Orvane/CommandLine.hpp"
 #include "Orvane/DisplayManager.hpp"
 #include "Orvane/TrayModule.hpp"
+#include "OrvaneCore/Errors.hpp"
+#include "Platform/DisplayBackend.hpp"
 #include "Platform/FileDefaultsStore.hpp"
 #include "Platform/ProcProcessList.hpp"
 #include "Platform/SyslogErrorLog.hpp"
 #include "Platform/SystemClock.hpp"
-#include "Platform/X11Displays.hpp"
 
 #include <csignal>
 #include <filesystem>
@@ -120,20 +121,24 @@ int main(int argc, char** argv) {
     SyslogErrorLog log("DisplayManager");
     // Made only by a mode that touches displays, after its arguments were found well-formed.
     std::optional<FileDefaultsStore> defaults;
-    std::unique_ptr<X11Displays> x11;
-    const CommandLineContext context{std::cout,
-                                     std::cerr,
-                                     clock,
-                                     processes,
-                                     [&] {
-                                         if (!x11) {
-                                             defaults.emplace(FileDefaultsStore::standardFile());
-                                             x11 = std::make_unique<X11Displays>(*defaults);
-                                         }
-                                         return std::make_unique<DisplayManager>(
-                                             x11->services(), x11->loader(), *defaults, log);
-                                     },
-                                     [] { return interruptionRequested != 0; }};
+    std::unique_ptr<DisplayBackend> backend;
+    const CommandLineContext context{
+        std::cout,
+        std::cerr,
+        clock,
+        processes,
+        [&] {
+            if (!backend) {
+                defaults.emplace(FileDefaultsStore::standardFile());
+                backend = std::make_unique<DisplayBackend>(*defaults, log);
+            }
+            if (backend->kind() == DisplayBackend::Kind::none) {
+                throw DisplayError(backend->description());
+            }
+            return std::make_unique<DisplayManager>(backend->services(), backend->loader(),
+                                                    *defaults, log);
+        },
+        [] { return interruptionRequested != 0; }};
     if (const auto code = runCommandLine(arguments, context)) {
         return *code;
     }

@@ -10,6 +10,8 @@
 
 namespace orvane {
 
+QtAboutPanel::QtAboutPanel(std::string displayServer) : displayServer_(std::move(displayServer)) {}
+
 QtAboutPanel::~QtAboutPanel() {
     delete dialog_;
 }
@@ -25,7 +27,8 @@ void QtAboutPanel::show(const Content& content) {
                                   QApplication::palette().color(QPalette::WindowText))));
         icon->setAlignment(Qt::AlignHCenter);
         layout->addWidget(icon);
-        for (const char* name : {"aboutName", "aboutVersion", "aboutCredits"}) {
+        for (const char* name :
+             {"aboutName", "aboutVersion", "aboutDisplayServer", "aboutCredits"}) {
             auto* label = new QLabel();
             label->setObjectName(QString::fromLatin1(name));
             label->setAlignment(Qt::AlignHCenter);
@@ -44,6 +47,14 @@ void QtAboutPanel::show(const Content& content) {
         ->setText(QStringLiteral("Version %1 (%2)")
                       .arg(QString::fromStdString(content.version),
                            QString::fromStdString(content.build)));
+    auto* server = dialog_->findChild<QLabel*>(QStringLiteral("aboutDisplayServer"));
+    // A sentence (why display control is unavailable) stands alone; a name is labelled.
+    const QString serverText = QString::fromStdString(displayServer_);
+    server->setText(serverText.endsWith(QLatin1Char('.'))
+                        ? serverText
+                        : QStringLiteral("Display server: %1").arg(serverText));
+    server->setWordWrap(true);
+    server->setVisible(!displayServer_.empty());
     auto* credits = dialog_->findChild<QLabel*>(QStringLiteral("aboutCredits"));
     QString html = QString::fromStdString(content.credits).toHtmlEscaped();
     html.replace(QLatin1Char('\n'), QStringLiteral("<br>"));

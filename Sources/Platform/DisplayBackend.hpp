@@ -1,0 +1,51 @@
+#pragma once
+
+#include "OrvaneCore/DefaultsStore.hpp"
+#include "OrvaneCore/DisplayServices.hpp"
+#include "OrvaneCore/ErrorLog.hpp"
+
+#include <memory>
+#include <string>
+
+namespace orvane {
+
+class MutterDisplays;
+class X11Displays;
+
+// The display services Orvane works with on this desktop, chosen once when it starts:
+// GNOME's display configuration (MutterDisplays) when its name is owned on the session bus and
+// it answers, which covers GNOME on Wayland and GNOME on X11 (where switching through RandR
+// behind the compositor's back would leave its own configuration out of step); otherwise RandR
+// (X11Displays) when $DISPLAY names an X server and the session is not a Wayland one (an X
+// client of another Wayland compositor cannot switch its outputs); otherwise none, with a
+// sentence that says why.
+class DisplayBackend {
+public:
+    enum class Kind { gnome, x11, none };
+
+    DisplayBackend(DefaultsStore& defaults, ErrorLog& log);
+    ~DisplayBackend();
+    DisplayBackend(const DisplayBackend&) = delete;
+    DisplayBackend& operator=(const DisplayBackend&) = delete;
+
+    Kind kind() const { return kind_; }
+    // The display server in use, as the user knows it ("GNOME (Mutter display configuration)",
+    // "X11 (RandR)"); with none, the complete sentence that says why display control is
+    // unavailable.
+    const std::string& description() const { return description_; }
+
+    // With none: services that list no display and a loader that opens nothing, so that the
+    // display manager reports display control as unavailable.
+    DisplayServices& services();
+    LibraryLoader& loader();
+
+private:
+    Kind kind_ = Kind::none;
+    std::string description_;
+    std::unique_ptr<MutterDisplays> gnome_;
+    std::unique_ptr<X11Displays> x11_;
+    std::unique_ptr<DisplayServices> noServices_;
+    std::unique_ptr<LibraryLoader> noLoader_;
+};
+
+} // namespace orvane

@@ -1,0 +1,351 @@
+#include "Platform/MutterDisplays.hpp"
+
+#include "Platform/MutterBus.hpp"
+#include "Platform/MutterPlan.hpp"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace orvane {
+
+namespace failure = mutter::failure;
+
+namespace {
+
+constexpr const char* monitorStatesKey = "gnomeMonitorStates";
+constexpr const char* connectorKey = "connector";
+
+} // namespace
+
+// One bus connection with the last reading of the compositor's state and the open
+// configurations.
+class MutterSession {
+public:
+    MutterSession(DefaultsStore& defaults, ErrorLog& log, mutter::EdidSource edid)
+        : defaults_(defaults), bus_(log), edid_(std::move(edid)) {}
+
+    bool available() {
+        if (!bus_.compositorPresent() || refresh() != 0) {
+            return false;
+        }
+        // Asked when Orvane starts, right before its first listing: that one need not read again.
+        freshForCount_ = true;
+        return true;
+    }
+
+    DisplayResult list(std::uint32_t capacity, DisplayNumber* list, std::uint32_t& count) {
+        const bool countOnly = list == nullptr || capacity == 0;
+        const bool fresh = countOnly ? std::exchange(freshForCount_, false) : freshForList_;
+        if (!fresh || !listed_) {
+            if (const DisplayResult result = refresh(); result != 0) {
+                return result;
+            }
+        }
+        freshForList_ = countOnly;
+        if (countOnly) {
+            count = static_cast<std::uint32_t>(listed_->size());
+            return 0;
+        }
+        count = std::min<std::uint32_t>(capacity, static_cast<std::uint32_t>(listed_->size()));
+        for (std::uint32_t i = 0; i < count; ++i) {
+            list[i] = (*listed_)[i].number;
+        }
+        return 0;
+    }
+
+    const mutter::Listed* find(DisplayNumber display) {
+        if (!listed_ && refresh() != 0) {
+            return nullptr;
+        }
+        const auto found =
+            std::find_if(listed_->begin(), listed_->end(),
+                         [&](const mutter::Listed& m) { return m.number == display; });
+        return found == listed_->end() ? nullptr : &*found;
+    }
+
+    std::vector<Screen> screens() {
+        std::vector<Screen> screens;
+        if (!listed_ && refresh() != 0) {
+            return screens;
+        }
+        for (const mutter::Listed& monitor : *listed_) {
+            if (monitor.active) {
+                screens.push_back({monitor.number, monitor.name});
+            }
+        }
+        return screens;
+    }
+
+    ConfigurationStart begin() {
+        const ConfigurationHandle handle = ++lastHandle_;
+        pending_[handle] = {};
+        return {0, handle};
+    }
+
+    DisplayResult configure(ConfigurationHandle handle, DisplayNumber display, bool enabled) {
+        const auto found = pending_.find(handle);
+        if (found == pending_.end()) {
+            return failure::unknownTransaction;
+        }
+        found->second.emplace_back(display, enabled);
+        return 0;
+    }
+
+    void cancel(ConfigurationHandle handle) { pending_.erase(handle); }
+
+    DisplayResult complete(ConfigurationHandle handle) {
+        const auto found = pending_.find(handle);
+        if (found == pending_.end()) {
+            return failure::unknownTransaction;
+        }
+        const auto changes = std::move(found->second);
+        pending_.erase(found);
+        for (const auto& [display, enabled] : changes) {
+            if (const DisplayResult result = apply(display, enabled); result != 0) {
+                return result;
+            }
+        }
+        return 0;
+    }
+
+private:
+    DisplayResult refresh() {
+        freshForList_ = false;
+        freshForCount_ = false;
+        mutter::State state;
+        if (const DisplayResult result = bus_.currentState(state); result != 0) {
+            listed_.reset();
+            return result;
+        }
+        listed_ = mutter::list(state, edid_);
+        return 0;
+    }
+
+    DisplayResult apply(DisplayNumber display, bool enabled) {
+        DisplayResult result = 0;
+        // A layout is built on one reading; when the compositor changed meanwhile (another
+        // program configured it), it refuses the layout, and one more reading settles it.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            result = applyOnce(display, enabled);
+            if (result != failure::stateChanged) {
+                break;
+            }
+        }
+        listed_.reset();
+        freshForList_ = false;
+        freshForCount_ = false;
+        return result;
+    }
+
+    DisplayResult applyOnce(DisplayNumber display, bool enabled) {
+        mutter::State state;
+        if (const DisplayResult result = bus_.currentState(state); result != 0) {
+            return result;
+        }
+        const auto listed = mutter::list(state, edid_);
+        const auto target = std::find_if(listed.begin(), listed.end(),
+                                         [&](const auto& m) { return m.number == display; });
+        if (target == listed.end()) {
+            return failure::unknownMonitor;
+        }
+        const std::optional<mutter::RememberedMonitor> stored = storedPlace(target->uuid);
+        const mutter::SwitchPlan plan =
+            mutter::planSwitch(state, target->connector, enabled, enabled ? stored : std::nullopt);
+        if (plan.error != 0 || !plan.request) {
+            return plan.error;
+        }
+        // Without it the monitor could not come back where it was: do not switch it off.
+        if (plan.remember && plan.remember != stored &&
+            !tryRemember(target->uuid, target->connector, plan.remember)) {
+            return failure::stateNotSaved;
+        }
+        if (const DisplayResult result = bus_.apply(*plan.request); result != 0) {
+            return result;
+        }
+        if (enabled && stored) {
+            // What is stored now only helps the next switch-off, which stores its own.
+            tryRemember(target->uuid, target->connector, std::nullopt);
+        }
+        return 0;
+    }
+
+    std::optional<mutter::RememberedMonitor> storedPlace(const std::string& uuid) const {
+        const auto stored = defaults_.value(monitorStatesKey);
+        if (!stored || !stored->is_object()) {
+            return std::nullopt;
+        }
+        const auto entry = stored->find(uuid);
+        return entry == stored->end() ? std::nullopt : mutter::RememberedMonitor::fromJson(*entry);
+    }
+
+    // Stores `place` of the monitor on `connector` under `uuid`, or forgets what is stored there
+    // when there is no place.
+    bool tryRemember(const std::string& uuid, const std::string& connector,
+                     const std::optional<mutter::RememberedMonitor>& place) {
+        try {
+            defaults_.update(monitorStatesKey, [&](const std::optional<nlohmann::json>& stored) {
+                nlohmann::json states =
+                    stored && stored->is_object() ? *stored : nlohmann::json::object();
+                if (place) {
+                    nlohmann::json entry = place->toJson();
+                    entry[connectorKey] = connector;
+                    states[uuid] = std::move(entry);
+                } else {
+                    states.erase(uuid);
+                }
+                return states;
+            });
+            return true;
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+
+    DefaultsStore& defaults_;
+    mutter::MutterBus bus_;
+    mutter::EdidSource edid_;
+    std::optional<std::vector<mutter::Listed>> listed_;
+    bool freshForList_ = false;
+    bool freshForCount_ = false;
+    ConfigurationHandle lastHandle_ = 0;
+    std::map<ConfigurationHandle, std::vector<std::pair<DisplayNumber, bool>>> pending_;
+};
+
+namespace {
+
+class MutterServices : public DisplayServices {
+public:
+    explicit MutterServices(std::shared_ptr<MutterSession> session)
+        : session_(std::move(session)) {}
+
+    DisplayResult onlineDisplayList(std::uint32_t capacity, DisplayNumber* list,
+                                    std::uint32_t& count) override {
+        return session_->list(capacity, list, count);
+    }
+    std::optional<std::string> uuid(DisplayNumber display) override {
+        const auto* monitor = session_->find(display);
+        return monitor != nullptr ? std::optional<std::string>(monitor->uuid) : std::nullopt;
+    }
+    bool isBuiltin(DisplayNumber display) override {
+        const auto* monitor = session_->find(display);
+        return monitor != nullptr && monitor->builtin;
+    }
+    bool isActive(DisplayNumber display) override {
+        const auto* monitor = session_->find(display);
+        return monitor != nullptr && monitor->active;
+    }
+    bool isInMirrorSet(DisplayNumber display) override {
+        const auto* monitor = session_->find(display);
+        return monitor != nullptr && monitor->mirrored;
+    }
+    std::int64_t pixelsWide(DisplayNumber display) override {
+        const auto* monitor = session_->find(display);
+        return monitor != nullptr ? monitor->pixelsWide : 0;
+    }
+    std::int64_t pixelsHigh(DisplayNumber display) override {
+        const auto* monitor = session_->find(display);
+        return monitor != nullptr ? monitor->pixelsHigh : 0;
+    }
+    std::vector<Screen> screens() override { return session_->screens(); }
+    ConfigurationStart beginConfiguration() override { return session_->begin(); }
+    void cancelConfiguration(ConfigurationHandle handle) override { session_->cancel(handle); }
+    DisplayResult completeConfiguration(ConfigurationHandle handle, ConfigureOption) override {
+        // Temporary layouts last for the compositor's session whatever the option: Orvane never
+        // writes the user's saved monitor configuration.
+        return session_->complete(handle);
+    }
+
+private:
+    std::shared_ptr<MutterSession> session_;
+};
+
+// The loader of the two functions the display manager binds by name: both are the session's.
+class MutterLoader : public LibraryLoader {
+public:
+    explicit MutterLoader(std::shared_ptr<MutterSession> session) : session_(std::move(session)) {}
+
+    std::optional<LibraryHandle> open(std::string_view path) override {
+        if (path != display_library::path) {
+            return std::nullopt;
+        }
+        return LibraryHandle{1};
+    }
+
+    std::optional<LibrarySymbol> symbol(LibraryHandle library, std::string_view name) override {
+        if (library != 1) {
+            return std::nullopt;
+        }
+        if (name == display_library::configureDisplayEnabled ||
+            name == display_library::configureDisplayEnabledFallback) {
+            return LibrarySymbol{ConfigureDisplayEnabledFunction(
+                [session = session_](ConfigurationHandle handle, DisplayNumber display,
+                                     bool enabled) {
+                    return session->configure(handle, display, enabled);
+                })};
+        }
+        if (name == display_library::getDisplayList ||
+            name == display_library::getDisplayListFallback) {
+            return LibrarySymbol{DisplayListFunction([session = session_](std::uint32_t capacity,
+                                                                          DisplayNumber* list,
+                                                                          std::uint32_t& count) {
+                return session->list(capacity, list, count);
+            })};
+        }
+        return std::nullopt;
+    }
+
+private:
+    std::shared_ptr<MutterSession> session_;
+};
+
+} // namespace
+
+std::optional<std::vector<std::uint8_t>> kernelEdid(const std::string& connector) {
+    std::error_code error;
+    const std::string suffix = "-" + connector;
+    for (std::filesystem::directory_iterator entry("/sys/class/drm", error), end;
+         !error && entry != end; entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
+        if (name.rfind("card", 0) != 0 || name.size() <= suffix.size() ||
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+            continue;
+        }
+        std::ifstream file(entry->path() / "edid", std::ios::binary);
+        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)),
+                                        std::istreambuf_iterator<char>());
+        if (!bytes.empty()) {
+            return bytes;
+        }
+    }
+    return std::nullopt;
+}
+
+MutterDisplays::MutterDisplays(DefaultsStore& defaults, ErrorLog& log)
+    : MutterDisplays(defaults, log, kernelEdid) {}
+
+MutterDisplays::MutterDisplays(DefaultsStore& defaults, ErrorLog& log, mutter::EdidSource edid)
+    : session_(std::make_shared<MutterSession>(defaults, log, std::move(edid))),
+      services_(std::make_unique<MutterServices>(session_)),
+      loader_(std::make_unique<MutterLoader>(session_)) {}
+
+MutterDisplays::~MutterDisplays() = default;
+
+bool MutterDisplays::available() {
+    return session_->available();
+}
+
+DisplayServices& MutterDisplays::services() {
+    return *services_;
+}
+
+LibraryLoader& MutterDisplays::loader() {
+    return *loader_;
+}
+
+} // namespace orvane

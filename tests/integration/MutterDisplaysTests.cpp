@@ -1,0 +1,139 @@
+#include "Platform/MutterBus.hpp"
+#include "Platform/MutterDisplays.hpp"
+#include "Platform/MutterPlan.hpp"
+
+#include "support/MutterRig.hpp"
+#include "support/Processes.hpp"
+#include "support/RecordingPorts.hpp"
+#include "support/TemporaryFiles.hpp"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <chrono>
+#include <memory>
+#include <regex>
+#include <thread>
+
+namespace orvane {
+namespace {
+
+std::unique_ptr<test::MutterRig> startMutter(int lit) {
+    try {
+        return std::make_unique<test::MutterRig>(lit);
+    } catch (const std::exception& error) {
+        ADD_FAILURE() << error.what();
+        return nullptr;
+    }
+}
+
+std::vector<DisplayNumber> listAll(DisplayServices& services, DisplayResult& result) {
+    std::uint32_t count = 0;
+    result = services.onlineDisplayList(0, nullptr, count);
+    if (result != 0) {
+        return {};
+    }
+    std::vector<DisplayNumber> numbers(count);
+    result = services.onlineDisplayList(count, numbers.data(), count);
+    numbers.resize(count);
+    return numbers;
+}
+
+// The compositor (or its whole session bus) going away is an error of the call that meets it,
+// written to the log, and never the end of the process; the next call after it came back works.
+TEST(MutterDisplays, SurvivesTheCompositorGoingAwayAndConnectsAgainWhenItIsBack) {
+    auto mutter = startMutter(2);
+    ASSERT_TRUE(mutter);
+    MemoryDefaultsStore defaults;
+    test::RecordingErrorLog log;
+    MutterDisplays displays(defaults, log, nullptr);
+    ASSERT_TRUE(displays.available());
+    DisplayServices& services = displays.services();
+    DisplayResult result = -1;
+    const auto numbers = listAll(services, result);
+    ASSERT_EQ(result, 0);
+    ASSERT_EQ(numbers.size(), 2u);
+    EXPECT_TRUE(services.isActive(numbers[1]));
+
+    mutter->killCompositor();
+    listAll(services, result);
+    EXPECT_EQ(result, mutter::failure::noCompositor);
+    ASSERT_FALSE(log.entries.empty());
+    EXPECT_NE(log.entries.back().find("GetCurrentState"), std::string::npos) << log.entries.back();
+    EXPECT_FALSE(displays.available());
+    const auto start = services.beginConfiguration();
+    ASSERT_TRUE(start.handle);
+    ASSERT_EQ(displays.loader().open(display_library::path), LibraryHandle{1});
+    const auto configure = std::get<ConfigureDisplayEnabledFunction>(
+        *displays.loader().symbol(1, display_library::configureDisplayEnabled));
+    EXPECT_EQ(configure(*start.handle, numbers[1], false), 0);
+    EXPECT_EQ(services.completeConfiguration(*start.handle, ConfigureOption::forSession),
+              mutter::failure::noCompositor);
+
+    // A new bus at the same address and a new compositor: the old connection is dead.
+    mutter->stop();
+    listAll(services, result);
+    EXPECT_NE(result, 0);
+    mutter->start();
+    const auto again = listAll(services, result);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(again, numbers) << "numbers are fixed per connector";
+    EXPECT_TRUE(displays.available());
+}
+
+TEST(MutterDisplays, ARefusedLayoutIsAnErrorNumberWithTheCompositorsTextInTheLog) {
+    auto mutter = startMutter(1);
+    ASSERT_TRUE(mutter);
+    MemoryDefaultsStore defaults;
+    test::RecordingErrorLog log;
+    mutter::MutterBus bus(log);
+    mutter::State state;
+    ASSERT_EQ(bus.currentState(state), 0);
+    mutter::ApplyRequest nothingLit{state.serial, mutter::methodTemporary, {}};
+    nothingLit.logicalMonitors.push_back({0, 0, 1.0, 0, true, {{"Meta-0", "640x480@1.000"}}});
+    EXPECT_EQ(bus.apply(nothingLit), mutter::failure::configurationRefused);
+    ASSERT_EQ(log.entries.size(), 1u);
+    EXPECT_NE(log.entries[0].find("ApplyMonitorsConfig"), std::string::npos) << log.entries[0];
+    EXPECT_NE(log.entries[0].find("org.freedesktop.DBus.Error"), std::string::npos)
+        << log.entries[0];
+
+    mutter::ApplyRequest stale{state.serial + 100, mutter::methodTemporary, {}};
+    stale.logicalMonitors.push_back({0, 0, 1.0, 0, true, {{"Meta-0", "1920x1080@60.000"}}});
+    EXPECT_EQ(bus.apply(stale), mutter::failure::stateChanged);
+}
+
+// The command line with the compositor killed under it while the monitor is dark: one sentence,
+// an ordinary exit.
+TEST(MutterDisplays, KillingTheCompositorUnderACycleTestEndsItWithASentence) {
+    test::TemporaryHome home;
+    auto mutter = startMutter(2);
+    ASSERT_TRUE(mutter);
+    const std::string orvane = test::binaryDir() + "/Sources/Orvane";
+    const std::map<std::string, std::string> environment{
+        {"DBUS_SESSION_BUS_ADDRESS", mutter->address()}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
+    const test::Finished listed =
+        test::run({"bash", test::sourceDir() + "/scripts/display-uuids.sh", orvane}, environment);
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    const std::string number = std::to_string(mutter::numberFor("Meta-1", {}));
+    const auto at = listed.out.find(number + "\t");
+    ASSERT_NE(at, std::string::npos) << listed.out;
+    const std::string uuid = listed.out.substr(at + number.size() + 1, 36);
+
+    test::Child cycle({orvane, "--test-cycle", uuid}, environment);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (mutter->state().logicalMonitorOf("Meta-1") != nullptr &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    cycle.signal(SIGSTOP);
+    mutter->killCompositor();
+    cycle.signal(SIGCONT);
+    const test::Finished ended = cycle.wait();
+    EXPECT_EQ(ended.signal, 0);
+    EXPECT_EQ(ended.exitCode, 1);
+    EXPECT_TRUE(std::regex_match(ended.err, std::regex("[^\n]+\\.\n"))) << ended.err;
+}
+
+} // namespace
+} // namespace orvane

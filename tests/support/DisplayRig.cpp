@@ -1,0 +1,114 @@
+#include "support/DisplayRig.hpp"
+
+#include "Platform/MutterBus.hpp"
+#include "Platform/MutterPlan.hpp"
+#include "support/MutterRig.hpp"
+#include "support/RandrWatcher.hpp"
+#include "support/XorgDummy.hpp"
+
+#include <stdlib.h>
+
+#include <sstream>
+#include <thread>
+
+namespace orvane::test {
+namespace {
+
+// Where no session bus is: the X11 rig's programs must not find a GNOME session of the machine.
+constexpr const char* noBus = "unix:path=/nonexistent/orvane-no-session-bus";
+
+class X11Rig : public DisplayRig {
+public:
+    X11Rig(int lit, const std::vector<std::string>& modes) : xorg_(lit, withoutScale(modes)) {
+        setenv("DBUS_SESSION_BUS_ADDRESS", noBus, 1);
+        unsetenv("WAYLAND_DISPLAY");
+    }
+
+    std::map<std::string, std::string> environment() const override {
+        return {{"DISPLAY", xorg_.display()},
+                {"DBUS_SESSION_BUS_ADDRESS", noBus},
+                {"WAYLAND_DISPLAY", ""}};
+    }
+    bool isMonitor(int index, const std::string&, const std::string& name) const override {
+        return name == output(index);
+    }
+    std::string placement(int index) override {
+        const std::string where = xorg_.geometry(output(index));
+        return where.empty() || !xorg_.primary(output(index)) ? where : where + " primary";
+    }
+    void switchOff(int index) override { xorg_.xrandr({"--output", output(index), "--off"}); }
+    bool waitUntilDark(int index, std::chrono::milliseconds timeout) override {
+        RandrWatcher watcher(xorg_.display());
+        return watcher.waitUntilDark(output(index), timeout);
+    }
+
+private:
+    static std::string output(int index) { return "DUMMY" + std::to_string(index); }
+    static std::vector<std::string> withoutScale(std::vector<std::string> modes) {
+        for (auto& mode : modes) {
+            mode = mode.substr(0, mode.find('*'));
+        }
+        return modes;
+    }
+
+    XorgDummy xorg_;
+};
+
+class GnomeRig : public DisplayRig {
+public:
+    GnomeRig(int lit, const std::vector<std::string>& modes) : mutter_(lit, modes) {}
+
+    std::map<std::string, std::string> environment() const override {
+        return {{"DBUS_SESSION_BUS_ADDRESS", mutter_.address()},
+                {"DISPLAY", ""},
+                {"WAYLAND_DISPLAY", ""}};
+    }
+    bool isMonitor(int index, const std::string& number, const std::string&) const override {
+        return number == std::to_string(mutter::numberFor(connector(index), {}));
+    }
+    std::string placement(int index) override {
+        const mutter::State state = mutter_.state();
+        const mutter::LogicalMonitor* logical = state.logicalMonitorOf(connector(index));
+        const mutter::Monitor* monitor = state.monitor(connector(index));
+        if (logical == nullptr || monitor == nullptr || monitor->currentMode() == nullptr) {
+            return "";
+        }
+        std::ostringstream text;
+        text << monitor->currentMode()->id << "+" << logical->x << "+" << logical->y << " scale "
+             << logical->scale << " transform " << logical->transform
+             << (logical->primary ? " primary" : "");
+        return text.str();
+    }
+    void switchOff(int index) override { mutter_.switchOff(connector(index)); }
+    bool waitUntilDark(int index, std::chrono::milliseconds timeout) override {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (mutter_.state().logicalMonitorOf(connector(index)) == nullptr) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+
+private:
+    static std::string connector(int index) { return "Meta-" + std::to_string(index); }
+
+    MutterRig mutter_;
+};
+
+} // namespace
+
+std::unique_ptr<DisplayRig> DisplayRig::start(Kind kind, int lit,
+                                              const std::vector<std::string>& modes) {
+    if (kind == Kind::x11) {
+        return std::make_unique<X11Rig>(lit, modes);
+    }
+    return std::make_unique<GnomeRig>(lit, modes);
+}
+
+std::string DisplayRig::name(Kind kind) {
+    return kind == Kind::x11 ? "X11" : "GNOME";
+}
+
+} // namespace orvane::test

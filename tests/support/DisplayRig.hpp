@@ -1,0 +1,46 @@
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace orvane::test {
+
+// A display server started by a test for Orvane to work on, behind one interface, so that one
+// test body runs on each: the dummy Xorg (scripts/xorg-dummy.sh) or GNOME's compositor headless
+// on a private session bus (scripts/mutter-headless.sh). Monitors are counted from 0 in the
+// rig's connector order (DUMMY0 …, Meta-0 …), lit side by side from the origin, the first one
+// primary.
+//
+// Starting sets the process's environment so that display services made in the test process
+// find this server, and only this one (DISPLAY, DBUS_SESSION_BUS_ADDRESS). The constructor of
+// each kind throws std::runtime_error with the server's log when it cannot start it: tests
+// FAIL then, never skip.
+class DisplayRig {
+public:
+    enum class Kind { x11, gnome };
+    // `modes`: one "WxH" per lit monitor (the rig's defaults where none is given); the GNOME rig
+    // also takes "WxH*S" for a monitor lit at scale S, the X11 rig ignores the scale.
+    static std::unique_ptr<DisplayRig> start(Kind kind, int lit,
+                                             const std::vector<std::string>& modes = {});
+    virtual ~DisplayRig() = default;
+
+    // "X11" or "GNOME", for test names.
+    static std::string name(Kind kind);
+
+    // The environment a program started by the test needs to reach this server alone.
+    virtual std::map<std::string, std::string> environment() const = 0;
+    // Whether `number` and `name`, as `Orvane --list` prints them, are those of monitor `index`.
+    virtual bool isMonitor(int index, const std::string& number, const std::string& name) const = 0;
+    // Where and how monitor `index` is lit (mode, place, and scale, rotation and primary flag
+    // where the server has them), as text to compare; "" when it is dark.
+    virtual std::string placement(int index) = 0;
+    // Switches monitor `index` off behind Orvane's back.
+    virtual void switchOff(int index) = 0;
+    // Waits until monitor `index` is dark, at most `timeout`; whether it is.
+    virtual bool waitUntilDark(int index, std::chrono::milliseconds timeout) = 0;
+};
+
+} // namespace orvane::test

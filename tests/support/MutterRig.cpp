@@ -1,0 +1,125 @@
+#include "support/MutterRig.hpp"
+
+#include "Platform/MutterBus.hpp"
+#include "Platform/MutterPlan.hpp"
+#include "support/Processes.hpp"
+
+#include <signal.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace orvane::test {
+namespace {
+
+std::string script() {
+    return sourceDir() + "/scripts/mutter-headless.sh";
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class LastErrorLog : public ErrorLog {
+public:
+    void error(std::string_view text) override { last = text; }
+    std::string last;
+};
+
+} // namespace
+
+MutterRig::MutterRig(int lit, const std::vector<std::string>& modes) : lit_(lit), modes_(modes) {
+    const char* temporary = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(temporary != nullptr && *temporary == '/' ? temporary : "/tmp") +
+        "/orvane-mutter-test.XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("Cannot make a folder for mutter in " + pattern + ".");
+    }
+    dir_ = pattern;
+    try {
+        start();
+    } catch (...) {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+        throw;
+    }
+}
+
+MutterRig::~MutterRig() {
+    stop();
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+}
+
+void MutterRig::start() {
+    std::vector<std::string> arguments{"bash", script(), "start", dir_, std::to_string(lit_)};
+    arguments.insert(arguments.end(), modes_.begin(), modes_.end());
+    const Finished started = run(arguments);
+    if (started.exitCode != 0) {
+        const std::string log = readFile(dir_ + "/mutter.log");
+        stop();
+        throw std::runtime_error("mutter --headless could not be started: " + started.err + "\n" +
+                                 log);
+    }
+    address_ = started.out.substr(0, started.out.find('\n'));
+    setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+}
+
+void MutterRig::stop() {
+    run({"bash", script(), "stop", dir_});
+}
+
+void MutterRig::killCompositor() {
+    const std::string pid = readFile(dir_ + "/mutter.pid");
+    if (!pid.empty()) {
+        ::kill(static_cast<pid_t>(std::stol(pid)), SIGKILL);
+    }
+    // Until the bus has seen it go: then its name has no owner.
+    LastErrorLog log;
+    mutter::MutterBus bus(log);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (bus.compositorPresent()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            throw std::runtime_error("mutter still owns its name 5 s after SIGKILL.");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+mutter::State MutterRig::state() {
+    LastErrorLog log;
+    mutter::MutterBus bus(log);
+    mutter::State state;
+    if (const auto result = bus.currentState(state); result != 0) {
+        throw std::runtime_error("GetCurrentState failed (" + std::to_string(result) +
+                                 "): " + log.last);
+    }
+    return state;
+}
+
+void MutterRig::switchOff(const std::string& connector) {
+    LastErrorLog log;
+    mutter::MutterBus bus(log);
+    mutter::State state;
+    if (bus.currentState(state) != 0) {
+        throw std::runtime_error("GetCurrentState failed: " + log.last);
+    }
+    const auto plan = mutter::planSwitch(state, connector, false, std::nullopt);
+    if (plan.error != 0 || !plan.request || bus.apply(*plan.request) != 0) {
+        throw std::runtime_error("Could not switch " + connector + " off: " + log.last);
+    }
+}
+
+} // namespace orvane::test

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "Platform/MutterState.hpp"
+
+#include <string>
+#include <vector>
+
+namespace orvane::test {
+
+// GNOME's compositor headless with `lit` virtual monitors (Meta-0 …) on a private session bus,
+// started through scripts/mutter-headless.sh ("WxH" or "WxH*S" per monitor; the script's
+// defaults where none are given). The constructor throws std::runtime_error with the
+// compositor's log when it cannot start it, and sets DBUS_SESSION_BUS_ADDRESS in this process to
+// the private bus; the destructor stops both. The folder is made in $TMPDIR (default /tmp).
+class MutterRig {
+public:
+    explicit MutterRig(int lit, const std::vector<std::string>& modes = {});
+    ~MutterRig();
+    MutterRig(const MutterRig&) = delete;
+    MutterRig& operator=(const MutterRig&) = delete;
+
+    const std::string& address() const { return address_; }
+    // GetCurrentState, read by the adapter's own reader; throws when it fails.
+    mutter::State state();
+    // Switches the monitor on `connector` off, as another program would.
+    void switchOff(const std::string& connector);
+    // Ends the compositor at once with SIGKILL, its bus staying; start() brings a new one with
+    // the same monitors.
+    void killCompositor();
+    void start();
+    // Stops the compositor and the bus.
+    void stop();
+
+private:
+    std::string dir_;
+    std::string address_;
+    int lit_;
+    std::vector<std::string> modes_;
+};
+
+} // namespace orvane::test

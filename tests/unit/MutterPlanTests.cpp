@@ -1,0 +1,228 @@
+#include "Platform/MutterPlan.hpp"
+
+#include "support/MutterFixtures.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace orvane::mutter {
+namespace {
+
+using test::recordedMutterState;
+
+// The state the compositor reports after taking `request`: as it does, each monitor named in it
+// is lit in the mode asked, the others are dark.
+State applied(State state, const ApplyRequest& request) {
+    state.logicalMonitors.clear();
+    for (Monitor& monitor : state.monitors) {
+        for (Mode& mode : monitor.modes) {
+            mode.current = false;
+        }
+    }
+    for (const LogicalConfig& config : request.logicalMonitors) {
+        LogicalMonitor logical{config.x,         config.y,       config.scale,
+                               config.transform, config.primary, {}};
+        for (const auto& [connector, modeId] : config.monitors) {
+            logical.monitors.push_back(connector);
+            for (Mode& mode : const_cast<Monitor*>(state.monitor(connector))->modes) {
+                mode.current = mode.current || mode.id == modeId;
+            }
+        }
+        state.logicalMonitors.push_back(std::move(logical));
+    }
+    return state;
+}
+
+// Logical monitors compared whatever their order, and the order of their monitors.
+std::vector<LogicalMonitor> layoutOf(const State& state) {
+    auto layout = state.logicalMonitors;
+    for (auto& logical : layout) {
+        std::sort(logical.monitors.begin(), logical.monitors.end());
+    }
+    std::sort(layout.begin(), layout.end(), [](const auto& a, const auto& b) {
+        return std::tie(a.x, a.y, a.monitors) < std::tie(b.x, b.y, b.monitors);
+    });
+    return layout;
+}
+
+std::string describe(const std::vector<LogicalMonitor>& layout) {
+    std::string text;
+    for (const auto& l : layout) {
+        text += "(" + std::to_string(l.x) + "," + std::to_string(l.y) + " ×" +
+                std::to_string(l.scale) + " t" + std::to_string(l.transform) +
+                (l.primary ? " primary" : "") + ":";
+        for (const auto& m : l.monitors) {
+            text += " " + m;
+        }
+        text += ") ";
+    }
+    return text;
+}
+
+// The three monitors of three-side-by-side stacked from top to bottom.
+State stacked() {
+    State state = recordedMutterState("three-side-by-side");
+    std::int32_t y = 0;
+    for (LogicalMonitor& logical : state.logicalMonitors) {
+        logical.x = 0;
+        logical.y = y;
+        y += extentOf(state, logical).height;
+    }
+    return state;
+}
+
+TEST(MutterPlan, EveryMonitorSwitchedOffComesBackWhereAndAsItWas) {
+    std::vector<std::pair<std::string, State>> states{{"stacked", stacked()}};
+    for (const std::string fixture : {"three-side-by-side", "mirrored-pair", "scale-2", "rotated",
+                                      "no-serial", "two-identical", "one-switched-off"}) {
+        states.emplace_back(fixture, recordedMutterState(fixture));
+    }
+    for (const auto& [fixture, before] : states) {
+        for (const LogicalMonitor& logical : before.logicalMonitors) {
+            for (const std::string& connector : logical.monitors) {
+                SCOPED_TRACE(fixture + " " + connector);
+                const SwitchPlan off = planSwitch(before, connector, false, std::nullopt);
+                ASSERT_EQ(off.error, 0);
+                ASSERT_TRUE(off.request && off.remember);
+                EXPECT_EQ(off.request->method, methodTemporary);
+                EXPECT_EQ(off.request->serial, before.serial);
+                const State dark = applied(before, *off.request);
+                EXPECT_EQ(dark.logicalMonitorOf(connector), nullptr);
+                const auto& lit = dark.logicalMonitors;
+                EXPECT_EQ(std::count_if(lit.begin(), lit.end(), [](auto& l) { return l.primary; }),
+                          1);
+                EXPECT_TRUE(std::any_of(lit.begin(), lit.end(),
+                                        [](auto& l) { return l.x == 0 && l.y == 0; }))
+                    << "the layout starts at the origin: " << describe(layoutOf(dark));
+
+                const SwitchPlan on = planSwitch(dark, connector, true, off.remember);
+                ASSERT_EQ(on.error, 0);
+                ASSERT_TRUE(on.request);
+                EXPECT_EQ(on.request->serial, dark.serial);
+                const State back = applied(dark, *on.request);
+                EXPECT_EQ(describe(layoutOf(back)), describe(layoutOf(before)));
+                EXPECT_EQ(back.monitor(connector)->currentMode()->id,
+                          before.monitor(connector)->currentMode()->id);
+            }
+        }
+    }
+}
+
+TEST(MutterPlan, SwitchingOffClosesTheHoleAndRemembersThePlace) {
+    const State state = recordedMutterState("three-side-by-side");
+    const SwitchPlan plan = planSwitch(state, "Meta-1", false, std::nullopt);
+    ASSERT_TRUE(plan.request);
+    const std::vector<LogicalConfig> expected{
+        {0, 0, 1.0, 0, true, {{"Meta-0", "1920x1080@60.000"}}},
+        {1920, 0, 1.0, 0, false, {{"Meta-2", "1680x1050@60.000"}}},
+    };
+    EXPECT_EQ(plan.request->logicalMonitors, expected);
+    EXPECT_EQ(plan.remember, (RememberedMonitor{1280, 1024, 60.0, 1920, 0, 1.0, 0, false}));
+
+    // The primary one at the origin: the next one takes both.
+    const SwitchPlan first = planSwitch(state, "Meta-0", false, std::nullopt);
+    ASSERT_TRUE(first.request);
+    const std::vector<LogicalConfig> rest{
+        {0, 0, 1.0, 0, true, {{"Meta-1", "1280x1024@60.000"}}},
+        {1280, 0, 1.0, 0, false, {{"Meta-2", "1680x1050@60.000"}}},
+    };
+    EXPECT_EQ(first.request->logicalMonitors, rest);
+    EXPECT_TRUE(first.remember->primary);
+}
+
+TEST(MutterPlan, ScaledMonitorsTakeTheirLogicalSizeInTheLogicalLayout) {
+    // The panel at 1.5 covers 1504 logical pixels: DP-1 starts there, and moves in by as much.
+    const State laptop = recordedMutterState("no-serial");
+    const SwitchPlan plan = planSwitch(laptop, "eDP-1", false, std::nullopt);
+    ASSERT_TRUE(plan.request);
+    ASSERT_EQ(plan.request->logicalMonitors.size(), 1u);
+    EXPECT_EQ(plan.request->logicalMonitors[0],
+              (LogicalConfig{0, 0, 1.0, 0, true, {{"DP-1", "2560x1440@59.951"}}}));
+    EXPECT_EQ(plan.remember, (RememberedMonitor{2256, 1504, 60.0, 0, 0, 1.5, 0, true}));
+}
+
+TEST(MutterPlan, WithoutAPlaceThePreferredModeGoesRightOfTheLitMonitors) {
+    const State state = recordedMutterState("one-switched-off");
+    // Remembered in a size the monitor no longer offers counts as nothing remembered.
+    for (const auto& remembered :
+         {std::optional<RememberedMonitor>{},
+          std::optional<RememberedMonitor>{{800, 600, 60.0, 0, 0, 1.0, 1, true}}}) {
+        const SwitchPlan plan = planSwitch(state, "Meta-2", true, remembered);
+        ASSERT_TRUE(plan.request);
+        ASSERT_EQ(plan.request->logicalMonitors.size(), 3u);
+        EXPECT_EQ(plan.request->logicalMonitors[2],
+                  (LogicalConfig{3200, 0, 1.0, 0, false, {{"Meta-2", "1680x1050@60.000"}}}));
+        EXPECT_TRUE(plan.request->logicalMonitors[0].primary);
+    }
+    // Preferred mode (not the one that happened to be current) at its preferred scale.
+    State laptop = recordedMutterState("no-serial");
+    laptop = applied(laptop, *planSwitch(laptop, "DP-1", false, std::nullopt).request);
+    const SwitchPlan plan = planSwitch(laptop, "DP-1", true, std::nullopt);
+    ASSERT_TRUE(plan.request);
+    EXPECT_EQ(plan.request->logicalMonitors.back(),
+              (LogicalConfig{1504, 0, 1.0, 0, false, {{"DP-1", "3840x2160@60.000"}}}));
+}
+
+TEST(MutterPlan, AScaleTheModeDoesNotSupportFallsBackToItsPreferredScale) {
+    const State state = recordedMutterState("one-switched-off");
+    const SwitchPlan plan =
+        planSwitch(state, "Meta-1", false, std::nullopt); // Meta-1 supports only 1.0
+    State dark = applied(state, *plan.request);
+    RememberedMonitor place = *plan.remember;
+    place.scale = 2.0;
+    const SwitchPlan on = planSwitch(dark, "Meta-1", true, place);
+    ASSERT_TRUE(on.request);
+    for (const auto& logical : on.request->logicalMonitors) {
+        if (logical.monitors.front().first == "Meta-1") {
+            EXPECT_EQ(logical.scale, 1.0);
+        }
+    }
+}
+
+TEST(MutterPlan, RefusesWhatCannotBeDoneAndDoesNothingWhenNothingChanges) {
+    const State one = recordedMutterState("one-monitor");
+    EXPECT_EQ(planSwitch(one, "Meta-0", false, std::nullopt).error, failure::lastMonitor);
+    EXPECT_EQ(planSwitch(one, "Meta-9", true, std::nullopt).error, failure::unknownMonitor);
+    EXPECT_EQ(planSwitch(one, "Meta-0", true, std::nullopt), SwitchPlan{});
+    EXPECT_EQ(planSwitch(recordedMutterState("one-switched-off"), "Meta-2", false, std::nullopt),
+              SwitchPlan{});
+    State modeless = recordedMutterState("one-switched-off");
+    const_cast<Monitor*>(modeless.monitor("Meta-2"))->modes.clear();
+    EXPECT_EQ(planSwitch(modeless, "Meta-2", true, std::nullopt).error, failure::noMode);
+
+    // One of a mirrored pair that is the whole desktop may go: its twin stays lit.
+    State pair = recordedMutterState("mirrored-pair");
+    pair.logicalMonitors.pop_back();
+    const SwitchPlan plan = planSwitch(pair, "Meta-1", false, std::nullopt);
+    ASSERT_EQ(plan.error, 0);
+    EXPECT_EQ(plan.request->logicalMonitors,
+              (std::vector<LogicalConfig>{{0, 0, 1.0, 0, true, {{"Meta-0", "1280x1024@60.000"}}}}));
+}
+
+TEST(MutterPlan, RememberedPlacesReadBackAndRejectOtherShapes) {
+    const RememberedMonitor place{2560, 1440, 59.951, -1280, 200, 1.25, 3, true, false, true};
+    EXPECT_EQ(RememberedMonitor::fromJson(place.toJson()), place);
+    const auto valid = place.toJson();
+    for (const auto& [key, value] :
+         std::vector<std::pair<std::string, nlohmann::json>>{{"width", "2560"},
+                                                             {"width", 0},
+                                                             {"scale", 0},
+                                                             {"transform", 8},
+                                                             {"primary", 1},
+                                                             {"mirrored", "no"},
+                                                             {"closedUpwards", 0},
+                                                             {"x", nullptr}}) {
+        SCOPED_TRACE(key);
+        auto broken = valid;
+        broken[key] = value;
+        EXPECT_EQ(RememberedMonitor::fromJson(broken), std::nullopt);
+    }
+    auto missing = valid;
+    missing.erase("refresh");
+    EXPECT_EQ(RememberedMonitor::fromJson(missing), std::nullopt);
+    EXPECT_EQ(RememberedMonitor::fromJson(nlohmann::json::array()), std::nullopt);
+}
+
+} // namespace
+} // namespace orvane::mutter
