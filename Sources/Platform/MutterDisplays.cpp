@@ -2,6 +2,7 @@
 
 #include "Platform/MutterBus.hpp"
 #include "Platform/MutterPlan.hpp"
+#include "Platform/PendingConfigurations.hpp"
 
 #include <algorithm>
 #include <filesystem>
@@ -82,36 +83,18 @@ public:
         return screens;
     }
 
-    ConfigurationStart begin() {
-        const ConfigurationHandle handle = ++lastHandle_;
-        pending_[handle] = {};
-        return {0, handle};
-    }
+    ConfigurationStart begin() { return {0, pending_.open()}; }
 
     DisplayResult configure(ConfigurationHandle handle, DisplayNumber display, bool enabled) {
-        const auto found = pending_.find(handle);
-        if (found == pending_.end()) {
-            return failure::unknownTransaction;
-        }
-        found->second.emplace_back(display, enabled);
-        return 0;
+        return pending_.add(handle, display, enabled) ? 0 : failure::unknownTransaction;
     }
 
-    void cancel(ConfigurationHandle handle) { pending_.erase(handle); }
+    void cancel(ConfigurationHandle handle) { pending_.cancel(handle); }
 
     DisplayResult complete(ConfigurationHandle handle) {
-        const auto found = pending_.find(handle);
-        if (found == pending_.end()) {
-            return failure::unknownTransaction;
-        }
-        const auto changes = std::move(found->second);
-        pending_.erase(found);
-        for (const auto& [display, enabled] : changes) {
-            if (const DisplayResult result = apply(display, enabled); result != 0) {
-                return result;
-            }
-        }
-        return 0;
+        return pending_.complete(
+            handle, failure::unknownTransaction,
+            [this](DisplayNumber display, bool enabled) { return apply(display, enabled); });
     }
 
 private:
@@ -213,8 +196,7 @@ private:
     std::optional<std::vector<mutter::Listed>> listed_;
     bool freshForList_ = false;
     bool freshForCount_ = false;
-    ConfigurationHandle lastHandle_ = 0;
-    std::map<ConfigurationHandle, std::vector<std::pair<DisplayNumber, bool>>> pending_;
+    PendingConfigurations pending_;
 };
 
 namespace {

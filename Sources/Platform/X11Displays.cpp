@@ -1,6 +1,7 @@
 #include "Platform/X11Displays.hpp"
 
 #include "Platform/BindSymbol.hpp"
+#include "Platform/PendingConfigurations.hpp"
 #include "Platform/RandrModel.hpp"
 #include "Platform/RandrPlan.hpp"
 #include "Platform/RememberedPlaces.hpp"
@@ -262,35 +263,19 @@ public:
         if (!available()) {
             return {failure::unavailable, std::nullopt};
         }
-        const ConfigurationHandle handle = ++lastHandle_;
-        pending_[handle] = {};
-        return {0, handle};
+        return {0, pending_.open()};
     }
 
     DisplayResult configure(ConfigurationHandle handle, DisplayNumber display, bool enabled) {
-        const auto found = pending_.find(handle);
-        if (found == pending_.end()) {
-            return failure::unknownTransaction;
-        }
-        found->second.emplace_back(display, enabled);
-        return 0;
+        return pending_.add(handle, display, enabled) ? 0 : failure::unknownTransaction;
     }
 
-    void cancel(ConfigurationHandle handle) { pending_.erase(handle); }
+    void cancel(ConfigurationHandle handle) { pending_.cancel(handle); }
 
     DisplayResult complete(ConfigurationHandle handle) {
-        const auto found = pending_.find(handle);
-        if (found == pending_.end()) {
-            return failure::unknownTransaction;
-        }
-        const auto changes = std::move(found->second);
-        pending_.erase(found);
-        for (const auto& [display, enabled] : changes) {
-            if (const DisplayResult result = apply(display, enabled); result != 0) {
-                return result;
-            }
-        }
-        return 0;
+        return pending_.complete(
+            handle, failure::unknownTransaction,
+            [this](DisplayNumber display, bool enabled) { return apply(display, enabled); });
     }
 
 private:
@@ -799,8 +784,7 @@ private:
     std::optional<randr::Snapshot> snapshot_;
     std::map<Xid, randr::OutputIdentity> identities_;
     bool freshForList_ = false;
-    ConfigurationHandle lastHandle_ = 0;
-    std::map<ConfigurationHandle, std::vector<std::pair<DisplayNumber, bool>>> pending_;
+    PendingConfigurations pending_;
 };
 
 namespace {
