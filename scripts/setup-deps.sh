@@ -14,6 +14,7 @@ packages=(
   dbus-daemon dbus-x11
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils xcvt xauth python3 time git binutils
   x11-utils xdotool python3-dbusmock python3-dbus trayer imagemagick libglib2.0-bin systemd
+  dconf-service dconf-gsettings-backend gsettings-desktop-schemas xfconf libxfconf-0-3
 )
 
 missing=()
@@ -70,6 +71,10 @@ xsetroot x11-xserver-utils
 xwininfo x11-utils
 xdotool xdotool
 gdbus libglib2.0-bin
+gsettings libglib2.0-bin
+/usr/libexec/dconf-service dconf-service
+/usr/share/glib-2.0/schemas/org.gnome.desktop.notifications.gschema.xml gsettings-desktop-schemas
+xfconf-query xfconf
 busctl systemd
 trayer trayer
 import imagemagick
