@@ -1,0 +1,81 @@
+#include "Platform/Qt/XfceDoNotDisturb.hpp"
+
+#include <QDBusMessage>
+
+namespace orvane {
+
+namespace {
+
+const QString service = QStringLiteral("org.xfce.Xfconf");
+const QString path = QStringLiteral("/org/xfce/Xfconf");
+const QString interface = QStringLiteral("org.xfce.Xfconf");
+const QString channel = QStringLiteral("xfce4-notifyd");
+const QString doNotDisturb = QStringLiteral("/do-not-disturb");
+
+} // namespace
+
+std::unique_ptr<XfceDoNotDisturb> XfceDoNotDisturb::open(QDBusConnection bus) {
+    if (!bus.isConnected()) {
+        return nullptr;
+    }
+    std::unique_ptr<XfceDoNotDisturb> source(new XfceDoNotDisturb(std::move(bus)));
+    source->connectSignals(true);
+    QDBusMessage get =
+        QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("GetProperty"));
+    get << channel << doNotDisturb;
+    // xfconfd is started by the bus when it is not running yet.
+    const QDBusMessage reply = source->bus_.call(get, QDBus::Block, 10000);
+    if (reply.type() == QDBusMessage::ReplyMessage && reply.arguments().size() == 1) {
+        source->on_ = reply.arguments().front().value<QDBusVariant>().variant().toBool();
+    } else if (reply.errorName() != QStringLiteral("org.xfce.Xfconf.Error.PropertyNotFound")) {
+        // A property never set is off; any other answer means there is no xfconfd.
+        return nullptr;
+    }
+    return source;
+}
+
+XfceDoNotDisturb::~XfceDoNotDisturb() {
+    connectSignals(false);
+}
+
+void XfceDoNotDisturb::connectSignals(bool connect) {
+    const auto changed = QStringLiteral("PropertyChanged");
+    const auto removed = QStringLiteral("PropertyRemoved");
+    if (connect) {
+        bus_.connect(service, path, interface, changed, this,
+                     SLOT(propertyChanged(QString, QString, QDBusVariant)));
+        bus_.connect(service, path, interface, removed, this,
+                     SLOT(propertyRemoved(QString, QString)));
+    } else {
+        bus_.disconnect(service, path, interface, changed, this,
+                        SLOT(propertyChanged(QString, QString, QDBusVariant)));
+        bus_.disconnect(service, path, interface, removed, this,
+                        SLOT(propertyRemoved(QString, QString)));
+    }
+}
+
+std::string XfceDoNotDisturb::description() const {
+    return "Xfce’s notification setting “/do-not-disturb”";
+}
+
+void XfceDoNotDisturb::propertyChanged(const QString& changedChannel, const QString& changedKey,
+                                       const QDBusVariant& value) {
+    if (changedChannel == channel && changedKey == doNotDisturb) {
+        set(value.variant().toBool());
+    }
+}
+
+void XfceDoNotDisturb::propertyRemoved(const QString& changedChannel, const QString& changedKey) {
+    if (changedChannel == channel && changedKey == doNotDisturb) {
+        set(false);
+    }
+}
+
+void XfceDoNotDisturb::set(bool on) {
+    on_ = on;
+    if (changed_) {
+        changed_(on);
+    }
+}
+
+} // namespace orvane
