@@ -2,6 +2,7 @@
 
 #include "Orvane/FocusFilterConfiguration.hpp"
 #include "Orvane/FocusHostPorts.hpp"
+#include "Orvane/FocusSettingsContent.hpp"
 #include "OrvaneCore/ErrorLog.hpp"
 #include "OrvaneCore/FocusBridge.hpp"
 

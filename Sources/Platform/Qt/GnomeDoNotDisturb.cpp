@@ -2,6 +2,10 @@
 
 #include <QStringList>
 
+#include <csignal>
+
+#include <sys/prctl.h>
+
 namespace orvane {
 
 namespace {
@@ -28,8 +32,11 @@ std::unique_ptr<GnomeDoNotDisturb> GnomeDoNotDisturb::open() {
     std::unique_ptr<GnomeDoNotDisturb> source(new GnomeDoNotDisturb);
     // The monitor first: a change made while the value is read is then reported, not lost.
     QProcess& monitor = source->monitor_;
-    monitor.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     monitor.setStandardInputFile(QProcess::nullDevice());
+    monitor.setStandardErrorFile(QProcess::nullDevice());
+    // It ends with the application however that ends (a crash included), instead of living on
+    // with nobody reading it.
+    monitor.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     monitor.start(program, {QStringLiteral("monitor"), schema, key});
     if (!monitor.waitForStarted(5000)) {
         return nullptr;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Orvane/FocusFilterConfiguration.hpp"
-#include "Orvane/FocusHostPorts.hpp"
+#include "Orvane/FocusSettingsContent.hpp"
 
 #include <QCheckBox>
 #include <QComboBox>
