@@ -1,6 +1,7 @@
 #include "Platform/Qt/XfceDoNotDisturb.hpp"
 
 #include <QDBusMessage>
+#include <QDBusVariant>
 
 namespace orvane {
 
@@ -39,18 +40,19 @@ XfceDoNotDisturb::~XfceDoNotDisturb() {
 }
 
 void XfceDoNotDisturb::connectSignals(bool connect) {
+    // From whoever sends them: the bus starts xfconfd on the first call, so at this point
+    // the name may have no owner yet, and it gets a new one whenever xfconfd restarts.
+    const QString sender;
     const auto changed = QStringLiteral("PropertyChanged");
     const auto removed = QStringLiteral("PropertyRemoved");
     if (connect) {
-        bus_.connect(service, path, interface, changed, this,
-                     SLOT(propertyChanged(QString, QString, QDBusVariant)));
-        bus_.connect(service, path, interface, removed, this,
-                     SLOT(propertyRemoved(QString, QString)));
+        bus_.connect(sender, path, interface, changed, this, SLOT(propertyChanged(QDBusMessage)));
+        bus_.connect(sender, path, interface, removed, this, SLOT(propertyRemoved(QDBusMessage)));
     } else {
-        bus_.disconnect(service, path, interface, changed, this,
-                        SLOT(propertyChanged(QString, QString, QDBusVariant)));
-        bus_.disconnect(service, path, interface, removed, this,
-                        SLOT(propertyRemoved(QString, QString)));
+        bus_.disconnect(sender, path, interface, changed, this,
+                        SLOT(propertyChanged(QDBusMessage)));
+        bus_.disconnect(sender, path, interface, removed, this,
+                        SLOT(propertyRemoved(QDBusMessage)));
     }
 }
 
@@ -58,15 +60,20 @@ std::string XfceDoNotDisturb::description() const {
     return "Xfce’s notification setting “/do-not-disturb”";
 }
 
-void XfceDoNotDisturb::propertyChanged(const QString& changedChannel, const QString& changedKey,
-                                       const QDBusVariant& value) {
-    if (changedChannel == channel && changedKey == doNotDisturb) {
-        set(value.variant().toBool());
+void XfceDoNotDisturb::propertyChanged(const QDBusMessage& message) {
+    // (channel, property, value)
+    const auto arguments = message.arguments();
+    if (arguments.size() == 3 && arguments[0].toString() == channel &&
+        arguments[1].toString() == doNotDisturb) {
+        set(arguments[2].value<QDBusVariant>().variant().toBool());
     }
 }
 
-void XfceDoNotDisturb::propertyRemoved(const QString& changedChannel, const QString& changedKey) {
-    if (changedChannel == channel && changedKey == doNotDisturb) {
+void XfceDoNotDisturb::propertyRemoved(const QDBusMessage& message) {
+    // (channel, property): a property that is gone is off.
+    const auto arguments = message.arguments();
+    if (arguments.size() == 2 && arguments[0].toString() == channel &&
+        arguments[1].toString() == doNotDisturb) {
         set(false);
     }
 }

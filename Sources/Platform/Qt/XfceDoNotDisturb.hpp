@@ -3,7 +3,7 @@
 #include "Orvane/FocusHostPorts.hpp"
 
 #include <QDBusConnection>
-#include <QDBusVariant>
+#include <QDBusMessage>
 #include <QObject>
 
 #include <memory>
@@ -25,9 +25,10 @@ public:
     void watch(std::function<void(bool)> changed) override { changed_ = std::move(changed); }
 
 private slots:
-    void propertyChanged(const QString& channel, const QString& property,
-                         const QDBusVariant& value);
-    void propertyRemoved(const QString& channel, const QString& property);
+    // The message's arguments are read by hand: a slot with a QDBusVariant parameter is
+    // refused by QtDBus's connect.
+    void propertyChanged(const QDBusMessage& message);
+    void propertyRemoved(const QDBusMessage& message);
 
 private:
     explicit XfceDoNotDisturb(QDBusConnection bus) : bus_(std::move(bus)) {}
