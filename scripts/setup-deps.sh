@@ -17,6 +17,7 @@ packages=(
   dpkg-dev apt file gzip appstream desktop-file-utils man-db groff-base
   fonts-dejavu-core fonts-noto-color-emoji
   mutter libsystemd-dev
+  dconf-service dconf-gsettings-backend gsettings-desktop-schemas xfconf libxfconf-0-3
 )
 
 missing=()
@@ -88,6 +89,10 @@ xsetroot x11-xserver-utils
 xwininfo x11-utils
 xdotool xdotool
 gdbus libglib2.0-bin
+gsettings libglib2.0-bin
+/usr/libexec/dconf-service dconf-service
+/usr/share/glib-2.0/schemas/org.gnome.desktop.notifications.gschema.xml gsettings-desktop-schemas
+xfconf-query xfconf
 busctl systemd
 mutter mutter
 trayer trayer

@@ -4,6 +4,7 @@
 #include "Orvane/DisplayManager.hpp"
 #include "Orvane/PresetController.hpp"
 #include "Orvane/PresetIntents.hpp"
+#include "Orvane/Tray/TrayFocusHost.hpp"
 #include "OrvaneCore/BuildInfo.hpp"
 #include "OrvaneCore/Errors.hpp"
 #include "OrvaneCore/FocusBridge.hpp"
@@ -181,6 +182,10 @@ int run(int argc, char** argv) {
     WakeSignals wake(session, QDBusConnection::systemBus(), [&] { delegate->woke(); });
     DBusNotificationListener focus(session, FocusBridge::notificationName(),
                                    [&] { delegate->focusSelectionChanged(); });
+    // Do Not Disturb runs the Focus filter as a Focus would; what the filter records comes
+    // back through the listener above.
+    TrayFocusHost focusHost(session, executablePath());
+    focusHost.host().start();
 
     return QApplication::exec();
 }

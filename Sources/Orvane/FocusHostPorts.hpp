@@ -1,0 +1,43 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// The ports through which the Focus host reaches the Focus filter's program and the desktop's
+// Do Not Disturb. The Qt layer implements them; tests script them. All of them are
+// used on the main thread only.
+
+namespace orvane {
+
+// How a run of the Focus filter's program ended and what it printed.
+struct FocusFilterRun {
+    int exitCode = 0;
+    std::string out;
+    std::string err;
+};
+
+// The Focus filter's program (OrvaneFocus), run as a separate process the way an operating
+// system runs a filter: it gets its arguments as a list, never through a shell.
+class FocusFilterProgram {
+public:
+    virtual ~FocusFilterProgram() = default;
+    // Runs the program with `arguments` (those after the program's name) and returns once it
+    // has ended. A program that cannot be started, or does not end in time, raises a sentence.
+    virtual FocusFilterRun run(const std::vector<std::string>& arguments) = 0;
+};
+
+// The desktop's Do Not Disturb switch, as one source reports it.
+class DoNotDisturb {
+public:
+    virtual ~DoNotDisturb() = default;
+    // What is watched, to complete "Do Not Disturb is followed through …".
+    virtual std::string description() const = 0;
+    // Whether Do Not Disturb is on now.
+    virtual bool isOn() const = 0;
+    // From now on, `changed` is called on the main loop with the new state whenever the source
+    // reports one (possibly the same state again).
+    virtual void watch(std::function<void(bool on)> changed) = 0;
+};
+
+} // namespace orvane

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "Orvane/FocusFilterConfiguration.hpp"
+#include "Orvane/FocusSettingsContent.hpp"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+namespace orvane {
+
+// "Focus Settings" ("focusSettingsWindow"): the preset Do Not Disturb turns on
+// ("focusPreset"), the restore option ("focusRestore"), the filter's summary
+// ("focusSummary"), the Do Not Disturb source ("focusSource") and the last failure
+// ("focusProblem"). Each change the user makes goes to `changed` with the whole configuration.
+class QtFocusSettingsWindow final : public FocusSettingsWindow {
+public:
+    explicit QtFocusSettingsWindow(std::function<void(const FocusFilterConfiguration&)> changed)
+        : changed_(std::move(changed)) {}
+    ~QtFocusSettingsWindow() override;
+
+    void show(const FocusSettingsContent& content) override;
+    bool isOpen() const override;
+    void update(const FocusSettingsContent& content) override;
+    QWidget* window() const { return window_; }
+
+private:
+    void build();
+    void userChanged();
+
+    std::function<void(const FocusFilterConfiguration&)> changed_;
+    FocusSettingsContent content_;
+    QPointer<QWidget> window_;
+    QPointer<QComboBox> preset_;
+    QPointer<QCheckBox> restore_;
+    QPointer<QLabel> summary_;
+    QPointer<QLabel> source_;
+    QPointer<QLabel> problem_;
+};
+
+} // namespace orvane

@@ -1,0 +1,163 @@
+#include "OrvaneCore/PresetRepository.hpp"
+#include "OrvaneCore/Presets.hpp"
+#include "support/Processes.hpp"
+#include "support/TrayRig.hpp"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Do Not Disturb switching presets: the real application on a dummy Xorg, each desktop's Do Not
+// Disturb served on the private session bus by the program a desktop uses (dconf through
+// gsettings for GNOME, xfconfd for Xfce) or by a stand-in notification server with the
+// "Inhibited" property, the screens checked with xrandr.
+
+namespace orvane {
+namespace {
+
+using test::eventually;
+
+// One desktop's Do Not Disturb on the rig's bus.
+struct Desktop {
+    const char* name;
+    // XDG_CURRENT_DESKTOP.
+    const char* currentDesktop;
+    // Starts what serves the setting; empty when the bus starts it on demand.
+    std::vector<std::string> server;
+    // The command that switches Do Not Disturb on (true) or off (false).
+    std::function<std::vector<std::string>(bool)> switchCommand;
+};
+
+std::vector<Desktop> desktops() {
+    return {
+        {"GNOME",
+         "ubuntu:GNOME",
+         {},
+         [](bool on) {
+             return std::vector<std::string>{"gsettings", "set", "org.gnome.desktop.notifications",
+                                             "show-banners", on ? "false" : "true"};
+         }},
+        {"Xfce",
+         "XFCE",
+         {},
+         [](bool on) {
+             return std::vector<std::string>{
+                 "xfconf-query", "-c", "xfce4-notifyd", "-p", "/do-not-disturb",
+                 "-n",           "-t", "bool",          "-s", on ? "true" : "false"};
+         }},
+        {"Plasma",
+         "KDE",
+         {"/usr/bin/python3", "-m", "dbusmock", "--session", "--template",
+          test::sourceDir() + "/tests/support/notification_server.py"},
+         [](bool on) {
+             return std::vector<std::string>{"gdbus",
+                                             "call",
+                                             "--session",
+                                             "--dest",
+                                             "org.freedesktop.Notifications",
+                                             "--object-path",
+                                             "/org/freedesktop/Notifications",
+                                             "--method",
+                                             "org.freedesktop.DBus.Mock.UpdateProperties",
+                                             "org.freedesktop.Notifications",
+                                             std::string("{'Inhibited': <") +
+                                                 (on ? "true" : "false") + ">}"};
+         }},
+    };
+}
+
+class FocusHostOnTheDesktop : public ::testing::TestWithParam<Desktop>, protected test::TrayRig {
+protected:
+    ~FocusHostOnTheDesktop() override {
+        if (server) {
+            server->signal(SIGTERM);
+            server->wait();
+        }
+    }
+
+    std::map<std::string, std::string> desktopEnvironment() const {
+        auto variables = environment();
+        variables["XDG_CURRENT_DESKTOP"] = GetParam().currentDesktop;
+        variables["GSETTINGS_BACKEND"] = "dconf";
+        return variables;
+    }
+    void startServer() {
+        if (!GetParam().server.empty()) {
+            server = std::make_unique<test::Child>(GetParam().server, desktopEnvironment());
+        }
+    }
+    void doNotDisturb(bool on) {
+        const auto finished = test::run(GetParam().switchCommand(on), desktopEnvironment());
+        ASSERT_EQ(finished.exitCode, 0) << finished.err;
+    }
+    // Starts the application and waits until it has finished launching: it answers on the bus
+    // only once its event loop turns, after the Focus host has started.
+    void start() {
+        orvane = std::make_unique<test::Child>(std::vector<std::string>{executable()},
+                                               desktopEnvironment());
+        ASSERT_TRUE(eventually([&] {
+            return test::run({"gdbus", "call", "--session", "--dest", "io.orvane.Orvane",
+                              "--object-path", "/io/orvane/Orvane", "--method",
+                              "io.orvane.Orvane.Presets.SuggestedEntities"},
+                             desktopEnvironment())
+                       .exitCode == 0;
+        })) << "Orvane did not come up";
+    }
+    // Ends the application without its quit guard, as a crash or a logout does.
+    void kill() {
+        orvane->signal(SIGKILL);
+        orvane->wait();
+        orvane.reset();
+    }
+    // Desk switches DUMMY1 off; Do Not Disturb turns it on, restoring afterwards.
+    void configureDesk() {
+        const std::string dummy1 = displayUUID("DUMMY1");
+        ASSERT_FALSE(dummy1.empty());
+        DisplayPreset desk;
+        desk.name = "Desk";
+        desk.disconnectedDisplays = {{dummy1, "DUMMY1"}};
+        PresetCollection collection;
+        collection.presets = {desk};
+        PresetRepository::standard().write(collection);
+        test::writeBytes(defaultsFile().parent_path() / "focus-filter.json",
+                         R"({"presetID":")" + desk.id.string() + R"(","restorePrevious":true})");
+    }
+
+    std::unique_ptr<test::Child> server;
+};
+
+TEST_P(FocusHostOnTheDesktop, DoNotDisturbAppliesTheChosenPresetAndItsEndRestoresTheScreens) {
+    startServer();
+    configureDesk();
+    start();
+    ASSERT_TRUE(lit("DUMMY0") && lit("DUMMY1") && lit("DUMMY2")) << xorg.xrandr();
+
+    doNotDisturb(true);
+    EXPECT_TRUE(eventually([&] { return !lit("DUMMY1"); })) << xorg.xrandr();
+    EXPECT_TRUE(lit("DUMMY0") && lit("DUMMY2"));
+
+    doNotDisturb(false);
+    EXPECT_TRUE(eventually([&] { return lit("DUMMY1"); })) << xorg.xrandr();
+
+    // Turned on while Orvane is not running: caught up at the next launch, and its end still
+    // brings the screen back.
+    kill();
+    doNotDisturb(true);
+    ASSERT_TRUE(lit("DUMMY1"));
+    start();
+    EXPECT_TRUE(eventually([&] { return !lit("DUMMY1"); })) << xorg.xrandr();
+    doNotDisturb(false);
+    EXPECT_TRUE(eventually([&] { return lit("DUMMY1"); })) << xorg.xrandr();
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, FocusHostOnTheDesktop, ::testing::ValuesIn(desktops()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace orvane

@@ -1,0 +1,96 @@
+#include "Platform/QtWidgets/QtFocusSettingsWindow.hpp"
+#include "QtTestApplication.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QTest>
+
+#include <vector>
+
+namespace orvane {
+namespace {
+
+const auto desk = Uuid::parse("16FD2706-8BAF-433B-82EB-8C7FADA847DA");
+const auto sofa = Uuid::parse("7C9E6679-7425-40DE-944B-E07FC1F90AE7");
+
+FocusSettingsContent content() {
+    FocusSettingsContent shown;
+    shown.choices = {{std::nullopt, "Normal display setup"}, {desk, "Desk"}, {sofa, "Sofa"}};
+    shown.chosen = 1;
+    shown.restorePrevious = true;
+    shown.summary = "Desk";
+    shown.source = "Do Not Disturb is followed through GNOME’s notification setting "
+                   "“show-banners”.";
+    return shown;
+}
+
+class FocusSettingsWindowTest : public ::testing::Test {
+protected:
+    FocusSettingsWindowTest() { test::qtTestApplication(); }
+
+    template <typename T> T* child(const char* name) {
+        return window.window()->findChild<T*>(QString::fromLatin1(name));
+    }
+
+    std::vector<FocusFilterConfiguration> changes;
+    QtFocusSettingsWindow window{
+        [this](const FocusFilterConfiguration& chosen) { changes.push_back(chosen); }};
+};
+
+TEST_F(FocusSettingsWindowTest, ShowsTheChoicesSummaryAndSourceAndSendsTheUsersChanges) {
+    EXPECT_FALSE(window.isOpen());
+    window.update(content());
+    EXPECT_EQ(window.window(), nullptr) << "an update does not open the window";
+
+    window.show(content());
+    ASSERT_TRUE(window.isOpen());
+    EXPECT_EQ(window.window()->windowTitle(), QStringLiteral("Focus Settings"));
+    auto* preset = child<QComboBox>("focusPreset");
+    auto* restore = child<QCheckBox>("focusRestore");
+    ASSERT_NE(preset, nullptr);
+    ASSERT_NE(restore, nullptr);
+    ASSERT_EQ(preset->count(), 3);
+    EXPECT_EQ(preset->itemText(0), QStringLiteral("Normal display setup"));
+    EXPECT_EQ(preset->currentText(), QStringLiteral("Desk"));
+    EXPECT_EQ(restore->text(), QStringLiteral("Restore previous screens when Focus ends"));
+    EXPECT_TRUE(restore->isChecked());
+    EXPECT_EQ(child<QLabel>("focusSummary")->text(), QStringLiteral("Desk"));
+    EXPECT_EQ(child<QLabel>("focusSource")->text(), QString::fromStdString(content().source));
+    EXPECT_TRUE(child<QLabel>("focusProblem")->isHidden());
+    // Filling the window is not a change of the user's.
+    test::drain();
+    EXPECT_TRUE(changes.empty());
+
+    // The user picks Sofa with the keyboard, then clears the restore option with a click.
+    preset->setFocus();
+    QTest::keyClick(preset, Qt::Key_Down);
+    ASSERT_TRUE(test::spinUntil([&] { return changes.size() == 1; }));
+    EXPECT_EQ(changes.back(), (FocusFilterConfiguration{sofa, true}));
+    QTest::mouseClick(restore, Qt::LeftButton, {}, QPoint(4, restore->height() / 2));
+    ASSERT_TRUE(test::spinUntil([&] { return changes.size() == 2; }));
+    EXPECT_EQ(changes.back(), (FocusFilterConfiguration{sofa, false}));
+}
+
+TEST_F(FocusSettingsWindowTest, AnUnreadableSettingsFileLocksTheChoicesAndSaysWhy) {
+    window.show(content());
+    auto locked = content();
+    locked.editable = false;
+    locked.summary.clear();
+    locked.problem = "The Focus settings file “/x/focus-filter.json” is not in the expected "
+                     "format: it is empty.";
+    window.update(locked);
+    EXPECT_FALSE(child<QComboBox>("focusPreset")->isEnabled());
+    EXPECT_FALSE(child<QCheckBox>("focusRestore")->isEnabled());
+    EXPECT_FALSE(child<QLabel>("focusProblem")->isHidden());
+    EXPECT_EQ(child<QLabel>("focusProblem")->text(), QString::fromStdString(locked.problem));
+
+    window.update(content());
+    EXPECT_TRUE(child<QComboBox>("focusPreset")->isEnabled());
+    EXPECT_TRUE(child<QLabel>("focusProblem")->isHidden());
+}
+
+} // namespace
+} // namespace orvane
