@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 
 #include <vector>
@@ -36,8 +38,10 @@ protected:
     }
 
     std::vector<FocusFilterConfiguration> changes;
+    int notificationSettingsOpened = 0;
     QtFocusSettingsWindow window{
-        [this](const FocusFilterConfiguration& chosen) { changes.push_back(chosen); }};
+        [this](const FocusFilterConfiguration& chosen) { changes.push_back(chosen); },
+        [this] { ++notificationSettingsOpened; }};
 };
 
 TEST_F(FocusSettingsWindowTest, ShowsTheChoicesSummaryAndSourceAndSendsTheUsersChanges) {
@@ -72,6 +76,23 @@ TEST_F(FocusSettingsWindowTest, ShowsTheChoicesSummaryAndSourceAndSendsTheUsersC
     QTest::mouseClick(restore, Qt::LeftButton, {}, QPoint(4, restore->height() / 2));
     ASSERT_TRUE(test::spinUntil([&] { return changes.size() == 2; }));
     EXPECT_EQ(changes.back(), (FocusFilterConfiguration{sofa, false}));
+
+    // Where Do Not Disturb itself is switched, and no configuration change with it.
+    auto* notificationSettings = child<QPushButton>("focusNotificationSettings");
+    ASSERT_NE(notificationSettings, nullptr);
+    EXPECT_EQ(notificationSettings->text(), QStringLiteral("Notification Settings…"));
+    notificationSettings->click();
+    EXPECT_EQ(notificationSettingsOpened, 1);
+    EXPECT_EQ(changes.size(), 2u);
+    // What a screen reader says for each of the window's own controls.
+    for (QWidget* control : window.window()->findChildren<QWidget*>()) {
+        if (control->objectName().startsWith(QStringLiteral("focus"))) {
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+            ASSERT_NE(accessible, nullptr);
+            EXPECT_FALSE(accessible->text(QAccessible::Name).isEmpty())
+                << control->objectName().toStdString() << " has no accessible name";
+        }
+    }
 }
 
 TEST_F(FocusSettingsWindowTest, AnUnreadableSettingsFileLocksTheChoicesAndSaysWhy) {

@@ -144,13 +144,14 @@ int run(int argc, char** argv) {
     AutostartLoginItem loginItem(executablePath());
     QtDesktopLinks desktopLinks;
     QtAboutPanel aboutPanel(displays.description());
-    // "Open Focus Settings…" leads to where Do Not Disturb is set up: the desktop's
-    // notification settings.
-    const std::function<void()> openFocusSettings = [&] {
-        desktopLinks.openNotificationSettings();
-    };
-    QtSettingsWindow settings(controller, {.quit = [&] { application.requestTermination(); },
-                                           .openFocusSettings = openFocusSettings});
+    // Do Not Disturb runs the Focus filter as a Focus would; "Open Focus Settings…" shows the
+    // window where the user links a preset to it. The host starts watching further down, once
+    // the application listens for what the filter records.
+    TrayFocusHost focusHost(session, executablePath(),
+                            [&] { desktopLinks.openNotificationSettings(); });
+    QtSettingsWindow settings(controller,
+                              {.quit = [&] { application.requestTermination(); },
+                               .openFocusSettings = [&] { focusHost.host().showSettings(); }});
 
     AppDelegate appDelegate(controller, {alerts, statusItem, application, loginItem, desktopLinks,
                                          aboutPanel, settings, defaults, clock});
@@ -182,9 +183,7 @@ int run(int argc, char** argv) {
     WakeSignals wake(session, QDBusConnection::systemBus(), [&] { delegate->woke(); });
     DBusNotificationListener focus(session, FocusBridge::notificationName(),
                                    [&] { delegate->focusSelectionChanged(); });
-    // Do Not Disturb runs the Focus filter as a Focus would; what the filter records comes
-    // back through the listener above.
-    TrayFocusHost focusHost(session, executablePath());
+    // What the filter records comes back through the listener above.
     focusHost.host().start();
 
     return QApplication::exec();

@@ -7,10 +7,12 @@
 
 namespace orvane::tray {
 
-TrayFocusHost::TrayFocusHost(QDBusConnection session, const std::filesystem::path& executable)
+TrayFocusHost::TrayFocusHost(QDBusConnection session, const std::filesystem::path& executable,
+                             std::function<void()> openNotificationSettings)
     : program_(executable.parent_path() / "OrvaneFocus"),
       configuration_(FocusFilterConfigurationFile::standardFile()),
-      window_([this](const FocusFilterConfiguration& chosen) { host_.choose(chosen); }),
+      window_([this](const FocusFilterConfiguration& chosen) { host_.choose(chosen); },
+              std::move(openNotificationSettings)),
       log_("Focus"),
       source_(desktopDoNotDisturb(std::move(session),
                                   qEnvironmentVariable("XDG_CURRENT_DESKTOP").toStdString())),

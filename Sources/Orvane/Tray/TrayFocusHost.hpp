@@ -9,6 +9,7 @@
 #include <QDBusConnection>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 namespace orvane::tray {
@@ -18,8 +19,10 @@ namespace orvane::tray {
 class TrayFocusHost {
 public:
     // `executable`: the running application's executable; the filter's is "OrvaneFocus" in
-    // the same folder.
-    TrayFocusHost(QDBusConnection session, const std::filesystem::path& executable);
+    // the same folder. `openNotificationSettings` opens the desktop's own settings, where Do
+    // Not Disturb is switched.
+    TrayFocusHost(QDBusConnection session, const std::filesystem::path& executable,
+                  std::function<void()> openNotificationSettings);
     TrayFocusHost(const TrayFocusHost&) = delete;
     TrayFocusHost& operator=(const TrayFocusHost&) = delete;
 

@@ -3,6 +3,8 @@
 #include "OrvaneFocus/FocusFilter.hpp"
 
 #include <QFormLayout>
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -10,9 +12,10 @@ namespace orvane {
 
 namespace {
 
-QLabel* wrappingLabel(const char* name) {
+QLabel* wrappingLabel(const char* name, const char* accessibleName) {
     auto* label = new QLabel();
     label->setObjectName(QString::fromLatin1(name));
+    label->setAccessibleName(QString::fromUtf8(accessibleName));
     label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
@@ -32,19 +35,30 @@ void QtFocusSettingsWindow::build() {
     auto* form = new QFormLayout();
     preset_ = new QComboBox();
     preset_->setObjectName(QStringLiteral("focusPreset"));
+    preset_->setAccessibleName(QString::fromUtf8(OrvaneFocusFilter::presetTitle));
     form->addRow(QString::fromUtf8(OrvaneFocusFilter::presetTitle), preset_);
-    summary_ = wrappingLabel("focusSummary");
+    summary_ = wrappingLabel("focusSummary", "Summary");
     form->addRow(QStringLiteral("Summary"), summary_);
     layout->addLayout(form);
     restore_ = new QCheckBox(QString::fromUtf8(OrvaneFocusFilter::restorePreviousTitle));
     restore_->setObjectName(QStringLiteral("focusRestore"));
     layout->addWidget(restore_);
-    source_ = wrappingLabel("focusSource");
+    source_ = wrappingLabel("focusSource", "Do Not Disturb source");
     layout->addWidget(source_);
-    problem_ = wrappingLabel("focusProblem");
+    problem_ = wrappingLabel("focusProblem", "Problem");
     problem_->setStyleSheet(QStringLiteral("color: #b3261e;"));
     layout->addWidget(problem_);
     layout->addStretch();
+    auto* notificationSettings = new QPushButton(QStringLiteral("Notification Settings…"));
+    notificationSettings->setObjectName(QStringLiteral("focusNotificationSettings"));
+    notificationSettings->setAccessibleName(notificationSettings->text());
+    notificationSettings->setAutoDefault(false);
+    auto* buttons = new QHBoxLayout();
+    buttons->addStretch();
+    buttons->addWidget(notificationSettings);
+    layout->addLayout(buttons);
+    QObject::connect(notificationSettings, &QPushButton::clicked, window_,
+                     [this] { openNotificationSettings_(); });
     QObject::connect(preset_, &QComboBox::activated, window_, [this] { userChanged(); });
     QObject::connect(restore_, &QCheckBox::toggled, window_, [this] { userChanged(); });
     window_->resize(460, 220);

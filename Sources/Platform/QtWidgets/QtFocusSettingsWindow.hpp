@@ -17,10 +17,14 @@ namespace orvane {
 // ("focusPreset"), the restore option ("focusRestore"), the filter's summary
 // ("focusSummary"), the Do Not Disturb source ("focusSource") and the last failure
 // ("focusProblem"). Each change the user makes goes to `changed` with the whole configuration.
+// "Notification Settings…" ("focusNotificationSettings") calls `openNotificationSettings`, so
+// that the user finds where Do Not Disturb itself is switched.
 class QtFocusSettingsWindow final : public FocusSettingsWindow {
 public:
-    explicit QtFocusSettingsWindow(std::function<void(const FocusFilterConfiguration&)> changed)
-        : changed_(std::move(changed)) {}
+    QtFocusSettingsWindow(std::function<void(const FocusFilterConfiguration&)> changed,
+                          std::function<void()> openNotificationSettings)
+        : changed_(std::move(changed)),
+          openNotificationSettings_(std::move(openNotificationSettings)) {}
     ~QtFocusSettingsWindow() override;
 
     void show(const FocusSettingsContent& content) override;
@@ -33,6 +37,7 @@ private:
     void userChanged();
 
     std::function<void(const FocusFilterConfiguration&)> changed_;
+    std::function<void()> openNotificationSettings_;
     FocusSettingsContent content_;
     QPointer<QWidget> window_;
     QPointer<QComboBox> preset_;
