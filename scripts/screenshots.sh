@@ -5,7 +5,8 @@
 # two and three presets, busy, with a status message, and with the preset editor open (a screen
 # that is not attached, then a refused save). Writes tray-icon.png, status-menu.png,
 # keep-disconnected.png, settings-empty.png, settings-two-presets.png, settings-busy.png,
-# settings-status.png, settings-three-presets.png, preset-editor.png and preset-editor-error.png
+# settings-status.png, settings-three-presets.png, preset-editor.png, preset-editor-error.png
+# and focus-settings.png (Focus Settings, opened from the Focus box)
 # into docs/screenshots (or the folder given as the first argument).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -180,7 +181,16 @@ xdotool key ctrl+a BackSpace Return
 shoot_settings preset-editor-error.png
 xdotool key Escape
 
+# "Open Focus Settings…" in the Focus box: the preset Do Not Disturb turns on.
+wait_for "the editor to close" \
+    '[ "$(xdotool getwindowfocus getwindowname 2>/dev/null)" = Orvane ]'
+read -r _ _ _ x y < <(orvane_windows | awk '$2 == 640 && $3 == 640' | head -n 1)
+xdotool mousemove $((x + 116)) $((y + 458)) click 1
+wait_for "Focus Settings" '[ -n "$(xdotool search --name "^Focus Settings$" 2>/dev/null)" ]'
+sleep 0.6
+import -window "$(xdotool search --name "^Focus Settings$" | head -n 1)" "$out/focus-settings.png"
+
 echo "Screenshots: $out/tray-icon.png $out/status-menu.png $out/keep-disconnected.png" \
     "$out/settings-empty.png $out/settings-two-presets.png $out/settings-busy.png" \
     "$out/settings-status.png $out/settings-three-presets.png $out/preset-editor.png" \
-    "$out/preset-editor-error.png"
+    "$out/preset-editor-error.png $out/focus-settings.png"

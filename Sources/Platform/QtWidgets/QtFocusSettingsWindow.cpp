@@ -1,6 +1,7 @@
 #include "Platform/QtWidgets/QtFocusSettingsWindow.hpp"
 
 #include "OrvaneFocus/FocusFilter.hpp"
+#include "Platform/QtWidgets/QtSettingsStyle.hpp"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -12,11 +13,10 @@ namespace orvane {
 
 namespace {
 
-QLabel* wrappingLabel(const char* name, const char* accessibleName) {
-    auto* label = new QLabel();
+QLabel* wrappingLabel(const char* name, const char* accessibleName, bool secondary) {
+    auto* label = settingsStyle::label({}, settingsStyle::Text::callout, secondary);
     label->setObjectName(QString::fromLatin1(name));
     label->setAccessibleName(QString::fromUtf8(accessibleName));
-    label->setWordWrap(true);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
 }
@@ -28,25 +28,44 @@ QtFocusSettingsWindow::~QtFocusSettingsWindow() {
 }
 
 void QtFocusSettingsWindow::build() {
+    using settingsStyle::Text;
     window_ = new QWidget();
     window_->setObjectName(QStringLiteral("focusSettingsWindow"));
     window_->setWindowTitle(QStringLiteral("Focus Settings"));
     auto* layout = new QVBoxLayout(window_);
+    layout->setContentsMargins(24, 20, 24, 20);
+    layout->setSpacing(10);
+
+    auto* heading = new QHBoxLayout();
+    heading->setSpacing(8);
+    auto* moon = new QLabel();
+    moon->setPixmap(settingsStyle::symbol(settingsStyle::Symbol::moon, settingsStyle::accent())
+                        .pixmap(QSize(20, 20), window_->devicePixelRatioF()));
+    heading->addWidget(moon);
+    auto* title =
+        settingsStyle::label(QStringLiteral("When Do Not Disturb turns on"), Text::title3, false);
+    title->setWordWrap(false);
+    heading->addWidget(title);
+    heading->addStretch();
+    layout->addLayout(heading);
+
     auto* form = new QFormLayout();
+    form->setHorizontalSpacing(12);
+    form->setVerticalSpacing(8);
     preset_ = new QComboBox();
     preset_->setObjectName(QStringLiteral("focusPreset"));
     preset_->setAccessibleName(QString::fromUtf8(OrvaneFocusFilter::presetTitle));
     form->addRow(QString::fromUtf8(OrvaneFocusFilter::presetTitle), preset_);
-    summary_ = wrappingLabel("focusSummary", "Summary");
+    summary_ = wrappingLabel("focusSummary", "Summary", false);
     form->addRow(QStringLiteral("Summary"), summary_);
     layout->addLayout(form);
     restore_ = new QCheckBox(QString::fromUtf8(OrvaneFocusFilter::restorePreviousTitle));
     restore_->setObjectName(QStringLiteral("focusRestore"));
     layout->addWidget(restore_);
-    source_ = wrappingLabel("focusSource", "Do Not Disturb source");
+    source_ = wrappingLabel("focusSource", "Do Not Disturb source", true);
     layout->addWidget(source_);
-    problem_ = wrappingLabel("focusProblem", "Problem");
-    problem_->setStyleSheet(QStringLiteral("color: #b3261e;"));
+    problem_ = wrappingLabel("focusProblem", "Problem", false);
+    settingsStyle::setTextColor(problem_, settingsStyle::errorRed());
     layout->addWidget(problem_);
     layout->addStretch();
     auto* notificationSettings = new QPushButton(QStringLiteral("Notification Settings…"));
@@ -61,7 +80,7 @@ void QtFocusSettingsWindow::build() {
                      [this] { openNotificationSettings_(); });
     QObject::connect(preset_, &QComboBox::activated, window_, [this] { userChanged(); });
     QObject::connect(restore_, &QCheckBox::toggled, window_, [this] { userChanged(); });
-    window_->resize(460, 220);
+    window_->resize(480, 260);
 }
 
 void QtFocusSettingsWindow::show(const FocusSettingsContent& content) {
