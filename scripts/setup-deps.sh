@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Orvane needs to build, run and test, then checks that every
-# program the run, test and benchmark scripts call (scripts/, tests/, bench/, .ci/) is there.
+# program the run, test and benchmark scripts call (scripts/, tests/, bench/, trials/, .ci/) is there.
 # Idempotent and quick when everything is already there: apt is only asked when a package is
 # missing, and the check only looks the programs up.
 set -euo pipefail
@@ -14,6 +14,7 @@ packages=(
   dbus-daemon dbus-x11
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils xcvt xauth python3 time git binutils
   x11-utils xdotool python3-dbusmock python3-dbus trayer imagemagick libglib2.0-bin systemd
+  util-linux
 )
 
 missing=()
@@ -71,6 +72,7 @@ xwininfo x11-utils
 xdotool xdotool
 gdbus libglib2.0-bin
 busctl systemd
+setpriv util-linux
 trayer trayer
 import imagemagick
 convert imagemagick

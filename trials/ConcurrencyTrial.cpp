@@ -1,0 +1,121 @@
+#include "Trial.hpp"
+
+#include "OrvaneCore/PresetRepository.hpp"
+#include "support/ControllerRig.hpp"
+#include "support/TrayRig.hpp"
+#include "support/tray/TrayClient.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+// The tray application, holding one display switched off by a preset, while command-line runs
+// (--list, --test-cycle, --recover-saved-display) work on the same user defaults without pause
+// for a minute, and the file is read all the while: every read must be a whole document with
+// every key and the recorded display.
+
+namespace orvane::trials {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(ConcurrencyTrial, TrayAndCommandLineRunsOnTheSameDefaultsLoseNothing) {
+    test::TrayRig rig;
+    test::TrayClient client(rig);
+    client.startWatcher();
+    const std::string uuid0 = rig.displayUUID("DUMMY0");
+    const std::string uuid1 = rig.displayUUID("DUMMY1");
+    const std::string uuid2 = rig.displayUUID("DUMMY2");
+    ASSERT_FALSE(uuid0.empty() || uuid1.empty() || uuid2.empty());
+    std::filesystem::create_directories(presetsFile(rig.home.path()).parent_path());
+    test::writeBytes(presetsFile(rig.home.path()),
+                     PresetRepository::encode({{test::disconnecting("Trial", {uuid2})}}));
+
+    rig.startOrvane();
+    const QString item = client.trayItemOf(rig.orvane->pid(), 15s);
+    ASSERT_FALSE(item.isEmpty());
+    std::optional<int> preset;
+    ASSERT_TRUE(test::eventually([&] {
+        preset = client.enabledItem(item, {QStringLiteral("Trial")});
+        return preset.has_value();
+    }));
+    client.click(item, *preset);
+    ASSERT_TRUE(test::eventually([&] { return !rig.lit("DUMMY2"); }, 15s));
+    ASSERT_TRUE(test::eventually([&] {
+        const auto record = rig.recoveryRecord();
+        return std::find(record.begin(), record.end(), uuid2) != record.end();
+    }));
+    const auto document = nlohmann::json::parse(test::readBytes(rig.defaultsFile()));
+    std::set<std::string> keys;
+    for (const auto& [key, value] : document.items()) {
+        keys.insert(key);
+    }
+
+    const char* secondsText = std::getenv("ORVANE_TRIAL_SECONDS");
+    const auto length = std::chrono::seconds(secondsText ? std::atoi(secondsText) : 60);
+    const auto end = std::chrono::steady_clock::now() + length;
+    std::atomic<int> commandRuns{0}, crashes{0}, reads{0}, partial{0}, lostKeys{0}, lostEntries{0};
+    std::mutex failuresLock;
+    std::vector<std::string> failures;
+    const auto hammer = [&](std::vector<std::string> command) {
+        while (std::chrono::steady_clock::now() < end) {
+            const auto result = test::run(command, rig.environment());
+            ++commandRuns;
+            if (result.signal != 0 || (result.exitCode != 0 && !oneSentence(result.err))) {
+                ++crashes;
+                std::lock_guard lock(failuresLock);
+                failures.push_back(command[1] + ": " + std::to_string(result.signal) + " " +
+                                   result.err);
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    threads.emplace_back(hammer, std::vector<std::string>{program("Orvane"), "--list"});
+    threads.emplace_back(hammer,
+                         std::vector<std::string>{program("Orvane"), "--test-cycle", uuid1});
+    threads.emplace_back(
+        hammer, std::vector<std::string>{program("Orvane"), "--recover-saved-display", "0", uuid0});
+    while (std::chrono::steady_clock::now() < end) {
+        ++reads;
+        try {
+            const auto now = nlohmann::json::parse(test::readBytes(rig.defaultsFile()));
+            for (const auto& key : keys) {
+                lostKeys += !now.contains(key);
+            }
+            const auto record = now.value("disconnectedDisplayUUIDs", std::vector<std::string>{});
+            lostEntries += std::find(record.begin(), record.end(), uuid2) == record.end();
+        } catch (const std::exception& error) {
+            ++partial;
+            std::lock_guard lock(failuresLock);
+            failures.push_back(std::string("read: ") + error.what());
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    const bool trayAlive = !ended(rig.orvane->pid());
+    for (const auto& failure : failures) {
+        ADD_FAILURE() << failure;
+    }
+    EXPECT_TRUE(trayAlive);
+    EXPECT_EQ(crashes, 0);
+    EXPECT_EQ(partial, 0);
+    EXPECT_EQ(lostKeys, 0);
+    EXPECT_EQ(lostEntries, 0);
+    EXPECT_TRUE(rig.lit("DUMMY0") && rig.lit("DUMMY1") && !rig.lit("DUMMY2"));
+    figures("concurrency", std::to_string(length.count()) + " s, " + std::to_string(commandRuns) +
+                               " command-line runs, " + std::to_string(reads) +
+                               " reads: " + std::to_string(crashes) + " failed runs, " +
+                               std::to_string(partial) + " partial documents, " +
+                               std::to_string(lostKeys) + " lost keys, " +
+                               std::to_string(lostEntries) + " reads without the recorded display" +
+                               (trayAlive ? "" : ", the tray application ended"));
+}
+
+} // namespace
+} // namespace orvane::trials
