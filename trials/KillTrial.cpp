@@ -32,7 +32,9 @@ protected:
     void startTray() {
         startOrvane();
         item = client.trayItemOf(orvane->pid(), 15s);
-        ASSERT_FALSE(item.isEmpty()) << "the tray application showed no icon";
+        ASSERT_FALSE(item.isEmpty())
+            << "the tray application (" << orvane->pid() << ") showed no icon; registered: "
+            << client.registeredItems().join(QStringLiteral(" ")).toStdString();
     }
     // Clicks the menu item at `path` (waiting until it is enabled) and returns at once.
     void clickAt(const std::vector<QString>& path) {

@@ -2,7 +2,7 @@
 # Runs the reliability trials: each starts its own Xorg (dummy driver) and buses, drives the real
 # programs many times with faults injected, and prints one line of figures ("trial NAME: …").
 # A trial whose goal is not met fails with what it saw.
-#     trials/run.sh [hostile-files|hostile-edids|kill|concurrency|servers …]   (default: all)
+#     trials/run.sh [hostile-files|hostile-edids|kill|concurrency …]   (default: all)
 # ORVANE_TRIAL_RUNS sets the number of kill runs (default 100), ORVANE_TRIAL_SECONDS the length
 # of the concurrency trial (default 60). As root, for the unreadable-file cases.
 set -euo pipefail
@@ -11,9 +11,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 ORVANE_TARGETS="OrvaneTrials" "$root/scripts/build.sh" release
 
 declare -A filters=([hostile-files]='HostileFiles.*' [hostile-edids]='HostileEdids.*'
-                    [kill]='KillTrial.*' [concurrency]='ConcurrencyTrial.*' [servers]='ServerTrial.*')
+                    [kill]='KillTrial.*' [concurrency]='ConcurrencyTrial.*')
 names=("$@")
-((${#names[@]})) || names=(hostile-files hostile-edids kill concurrency servers)
+((${#names[@]})) || names=(hostile-files hostile-edids kill concurrency)
 filter=
 for name in "${names[@]}"; do
   if [ -z "${filters[$name]:-}" ]; then

@@ -112,12 +112,12 @@ QString TrayClient::trayItem(std::chrono::milliseconds limit) {
 }
 
 QString TrayClient::trayItemOf(pid_t pid, std::chrono::milliseconds limit) {
-    const QString prefix = QStringLiteral("org.kde.StatusNotifierItem-%1-").arg(pid);
     QString item;
     eventually(
         [&] {
             for (const auto& registered : registeredItems()) {
-                if (registered.startsWith(prefix)) {
+                const auto owner = sessionBus_->interface()->servicePid(registered);
+                if (owner.isValid() && static_cast<pid_t>(owner.value()) == pid) {
                     item = registered;
                 }
             }

@@ -45,8 +45,8 @@ public:
     QStringList registeredItems();
     // The bus name of Orvane's tray item once it has registered within `limit`; "" otherwise.
     QString trayItem(std::chrono::milliseconds limit = std::chrono::seconds(10));
-    // The item that the process `pid` registered within `limit` (Qt names it
-    // "org.kde.StatusNotifierItem-PID-N"); "" when it registered none.
+    // The item that the process `pid` registered within `limit`, whichever bus name it gave;
+    // "" when it registered none.
     QString trayItemOf(pid_t pid, std::chrono::milliseconds limit = std::chrono::seconds(10));
     // The icon's images as the tray item offers them: width and ARGB bytes.
     std::vector<std::pair<int, QByteArray>> iconPixmaps(const QString& item);
