@@ -11,6 +11,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <iostream>
+#include <mutex>
 #include <thread>
 
 // The tray application, holding one display switched off by a preset, while command-line runs
@@ -61,10 +63,20 @@ TEST(ConcurrencyTrial, TrayAndCommandLineRunsOnTheSameDefaultsLoseNothing) {
     std::atomic<int> commandRuns{0}, crashes{0}, reads{0}, partial{0}, lostKeys{0}, lostEntries{0};
     std::mutex failuresLock;
     std::vector<std::string> failures;
+    // Per mode: runs, and the sentences of the runs that failed with one (how often each).
+    std::map<std::string, std::pair<int, std::map<std::string, int>>> byMode;
     const auto hammer = [&](std::vector<std::string> command) {
         while (std::chrono::steady_clock::now() < end) {
             const auto result = test::run(command, rig.environment());
             ++commandRuns;
+            {
+                std::lock_guard lock(failuresLock);
+                auto& mode = byMode[command[1]];
+                ++mode.first;
+                if (result.exitCode == 1) {
+                    ++mode.second[result.err.substr(0, result.err.find('\n'))];
+                }
+            }
             if (result.signal != 0 || (result.exitCode != 0 && !oneSentence(result.err))) {
                 ++crashes;
                 std::lock_guard lock(failuresLock);
@@ -101,6 +113,16 @@ TEST(ConcurrencyTrial, TrayAndCommandLineRunsOnTheSameDefaultsLoseNothing) {
     const bool trayAlive = !ended(rig.orvane->pid());
     for (const auto& failure : failures) {
         ADD_FAILURE() << failure;
+    }
+    std::string modes;
+    for (const auto& [mode, counts] : byMode) {
+        int failed = 0;
+        for (const auto& [sentence, times] : counts.second) {
+            failed += times;
+            std::cout << "  " << mode << " failed " << times << " times: " << sentence << "\n";
+        }
+        modes += ", " + mode + " " + std::to_string(counts.first) + " (" + std::to_string(failed) +
+                 " refused with a sentence)";
     }
     EXPECT_TRUE(trayAlive);
     EXPECT_EQ(crashes, 0);

@@ -78,7 +78,10 @@ TrayClient::~TrayClient() {
 
 void TrayClient::startWatcher() {
     rig_.watcher = std::make_unique<Child>(
-        std::vector<std::string>{"/usr/bin/python3", "-m", "dbusmock", "--session", "--template",
+        // It logs every call it answers; on its standard output, which nobody reads while the
+        // test runs, the pipe fills after some hundred calls and the watcher stops answering.
+        std::vector<std::string>{"/usr/bin/python3", "-m", "dbusmock", "--session", "--logfile",
+                                 "/dev/null", "--template",
                                  sourceDir() + "/tests/support/status_notifier_watcher.py"},
         rig_.environment());
     ASSERT_TRUE(eventually([&] {
