@@ -214,8 +214,9 @@ TEST_F(HostileFiles, EveryProgramMeetsEveryDamagedFileWithASentenceAndLeavesItAs
             const bool registered = !client.trayItemOf(tray.pid(), 15s).isEmpty();
             std::this_thread::sleep_for(4s);
             const bool alive = ::kill(tray.pid(), 0) == 0;
-            test::run(withoutPermissionOverride({program("Orvane"), "--quit-running-copies"}),
-                      variables);
+            // SIGTERM asks the quit guard, as the end of the session does; unlike
+            // --quit-running-copies it reaches no copy of another trial.
+            tray.signal(SIGTERM);
             if (!test::eventually([&] { return ended(tray.pid()); }, 15s)) {
                 tray.signal(SIGKILL);
                 ++hangs;
