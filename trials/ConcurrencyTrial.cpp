@@ -16,9 +16,10 @@
 #include <thread>
 
 // The tray application, holding one display switched off by a preset, while command-line runs
-// (--list, --test-cycle, --recover-saved-display) work on the same user defaults without pause
-// for a minute, and the file is read all the while: every read must be a whole document with
-// every key and the recorded display.
+// (--list, --test-cycle and --recover-saved-display on the display the cycle test switches off)
+// work on the same user defaults without pause for a minute, and the file is read all the
+// while: every read must be a whole document with every key, and hold the entry of the
+// display the tray application switched off for as long as that display is dark.
 
 namespace orvane::trials {
 namespace {
@@ -29,10 +30,9 @@ TEST(ConcurrencyTrial, TrayAndCommandLineRunsOnTheSameDefaultsLoseNothing) {
     test::TrayRig rig;
     test::TrayClient client(rig);
     client.startWatcher();
-    const std::string uuid0 = rig.displayUUID("DUMMY0");
     const std::string uuid1 = rig.displayUUID("DUMMY1");
     const std::string uuid2 = rig.displayUUID("DUMMY2");
-    ASSERT_FALSE(uuid0.empty() || uuid1.empty() || uuid2.empty());
+    ASSERT_FALSE(uuid1.empty() || uuid2.empty());
     std::filesystem::create_directories(presetsFile(rig.home.path()).parent_path());
     test::writeBytes(presetsFile(rig.home.path()),
                      PresetRepository::encode({{test::disconnecting("Trial", {uuid2})}}));
@@ -52,6 +52,16 @@ TEST(ConcurrencyTrial, TrayAndCommandLineRunsOnTheSameDefaultsLoseNothing) {
         return std::find(record.begin(), record.end(), uuid2) != record.end();
     }));
     const auto document = nlohmann::json::parse(test::readBytes(rig.defaultsFile()));
+    // The recovery runs bring back DUMMY1 while the cycle test has it off: the two change the
+    // same entry of the record, beside the tray application's entry for DUMMY2.
+    std::string number1;
+    for (const auto& identity :
+         nlohmann::json::parse(document.at("displayIdentities").get<std::string>())) {
+        if (identity.at("uuid") == uuid1) {
+            number1 = std::to_string(identity.at("id").get<long long>());
+        }
+    }
+    ASSERT_FALSE(number1.empty());
     std::set<std::string> keys;
     for (const auto& [key, value] : document.items()) {
         keys.insert(key);
@@ -60,6 +70,7 @@ TEST(ConcurrencyTrial, TrayAndCommandLineRunsOnTheSameDefaultsLoseNothing) {
     const char* secondsText = std::getenv("ORVANE_TRIAL_SECONDS");
     const auto length = std::chrono::seconds(secondsText ? std::atoi(secondsText) : 60);
     const auto end = std::chrono::steady_clock::now() + length;
+    int heldReads = 0;
     std::atomic<int> commandRuns{0}, crashes{0}, reads{0}, partial{0}, lostKeys{0}, lostEntries{0};
     std::mutex failuresLock;
     std::vector<std::string> failures;
@@ -89,8 +100,8 @@ TEST(ConcurrencyTrial, TrayAndCommandLineRunsOnTheSameDefaultsLoseNothing) {
     threads.emplace_back(hammer, std::vector<std::string>{program("Orvane"), "--list"});
     threads.emplace_back(hammer,
                          std::vector<std::string>{program("Orvane"), "--test-cycle", uuid1});
-    threads.emplace_back(
-        hammer, std::vector<std::string>{program("Orvane"), "--recover-saved-display", "0", uuid0});
+    threads.emplace_back(hammer, std::vector<std::string>{
+                                     program("Orvane"), "--recover-saved-display", number1, uuid1});
     while (std::chrono::steady_clock::now() < end) {
         ++reads;
         try {
@@ -99,7 +110,13 @@ TEST(ConcurrencyTrial, TrayAndCommandLineRunsOnTheSameDefaultsLoseNothing) {
                 lostKeys += !now.contains(key);
             }
             const auto record = now.value("disconnectedDisplayUUIDs", std::vector<std::string>{});
-            lostEntries += std::find(record.begin(), record.end(), uuid2) == record.end();
+            // The entry goes only once its display is back on: the clean-up of a failed cycle
+            // test brings back every recorded display, the tray application's too.
+            if (std::find(record.begin(), record.end(), uuid2) != record.end()) {
+                ++heldReads;
+            } else if (!rig.lit("DUMMY2")) {
+                ++lostEntries;
+            }
         } catch (const std::exception& error) {
             ++partial;
             std::lock_guard lock(failuresLock);
@@ -129,14 +146,17 @@ TEST(ConcurrencyTrial, TrayAndCommandLineRunsOnTheSameDefaultsLoseNothing) {
     EXPECT_EQ(partial, 0);
     EXPECT_EQ(lostKeys, 0);
     EXPECT_EQ(lostEntries, 0);
-    EXPECT_TRUE(rig.lit("DUMMY0") && rig.lit("DUMMY1") && !rig.lit("DUMMY2"));
-    figures("concurrency", std::to_string(length.count()) + " s, " + std::to_string(commandRuns) +
-                               " command-line runs, " + std::to_string(reads) +
-                               " reads: " + std::to_string(crashes) + " failed runs, " +
-                               std::to_string(partial) + " partial documents, " +
-                               std::to_string(lostKeys) + " lost keys, " +
-                               std::to_string(lostEntries) + " reads without the recorded display" +
-                               (trayAlive ? "" : ", the tray application ended"));
+    EXPECT_TRUE(rig.lit("DUMMY0") && rig.lit("DUMMY1"));
+    const auto record = rig.recoveryRecord();
+    EXPECT_EQ(rig.lit("DUMMY2"), std::find(record.begin(), record.end(), uuid2) == record.end());
+    figures("concurrency",
+            std::to_string(length.count()) + " s, " + std::to_string(commandRuns) +
+                " command-line runs" + modes + ", " + std::to_string(reads) +
+                " reads: " + std::to_string(crashes) + " failed runs, " + std::to_string(partial) +
+                " partial documents, " + std::to_string(lostKeys) + " lost keys, " +
+                std::to_string(lostEntries) + " reads without the entry of a dark display (" +
+                std::to_string(heldReads) + " reads while the tray application's entry was held)" +
+                (trayAlive ? "" : ", the tray application ended"));
 }
 
 } // namespace
