@@ -120,9 +120,12 @@ TEST_F(KillTrial, EveryDisplayComesBackAndEveryFileParsesAfterAKillAtAnyMomentOf
 
     const int count = runs(100);
     std::mt19937 random(std::random_device{}());
-    // Each switch is over (changed and verified) well within this; kills fall anywhere in it.
-    std::uniform_int_distribution<int> moment(0, 2500);
-    int restored = 0, intact = 0, byCommandLine = 0, lateKills = 0;
+    // Kills fall anywhere in a switch: in half the runs within its first 60 ms, where the
+    // application sends the change to the server and records it, in the other half within
+    // 2.5 s, by which time each switch is over (changed and verified). In microseconds.
+    std::uniform_int_distribution<int> early(0, 60'000);
+    std::uniform_int_distribution<int> anywhere(0, 2'500'000);
+    int restored = 0, intact = 0, byCommandLine = 0, lateKills = 0, killedAfterChange = 0;
     for (int run = 0; run < count; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
         if (!orvane) {
@@ -139,13 +142,16 @@ TEST_F(KillTrial, EveryDisplayComesBackAndEveryFileParsesAfterAKillAtAnyMomentOf
             {QStringLiteral("DUMMY1"), QStringLiteral("Disconnect")},
             {QStringLiteral("Trial")},
             {QStringLiteral("Reconnect All Displays")}};
-        const int delay = moment(random);
+        const int delay = run % 2 == 0 ? early(random) : anywhere(random);
         clickAt(paths[action]);
-        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        std::this_thread::sleep_for(std::chrono::microseconds(delay));
         if (ended(orvane->pid())) {
             ++lateKills;
         }
         stopTray();
+        // Whether the switch had reached the server when the application was killed.
+        const bool changed = action == 2 ? lit("DUMMY2") : !lit(action == 0 ? "DUMMY1" : "DUMMY2");
+        killedAfterChange += changed;
 
         if (run % 4 == 3) {
             ++byCommandLine;
@@ -163,7 +169,7 @@ TEST_F(KillTrial, EveryDisplayComesBackAndEveryFileParsesAfterAKillAtAnyMomentOf
         restored += back;
         if (!back) {
             ADD_FAILURE() << "action " << action << ", killed after " << delay
-                          << " ms: " << xorg.xrandr();
+                          << " µs: " << xorg.xrandr();
             stopTray();
             for (const auto& [output, place] : original) {
                 if (xorg.geometry(output) != place) {
@@ -180,7 +186,7 @@ TEST_F(KillTrial, EveryDisplayComesBackAndEveryFileParsesAfterAKillAtAnyMomentOf
         intact += whole;
         if (!whole) {
             ADD_FAILURE() << "files damaged after action " << action << ", killed after " << delay
-                          << " ms:\n"
+                          << " µs:\n"
                           << test::readBytes(defaultsFile());
         }
     }
@@ -188,8 +194,10 @@ TEST_F(KillTrial, EveryDisplayComesBackAndEveryFileParsesAfterAKillAtAnyMomentOf
     figures("kill", "restored " + std::to_string(restored) + "/" + std::to_string(count) +
                         ", files intact " + std::to_string(intact) + "/" + std::to_string(count) +
                         " (" + std::to_string(byCommandLine) +
-                        " recovered from the command line, " + std::to_string(lateKills) +
-                        " already ended)");
+                        " recovered from the command line, " +
+                        std::to_string(count - killedAfterChange) +
+                        " killed before the switch reached the server, " +
+                        std::to_string(lateKills) + " already ended)");
 }
 
 } // namespace

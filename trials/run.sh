@@ -8,9 +8,6 @@
 # (default 60). As root, for the unreadable-file cases.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/setup-deps.sh"
-ORVANE_TARGETS="OrvaneTrials" "$root/scripts/build.sh" release
-
 declare -A filters=([hostile-files]='HostileFiles.*' [hostile-edids]='HostileEdids.*'
                     [kill]='KillTrial.*' [concurrency]='ConcurrencyTrial.*'
                     [servers]='ServerTrial.*')
@@ -24,6 +21,9 @@ for name in "${names[@]}"; do
   fi
   filter+="${filter:+:}${filters[$name]}"
 done
+"$root/scripts/setup-deps.sh"
+ORVANE_TARGETS="OrvaneTrials" "$root/scripts/build.sh" release
+
 export QT_QPA_PLATFORM=xcb
 log=$(mktemp "${TMPDIR:-/tmp}/orvane-trials.XXXXXX")
 status=0
