@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Orvane needs to build, run and test, then checks that every
-# program the run, test and benchmark scripts call (scripts/, tests/, bench/, .ci/) is there.
+# program the run, test and benchmark scripts call (scripts/, tests/, bench/, trials/, .ci/) is there.
 # Idempotent and quick when everything is already there: apt is only asked when a package is
 # missing, and the check only looks the programs up.
 set -euo pipefail
@@ -18,6 +18,7 @@ packages=(
   fonts-dejavu-core fonts-noto-color-emoji
   mutter libsystemd-dev
   dconf-service dconf-gsettings-backend gsettings-desktop-schemas xfconf libxfconf-0-3
+  util-linux
 )
 
 missing=()
@@ -95,6 +96,7 @@ gsettings libglib2.0-bin
 xfconf-query xfconf
 busctl systemd
 mutter mutter
+setpriv util-linux
 trayer trayer
 import imagemagick
 convert imagemagick

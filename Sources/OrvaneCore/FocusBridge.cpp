@@ -81,14 +81,23 @@ void FocusBridge::publish(const PresetCollection& collection) const {
     const auto path = file(catalogueName);
     // Every launch publishes: a catalogue that already says the same is left as it is, which
     // spares the disk a write and a flush at each start.
-    try {
-        if (files::exists(path) && files::readFile(path) == document) {
-            return;
-        }
-    } catch (const Error&) {
-        // Unreadable (a folder in its place, say): writing fails or replaces it, as before.
+    if (replaceable(path, [](std::string_view current) { decodeEntries(current); }) == document) {
+        return;
     }
     files::writeAtomically(path, document);
+}
+
+std::string FocusBridge::replaceable(const std::filesystem::path& path,
+                                     void (*decode)(std::string_view)) {
+    // What cannot be read as one of these files is not ours to replace: a link to somebody
+    // else's file, a file without permission, a document damaged by hand. It stays as it is
+    // for the user to look at, and the failure says why.
+    if (!files::exists(path)) {
+        return {};
+    }
+    std::string current = files::readFile(path);
+    decode(current);
+    return current;
 }
 
 std::vector<FocusBridge::Entry> FocusBridge::entries() const {
@@ -101,7 +110,9 @@ std::vector<FocusBridge::Entry> FocusBridge::entries() const {
 
 void FocusBridge::select(const Selection& selection) const {
     const std::string document = encodeSelection(selection);
-    files::writeAtomically(file(selectionName), document);
+    const auto path = file(selectionName);
+    replaceable(path, [](std::string_view current) { decodeSelection(current); });
+    files::writeAtomically(path, document);
     // Only now is the new selection in place for whoever the notification wakes.
     if (poster_ != nullptr) {
         poster_->post(notificationName());

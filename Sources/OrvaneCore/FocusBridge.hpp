@@ -59,7 +59,8 @@ public:
     // neither an absolute XDG_DATA_HOME nor HOME is set. Touches no file.
     static std::optional<std::filesystem::path> standardContainer();
 
-    // Replaces the catalogue with one entry per preset, in collection order.
+    // Replaces the catalogue with one entry per preset, in collection order. Like select(), it
+    // never replaces a file it cannot read and decode (it raises that failure instead).
     void publish(const PresetCollection& collection) const;
     // The catalogue in file order; empty when there is none yet.
     std::vector<Entry> entries() const;
@@ -80,6 +81,11 @@ public:
     static Selection decodeSelection(std::string_view document);
 
 private:
+    // The document at `path` when it decodes with `decode` (which raises otherwise), "" when
+    // nothing is there; any failure to read or decode is raised.
+    static std::string replaceable(const std::filesystem::path& path,
+                                   void (*decode)(std::string_view));
+
     // The path of `name` in the shared folder, which is created (owner-only) when missing.
     std::filesystem::path file(const std::string& name) const;
 

@@ -173,5 +173,59 @@ TEST_F(FocusBridgeFiles, UnreadableFilesAreErrorsAndStayAsTheyWere) {
     EXPECT_TRUE(poster.posted.empty());
 }
 
+// Publishing and selecting replace files that are theirs; what is in the way and cannot be read
+// as such a file (somebody else's file behind a link, one without permission, a damaged
+// document) stays byte for byte, and the failure is raised.
+TEST_F(FocusBridgeFiles, WritersLeaveAFileTheyCannotReadAsItWas) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make;
+        std::function<std::string(const std::filesystem::path&)> look;
+    };
+    const auto bytesBehind = [](const std::filesystem::path& file) { return readBytes(file); };
+    const std::vector<Case> cases = {
+        {"damaged", [](const auto& file) { writeBytes(file, "[{\"id\": \"A"); }, bytesBehind},
+        {"link to another file",
+         [&](const auto& file) {
+             writeBytes(home.path() / "elsewhere.conf", "key = value\n");
+             std::filesystem::create_symlink(home.path() / "elsewhere.conf", file);
+         },
+         [&](const auto& file) {
+             return std::filesystem::read_symlink(file).string() + " " +
+                    readBytes(home.path() / "elsewhere.conf");
+         }},
+        {"no permission",
+         [](const auto& file) {
+             writeBytes(file, "[]");
+             ASSERT_EQ(::chmod(file.c_str(), 0), 0);
+         },
+         [](const auto& file) {
+             return std::to_string(test::permissions(file)) + " " + readBytes(file);
+         }},
+    };
+    const auto collectionOfOne = collection({"Work"});
+    for (const auto& item : cases) {
+        for (const std::string name : {"catalogue.json", "selection.json"}) {
+            SCOPED_TRACE(std::string(item.name) + " " + name);
+            std::filesystem::remove_all(shared);
+            std::filesystem::remove(home.path() / "elsewhere.conf");
+            std::filesystem::create_directories(shared);
+            item.make(shared / name);
+            const std::string before = item.look(shared / name);
+            {
+                test::WithoutPermissionOverride unprivileged;
+                if (name == "catalogue.json") {
+                    EXPECT_THROW(bridge.publish(collectionOfOne), Error);
+                } else {
+                    EXPECT_THROW(bridge.select({std::nullopt, true, 1}), Error);
+                }
+            }
+            EXPECT_EQ(item.look(shared / name), before);
+            EXPECT_EQ(test::folderEntries(shared), std::set<std::string>{name});
+        }
+    }
+    EXPECT_TRUE(poster.posted.empty());
+}
+
 } // namespace
 } // namespace orvane

@@ -1,16 +1,12 @@
 #include "support/Processes.hpp"
 #include "support/TrayRig.hpp"
+#include "support/tray/TrayClient.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <QCoreApplication>
-#include <QDBusArgument>
 #include <QDBusConnection>
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDBusReply>
-#include <QDBusVariant>
 #include <QStringList>
 
 #include <chrono>
@@ -30,44 +26,6 @@
 // monitors, its menu read and clicked over the session bus as a desktop's tray host does,
 // its alert answered with a real key press, the screens checked with xrandr.
 
-namespace {
-
-// One node of a com.canonical.dbusmenu layout: (ia{sv}av).
-struct MenuNode {
-    int id = 0;
-    QVariantMap properties;
-    std::vector<MenuNode> children;
-
-    QString label() const { return properties.value(QStringLiteral("label")).toString(); }
-    bool enabled() const { return properties.value(QStringLiteral("enabled"), true).toBool(); }
-    const MenuNode* child(const QString& text) const {
-        for (const auto& c : children) {
-            if (c.label() == text) {
-                return &c;
-            }
-        }
-        return nullptr;
-    }
-};
-
-const QDBusArgument& operator>>(const QDBusArgument& argument, MenuNode& node) {
-    argument.beginStructure();
-    argument >> node.id >> node.properties;
-    argument.beginArray();
-    while (!argument.atEnd()) {
-        QDBusVariant child;
-        argument >> child;
-        MenuNode childNode;
-        child.variant().value<QDBusArgument>() >> childNode;
-        node.children.push_back(std::move(childNode));
-    }
-    argument.endArray();
-    argument.endStructure();
-    return argument;
-}
-
-} // namespace
-
 namespace orvane {
 namespace {
 
@@ -75,150 +33,23 @@ using namespace std::chrono_literals;
 
 using test::eventually;
 
-QCoreApplication& qtCore() {
-    if (QCoreApplication::instance() == nullptr) {
-        static int argc = 1;
-        static char name[] = "OrvaneIntegrationTests";
-        static char* argv[] = {name, nullptr};
-        static QCoreApplication application(argc, argv);
-    }
-    return *QCoreApplication::instance();
-}
-
 class TrayApplication : public ::testing::Test, protected test::TrayRig {
 protected:
-    TrayApplication() {
-        qtCore();
-        sessionBus = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(
-            QString::fromStdString(session.address()), QStringLiteral("tray-test-session")));
-        systemBus = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(
-            QString::fromStdString(system.address()), QStringLiteral("tray-test-system")));
-    }
-    ~TrayApplication() override {
-        sessionBus.reset();
-        systemBus.reset();
-        QDBusConnection::disconnectFromBus(QStringLiteral("tray-test-session"));
-        QDBusConnection::disconnectFromBus(QStringLiteral("tray-test-system"));
-    }
-
-    void startWatcher() {
-        watcher = std::make_unique<test::Child>(
-            std::vector<std::string>{
-                "/usr/bin/python3", "-m", "dbusmock", "--session", "--template",
-                test::sourceDir() + "/tests/support/status_notifier_watcher.py"},
-            environment());
-        ASSERT_TRUE(eventually([&] {
-            return sessionBus->interface()->isServiceRegistered(
-                QStringLiteral("org.kde.StatusNotifierWatcher"));
-        })) << "the stand-in StatusNotifierWatcher did not start (is python3-dbusmock installed?)";
-    }
-
-    QStringList registeredItems() {
-        QDBusMessage get = QDBusMessage::createMethodCall(
-            QStringLiteral("org.kde.StatusNotifierWatcher"),
-            QStringLiteral("/StatusNotifierWatcher"),
-            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-        get << QStringLiteral("org.kde.StatusNotifierWatcher")
-            << QStringLiteral("RegisteredStatusNotifierItems");
-        const QDBusReply<QDBusVariant> reply = sessionBus->call(get);
-        return reply.isValid() ? reply.value().variant().toStringList() : QStringList();
-    }
-    // The bus name of Orvane's tray item, once it has registered.
-    QString trayItem() {
-        QString item;
-        eventually([&] {
-            const auto items = registeredItems();
-            if (!items.isEmpty()) {
-                item = items.back();
-            }
-            return !item.isEmpty();
-        });
-        return item;
-    }
-
-    // The icon's images as the tray item offers them: width and ARGB bytes.
+    void startWatcher() { client.startWatcher(); }
+    QStringList registeredItems() { return client.registeredItems(); }
+    QString trayItem() { return client.trayItem(); }
     std::vector<std::pair<int, QByteArray>> iconPixmaps(const QString& item) {
-        QDBusMessage get = QDBusMessage::createMethodCall(
-            item, QStringLiteral("/StatusNotifierItem"),
-            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-        get << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("IconPixmap");
-        const QDBusReply<QDBusVariant> reply = sessionBus->call(get);
-        std::vector<std::pair<int, QByteArray>> images;
-        if (!reply.isValid()) {
-            return images;
-        }
-        const auto argument = reply.value().variant().value<QDBusArgument>();
-        argument.beginArray();
-        while (!argument.atEnd()) {
-            int width = 0;
-            int height = 0;
-            QByteArray bytes;
-            argument.beginStructure();
-            argument >> width >> height >> bytes;
-            argument.endStructure();
-            images.emplace_back(width, bytes);
-        }
-        argument.endArray();
-        return images;
+        return client.iconPixmaps(item);
     }
-
-    // Opens the menu as a tray host does (AboutToShow, then GetLayout) and returns it.
-    MenuNode openMenu(const QString& item) {
-        QDBusMessage about = QDBusMessage::createMethodCall(
-            item, QStringLiteral("/MenuBar"), QStringLiteral("com.canonical.dbusmenu"),
-            QStringLiteral("AboutToShow"));
-        about << 0;
-        sessionBus->call(about);
-        QDBusMessage layout = QDBusMessage::createMethodCall(
-            item, QStringLiteral("/MenuBar"), QStringLiteral("com.canonical.dbusmenu"),
-            QStringLiteral("GetLayout"));
-        layout << 0 << -1 << QStringList();
-        const QDBusMessage reply = sessionBus->call(layout);
-        MenuNode root;
-        if (reply.type() == QDBusMessage::ReplyMessage && reply.arguments().size() == 2) {
-            reply.arguments().at(1).value<QDBusArgument>() >> root;
-        }
-        return root;
-    }
-    void click(const QString& item, int id) {
-        QDBusMessage event = QDBusMessage::createMethodCall(
-            item, QStringLiteral("/MenuBar"), QStringLiteral("com.canonical.dbusmenu"),
-            QStringLiteral("Event"));
-        event << id << QStringLiteral("clicked") << QVariant::fromValue(QDBusVariant(0)) << 0u;
-        const QDBusMessage reply = sessionBus->call(event);
-        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
-    }
-    // Chooses `action` in the submenu of the display row `display`.
+    test::MenuNode openMenu(const QString& item) { return client.openMenu(item); }
     void choose(const QString& item, const QString& display, const QString& action) {
-        const MenuNode menu = openMenu(item);
-        const MenuNode* row = menu.child(display);
-        ASSERT_NE(row, nullptr) << display.toStdString() << " is not in the menu";
-        const MenuNode* entry = row->child(action);
-        ASSERT_NE(entry, nullptr) << action.toStdString() << " is not in " << display.toStdString();
-        ASSERT_TRUE(entry->enabled());
-        click(item, entry->id);
+        client.choose(item, display, action);
     }
 
-    // The name of the window that has the keyboard focus on the virtual display.
-    std::string focusedWindowName() {
-        const auto result = test::run({"xdotool", "getwindowfocus", "getwindowname"},
-                                      {{"DISPLAY", xorg.display()}});
-        std::string name = result.out;
-        while (!name.empty() && name.back() == '\n') {
-            name.pop_back();
-        }
-        return name;
-    }
-    // Whether a window titled `title` is shown.
-    bool windowShown(const std::string& title) {
-        const auto result =
-            test::run({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"},
-                      {{"DISPLAY", xorg.display()}});
-        return result.exitCode == 0 && !result.out.empty();
-    }
+    std::string focusedWindowName() { return client.focusedWindowName(); }
+    bool windowShown(const std::string& title) { return client.windowShown(title); }
 
-    std::unique_ptr<QDBusConnection> sessionBus;
-    std::unique_ptr<QDBusConnection> systemBus;
+    test::TrayClient client{*this};
 };
 
 TEST_F(TrayApplication, DisconnectFromTheMenuReturnAnswersTheAlertAndAWakeEndsTheCountdown) {
@@ -227,7 +58,7 @@ TEST_F(TrayApplication, DisconnectFromTheMenuReturnAnswersTheAlertAndAWakeEndsTh
     const QString item = trayItem();
     ASSERT_FALSE(item.isEmpty()) << "Orvane's tray item never registered with the watcher";
 
-    const MenuNode menu = openMenu(item);
+    const test::MenuNode menu = openMenu(item);
     ASSERT_NE(menu.child(QStringLiteral("DUMMY1")), nullptr);
     EXPECT_EQ(menu.children.front().label(), QStringLiteral("Orvane  ·  1.1.0"));
     EXPECT_FALSE(menu.children.front().enabled());
@@ -257,7 +88,7 @@ TEST_F(TrayApplication, DisconnectFromTheMenuReturnAnswersTheAlertAndAWakeEndsTh
     ASSERT_EQ(test::run({"xdotool", "key", "Return"}, {{"DISPLAY", xorg.display()}}).exitCode, 0);
     ASSERT_TRUE(eventually([&] { return lit("DUMMY1"); })) << xorg.xrandr();
     EXPECT_TRUE(eventually([&] { return !windowShown("Orvane"); }));
-    const MenuNode after = openMenu(item);
+    const test::MenuNode after = openMenu(item);
     EXPECT_NE(
         after.child(QStringLiteral("DUMMY1"))->child(QStringLiteral("Connected · 1280 × 1024")),
         nullptr);
@@ -265,8 +96,8 @@ TEST_F(TrayApplication, DisconnectFromTheMenuReturnAnswersTheAlertAndAWakeEndsTh
     // Disconnect again; while the countdown runs the machine resumes from sleep: the alert
     // goes at once and the display comes back, long before the 20 seconds are up.
     ASSERT_TRUE(eventually([&] {
-        const MenuNode m = openMenu(item);
-        const MenuNode* row = m.child(QStringLiteral("DUMMY1"));
+        const test::MenuNode m = openMenu(item);
+        const test::MenuNode* row = m.child(QStringLiteral("DUMMY1"));
         return row != nullptr && row->child(QStringLiteral("Disconnect")) != nullptr &&
                row->child(QStringLiteral("Disconnect"))->enabled();
     }));
@@ -278,7 +109,7 @@ TEST_F(TrayApplication, DisconnectFromTheMenuReturnAnswersTheAlertAndAWakeEndsTh
                                                    QStringLiteral("org.freedesktop.login1.Manager"),
                                                    QStringLiteral("PrepareForSleep"));
     wake << false;
-    ASSERT_TRUE(systemBus->send(wake));
+    ASSERT_TRUE(client.systemBus().send(wake));
     ASSERT_TRUE(eventually([&] { return lit("DUMMY1"); }, 8s)) << xorg.xrandr();
     EXPECT_LT(std::chrono::steady_clock::now() - resumed, 8s);
     EXPECT_TRUE(eventually([&] { return !windowShown("Orvane"); }, 2s));
@@ -426,7 +257,7 @@ TEST_F(TrayApplication, FilesItCannotReadNeverStopItAndStayAsTheyWere) {
     startOrvane();
     const QString item = trayItem();
     ASSERT_FALSE(item.isEmpty()) << "Orvane did not come up with damaged files";
-    const MenuNode menu = openMenu(item);
+    const test::MenuNode menu = openMenu(item);
     EXPECT_NE(menu.child(QStringLiteral("DUMMY1")), nullptr);
     EXPECT_NE(menu.child(QStringLiteral("Custom Presets · 0/3")), nullptr);
 

@@ -76,10 +76,23 @@ PrivateBus::PrivateBus() {
     address_ = text.substr(0, end);
 }
 
-PrivateBus::~PrivateBus() {
-    ::kill(pid_, SIGTERM);
+void PrivateBus::kill() {
+    if (pid_ <= 0) {
+        return;
+    }
+    ::kill(pid_, SIGKILL);
     int status = 0;
     while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+    pid_ = -1;
+}
+
+PrivateBus::~PrivateBus() {
+    if (pid_ > 0) {
+        ::kill(pid_, SIGTERM);
+        int status = 0;
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
     }
     std::error_code ignored;
     std::filesystem::remove_all(dir_, ignored);

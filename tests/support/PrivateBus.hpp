@@ -19,6 +19,9 @@ public:
 
     // The bus address, for DBUS_SESSION_BUS_ADDRESS.
     const std::string& address() const { return address_; }
+    // Ends the daemon at once with SIGKILL, as a crashed bus ends, and waits for it.
+    void kill();
+
     // Where the bus looks for activation files (NAME.service) of its own.
     const std::string& servicesDir() const { return services_; }
 
