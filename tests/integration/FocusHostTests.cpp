@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,11 @@ struct Desktop {
     // The command that switches Do Not Disturb on (true) or off (false).
     std::function<std::vector<std::string>(bool)> switchCommand;
 };
+
+// Test listings name the desktop rather than dump the structure's bytes.
+void PrintTo(const Desktop& desktop, std::ostream* out) {
+    *out << desktop.name;
+}
 
 std::vector<Desktop> desktops() {
     return {

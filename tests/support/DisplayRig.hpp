@@ -3,6 +3,7 @@
 #include <chrono>
 #include <map>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,8 @@ public:
 
     // "X11" or "GNOME", for test names.
     static std::string name(Kind kind);
+    // Test listings name the server rather than dump the value's bytes.
+    friend void PrintTo(Kind kind, std::ostream* out) { *out << name(kind); }
 
     // The environment a program started by the test needs to reach this server alone.
     virtual std::map<std::string, std::string> environment() const = 0;
