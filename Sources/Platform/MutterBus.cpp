@@ -24,7 +24,8 @@ struct Message {
 };
 
 struct BusError {
-    sd_bus_error error = SD_BUS_ERROR_NULL;
+    // All zero is what SD_BUS_ERROR_NULL spells, without the C compound literal it expands to.
+    sd_bus_error error{nullptr, nullptr, 0};
     ~BusError() { sd_bus_error_free(&error); }
 };
 

@@ -3,6 +3,7 @@
 #include "Platform/MutterBus.hpp"
 #include "Platform/MutterPlan.hpp"
 #include "Platform/PendingConfigurations.hpp"
+#include "Platform/SessionLoader.hpp"
 
 #include <algorithm>
 #include <filesystem>
@@ -247,45 +248,6 @@ private:
     std::shared_ptr<MutterSession> session_;
 };
 
-// The loader of the two functions the display manager binds by name: both are the session's.
-class MutterLoader : public LibraryLoader {
-public:
-    explicit MutterLoader(std::shared_ptr<MutterSession> session) : session_(std::move(session)) {}
-
-    std::optional<LibraryHandle> open(std::string_view path) override {
-        if (path != display_library::path) {
-            return std::nullopt;
-        }
-        return LibraryHandle{1};
-    }
-
-    std::optional<LibrarySymbol> symbol(LibraryHandle library, std::string_view name) override {
-        if (library != 1) {
-            return std::nullopt;
-        }
-        if (name == display_library::configureDisplayEnabled ||
-            name == display_library::configureDisplayEnabledFallback) {
-            return LibrarySymbol{ConfigureDisplayEnabledFunction(
-                [session = session_](ConfigurationHandle handle, DisplayNumber display,
-                                     bool enabled) {
-                    return session->configure(handle, display, enabled);
-                })};
-        }
-        if (name == display_library::getDisplayList ||
-            name == display_library::getDisplayListFallback) {
-            return LibrarySymbol{DisplayListFunction([session = session_](std::uint32_t capacity,
-                                                                          DisplayNumber* list,
-                                                                          std::uint32_t& count) {
-                return session->list(capacity, list, count);
-            })};
-        }
-        return std::nullopt;
-    }
-
-private:
-    std::shared_ptr<MutterSession> session_;
-};
-
 } // namespace
 
 std::optional<std::vector<std::uint8_t>> kernelEdid(const std::string& connector) {
@@ -314,7 +276,7 @@ MutterDisplays::MutterDisplays(DefaultsStore& defaults, ErrorLog& log)
 MutterDisplays::MutterDisplays(DefaultsStore& defaults, ErrorLog& log, mutter::EdidSource edid)
     : session_(std::make_shared<MutterSession>(defaults, log, std::move(edid))),
       services_(std::make_unique<MutterServices>(session_)),
-      loader_(std::make_unique<MutterLoader>(session_)) {}
+      loader_(std::make_unique<SessionLoader<MutterSession>>(session_, [] { return true; })) {}
 
 MutterDisplays::~MutterDisplays() = default;
 

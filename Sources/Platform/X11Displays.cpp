@@ -5,6 +5,7 @@
 #include "Platform/RandrModel.hpp"
 #include "Platform/RandrPlan.hpp"
 #include "Platform/RememberedPlaces.hpp"
+#include "Platform/SessionLoader.hpp"
 #include "Platform/XcbRandrReader.hpp"
 
 #include <X11/Xatom.h>
@@ -860,47 +861,6 @@ private:
     std::shared_ptr<X11Session> session_;
 };
 
-// The loader of the two functions the display manager binds by name. Opening the display
-// library opens libX11 and libXrandr for real (dlopen); it fails when they or any function
-// Orvane needs of them are missing.
-class X11Loader : public LibraryLoader {
-public:
-    explicit X11Loader(std::shared_ptr<X11Session> session) : session_(std::move(session)) {}
-
-    std::optional<LibraryHandle> open(std::string_view path) override {
-        if (path != display_library::path || !session_->available()) {
-            return std::nullopt;
-        }
-        return LibraryHandle{1};
-    }
-
-    std::optional<LibrarySymbol> symbol(LibraryHandle library, std::string_view name) override {
-        if (library != 1 || !session_->available()) {
-            return std::nullopt;
-        }
-        if (name == display_library::configureDisplayEnabled ||
-            name == display_library::configureDisplayEnabledFallback) {
-            return LibrarySymbol{ConfigureDisplayEnabledFunction(
-                [session = session_](ConfigurationHandle handle, DisplayNumber display,
-                                     bool enabled) {
-                    return session->configure(handle, display, enabled);
-                })};
-        }
-        if (name == display_library::getDisplayList ||
-            name == display_library::getDisplayListFallback) {
-            return LibrarySymbol{DisplayListFunction([session = session_](std::uint32_t capacity,
-                                                                          DisplayNumber* list,
-                                                                          std::uint32_t& count) {
-                return session->list(capacity, list, count);
-            })};
-        }
-        return std::nullopt;
-    }
-
-private:
-    std::shared_ptr<X11Session> session_;
-};
-
 } // namespace
 
 X11Displays::X11Displays(DefaultsStore& defaults) : X11Displays(defaults, Libraries{}) {}
@@ -908,7 +868,10 @@ X11Displays::X11Displays(DefaultsStore& defaults) : X11Displays(defaults, Librar
 X11Displays::X11Displays(DefaultsStore& defaults, Libraries libraries)
     : session_(std::make_shared<X11Session>(defaults, libraries)),
       services_(std::make_unique<X11Services>(session_)),
-      loader_(std::make_unique<X11Loader>(session_)) {}
+      loader_(std::make_unique<SessionLoader<X11Session>>(
+          // Opening the display library opens libX11 and libXrandr for real (dlopen); it fails
+          // when they or any function Orvane needs of them are missing.
+          session_, [session = session_] { return session->available(); })) {}
 
 X11Displays::~X11Displays() = default;
 
