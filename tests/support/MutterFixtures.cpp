@@ -25,11 +25,11 @@ mutter::State mutterStateFromBusctl(const nlohmann::json& reply) {
     state.serial = data.at(0).get<std::uint32_t>();
     for (const auto& entry : data.at(1)) {
         mutter::Monitor monitor;
-        const auto& spec = entry.at(0);
-        monitor.connector = spec.at(0).get<std::string>();
-        monitor.vendor = spec.at(1).get<std::string>();
-        monitor.product = spec.at(2).get<std::string>();
-        monitor.serial = spec.at(3).get<std::string>();
+        const auto& identity = entry.at(0);
+        monitor.connector = identity.at(0).get<std::string>();
+        monitor.vendor = identity.at(1).get<std::string>();
+        monitor.product = identity.at(2).get<std::string>();
+        monitor.serial = identity.at(3).get<std::string>();
         for (const auto& m : entry.at(1)) {
             mutter::Mode mode;
             mode.id = m.at(0).get<std::string>();
@@ -55,8 +55,8 @@ mutter::State mutterStateFromBusctl(const nlohmann::json& reply) {
         logical.scale = entry.at(2).get<double>();
         logical.transform = entry.at(3).get<std::uint32_t>();
         logical.primary = entry.at(4).get<bool>();
-        for (const auto& spec : entry.at(5)) {
-            logical.monitors.push_back(spec.at(0).get<std::string>());
+        for (const auto& member : entry.at(5)) {
+            logical.monitors.push_back(member.at(0).get<std::string>());
         }
         state.logicalMonitors.push_back(std::move(logical));
     }
