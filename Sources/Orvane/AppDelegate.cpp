@@ -36,7 +36,14 @@ constexpr const char* creditsLinkTarget = "https://orvane.io";
 } // namespace
 
 AppDelegate::AppDelegate(PresetController& presets, Ports ports)
-    : presets_(presets), ports_(ports) {}
+    : presets_(presets), ports_(ports) {
+    busyWatch_ = presets_.observe([this](PresetController::Field field) {
+        if (field == PresetController::Field::isBusy && signalWaiting_ && !presets_.isBusy()) {
+            signalWaiting_ = false;
+            terminationSignalled();
+        }
+    });
+}
 
 AppDelegate::~AppDelegate() {
     for (const auto timer : {countdownTimer_, pollTimer_}) {
@@ -480,10 +487,19 @@ void AppDelegate::quit() {
     ports_.application.requestTermination();
 }
 
+void AppDelegate::terminationSignalled() {
+    signalled_ = true;
+    ports_.application.requestTermination();
+}
+
 TerminateReply AppDelegate::applicationShouldTerminate() {
+    const bool signalled = std::exchange(signalled_, false);
     // While a change runs, and while an earlier request is still being decided (its answer
     // will come), a request is refused without a word.
     if (presets_.isBusy() || terminationPending_) {
+        if (signalled && presets_.isBusy() && !modalAlertOpen()) {
+            signalWaiting_ = true;
+        }
         return TerminateReply::cancel;
     }
     const auto failures = presets_.manager().restoreOwned();

@@ -98,6 +98,11 @@ public:
     // Every termination request (the menu, SIGTERM, the end of the session). A reply of later
     // is followed by exactly one Application::replyToTermination.
     TerminateReply applicationShouldTerminate();
+    // A termination signal (SIGTERM and the like): asks the application to terminate. No one
+    // stands behind a signal to ask again once a change has finished, so one refused while a
+    // change runs on its own (a preset, a Focus, a wake repair) is asked again when the change
+    // ends. Refused while an alert waits for the user, it stays refused, as from the menu.
+    void terminationSignalled();
     // Wake from sleep, screens waking, the screen unlocked.
     void woke();
     // The Focus selection notification.
@@ -154,6 +159,11 @@ private:
     std::optional<Clock::TimerId> pollTimer_;
     int openAlerts_ = 0;
     bool terminationPending_ = false;
+    // A signal's request is being put to applicationShouldTerminate; one refused while a change
+    // runs waits for the busy flag to drop.
+    bool signalled_ = false;
+    bool signalWaiting_ = false;
+    PresetController::Observers::Subscription busyWatch_;
     std::vector<TaskHandle> tasks_;
 };
 

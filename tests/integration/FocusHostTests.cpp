@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -163,6 +164,56 @@ TEST_P(FocusHostOnTheDesktop, DoNotDisturbAppliesTheChosenPresetAndItsEndRestore
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, FocusHostOnTheDesktop, ::testing::ValuesIn(desktops()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A Focus run by hand with the filter's command while the desktop's Do Not Disturb stays off
+// (the Plasma stand-in), then SIGTERM at two moments. Whenever it comes, the request is not
+// lost: the application ends within a few seconds, with every screen lit and nothing left in
+// the record.
+class FocusRunByHand : public FocusHostOnTheDesktop {
+protected:
+    void perform(const std::vector<std::string>& options) {
+        std::vector<std::string> command{test::binaryDir() + "/Sources/OrvaneFocus", "perform"};
+        command.insert(command.end(), options.begin(), options.end());
+        const auto finished = test::run(command, desktopEnvironment());
+        ASSERT_EQ(finished.exitCode, 0) << finished.err;
+    }
+    void expectEndsLit() {
+        orvane->signal(SIGTERM);
+        // A running change takes up to about 5 s to verify, the quit guard's re-check 1.2 s.
+        const auto finished = orvaneEnded(std::chrono::seconds(10));
+        ASSERT_TRUE(finished) << "the application did not end within 10 s of SIGTERM";
+        EXPECT_EQ(finished->exitCode, 0) << finished->err;
+        EXPECT_TRUE(lit("DUMMY0") && lit("DUMMY1") && lit("DUMMY2")) << xorg.xrandr();
+        EXPECT_TRUE(recoveryRecord().empty());
+    }
+    std::string deskID() { return PresetRepository::standard().load().presets.at(0).id.string(); }
+};
+
+TEST_P(FocusRunByHand, SigtermAsTheFocusEndLightsTheScreenEndsTheApplication) {
+    startServer();
+    configureDesk();
+    start();
+    perform({"--preset", deskID()});
+    ASSERT_TRUE(eventually([&] { return !lit("DUMMY1"); })) << xorg.xrandr();
+    EXPECT_EQ(recoveryRecord().size(), 1u);
+    perform({});
+    // At once, while the application may still be checking that the screen is back.
+    ASSERT_TRUE(eventually([&] { return lit("DUMMY1"); })) << xorg.xrandr();
+    expectEndsLit();
+}
+
+TEST_P(FocusRunByHand, SigtermWhileTheFocusPresetIsAppliedEndsTheApplication) {
+    startServer();
+    configureDesk();
+    start();
+    perform({"--preset", deskID()});
+    // The switch-off is recorded before it is made: the change is under way.
+    ASSERT_TRUE(eventually([&] { return !recoveryRecord().empty(); }, std::chrono::seconds(5)));
+    expectEndsLit();
+}
+
+INSTANTIATE_TEST_SUITE_P(Plasma, FocusRunByHand, ::testing::Values(desktops().back()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

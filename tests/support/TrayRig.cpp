@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <csignal>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -58,6 +59,25 @@ void TrayRig::startOrvane(const std::vector<std::string>& arguments) {
     std::vector<std::string> command{executable()};
     command.insert(command.end(), arguments.begin(), arguments.end());
     orvane = std::make_unique<Child>(command, environment());
+}
+
+std::optional<Finished> TrayRig::orvaneEnded(std::chrono::milliseconds limit) {
+    // Until it is waited for, an ended child stays in the process table as a zombie.
+    const auto ended = [this] {
+        std::ifstream stat("/proc/" + std::to_string(orvane->pid()) + "/stat");
+        std::string line;
+        if (!std::getline(stat, line)) {
+            return true;
+        }
+        const auto close = line.rfind(')');
+        return close != std::string::npos && line.size() > close + 2 && line[close + 2] == 'Z';
+    };
+    if (!eventually(ended, limit)) {
+        return std::nullopt;
+    }
+    const Finished finished = orvane->wait();
+    orvane.reset();
+    return finished;
 }
 
 bool TrayRig::lit(const std::string& output) {

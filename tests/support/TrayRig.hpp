@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,9 @@ public:
 
     // Starts the application (into `orvane`) with these command-line arguments.
     void startOrvane(const std::vector<std::string>& arguments = {});
+    // Waits up to `limit` for the application to end; how it ended (and `orvane` is reset), or
+    // none when it still runs.
+    std::optional<Finished> orvaneEnded(std::chrono::milliseconds limit);
     // Whether `output` is lit, as xrandr sees it.
     bool lit(const std::string& output);
     // The UUID Orvane gives the display on `output`, read with scripts/display-uuids.sh; ""

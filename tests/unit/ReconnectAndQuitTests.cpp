@@ -159,6 +159,52 @@ TEST(Quit, IsRefusedSilentlyWhileAChangeRuns) {
     EXPECT_THAT(t.application.replies, IsEmpty());
     EXPECT_THAT(t.alerts.log, IsEmpty());
     EXPECT_EQ(t.switches(), (std::vector<std::string>{"Right off"}));
+    // The menu's request is not asked again once the change has finished.
+    EXPECT_EQ(t.application.terminationRequests, 0);
+}
+
+// A signal's request (the application puts it to applicationShouldTerminate) refused while a
+// change runs on its own is asked again as the change ends; one refused while the
+// keep-disconnected question is open stays refused.
+TEST(Quit, ASignalRefusedDuringAChangeIsAskedAgainOnlyWhenNoQuestionWasOpen) {
+    {
+        SCOPED_TRACE("a preset being applied");
+        ShellRig t;
+        const auto desk = disconnecting("Desk", {t.right});
+        t.launch({desk});
+        t.server.switchAfter(t.rightID, 1s);
+        t.delegate->applyPreset(desk.id.string());
+        t.delegate->terminationSignalled();
+        EXPECT_EQ(t.application.terminationRequests, 1);
+        EXPECT_EQ(t.delegate->applicationShouldTerminate(), TerminateReply::cancel);
+        t.run(900ms);
+        EXPECT_EQ(t.application.terminationRequests, 1);
+        t.run(400ms);
+        ASSERT_FALSE(t.controller->isBusy());
+        EXPECT_EQ(t.application.terminationRequests, 2);
+        // Asked again, the guard brings the screen back and lets the application end.
+        EXPECT_EQ(t.delegate->applicationShouldTerminate(), TerminateReply::later);
+        t.run(3s);
+        EXPECT_THAT(t.application.replies, ElementsAre("2.5s terminate"));
+        EXPECT_EQ(t.switches(), (std::vector<std::string>{"Right off", "Right on"}));
+        EXPECT_THAT(t.owned(), IsEmpty());
+    }
+    {
+        SCOPED_TRACE("the keep-disconnected question open");
+        ShellRig t;
+        t.launch();
+        t.alerts.keepAnswers.push_back({Alerts::KeepAnswer::keepDisconnected, 2s});
+        t.delegate->toggleDisplay(t.left);
+        t.run(1s);
+        ASSERT_TRUE(t.delegate->modalAlertOpen());
+        t.delegate->terminationSignalled();
+        EXPECT_EQ(t.delegate->applicationShouldTerminate(), TerminateReply::cancel);
+        t.run(5s);
+        ASSERT_FALSE(t.controller->isBusy());
+        EXPECT_EQ(t.application.terminationRequests, 1);
+        EXPECT_THAT(t.application.replies, IsEmpty());
+        EXPECT_EQ(t.switches(), (std::vector<std::string>{"Left off"}));
+    }
 }
 
 TEST(Quit, AScreenThatCannotBeSwitchedBackOnKeepsTheApplicationRunning) {

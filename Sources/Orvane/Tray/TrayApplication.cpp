@@ -159,7 +159,7 @@ int run(int argc, char** argv) {
 
     // Requests to end, from signals (another copy's quit request, the system) and from the
     // session manager, all go to the quit guard.
-    TerminationSignals terminationSignals([&](int) { application.decide(); });
+    TerminationSignals terminationSignals([&](int) { appDelegate.terminationSignalled(); });
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
                      [&](QSessionManager& manager) { endOfSession(application, manager); });
 
