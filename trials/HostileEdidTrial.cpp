@@ -1,6 +1,7 @@
 #include "Trial.hpp"
 
 #include "support/EdidFixtures.hpp"
+#include "support/ListedDisplays.hpp"
 #include "support/TrayRig.hpp"
 #include "support/tray/TrayClient.hpp"
 
@@ -99,15 +100,11 @@ TEST(HostileEdids, EveryMonitorIsListedAsPlainTextAndCyclesOffAndOn) {
             ADD_FAILURE() << "--list: " << listed.exitCode << " \"" << listed.out << "\"";
         }
         // The display on DUMMY1 goes by its monitor's name: the one that is not DUMMY0 or DUMMY2.
-        const auto uuids =
-            test::run({"bash", test::sourceDir() + "/scripts/display-uuids.sh", program("Orvane")},
-                      rig.environment());
         std::string uuid;
-        std::istringstream lines(uuids.out);
-        for (std::string line; std::getline(lines, line);) {
-            if (line.find("\tDUMMY0") == std::string::npos &&
-                line.find("\tDUMMY2") == std::string::npos && line.find('\t') != line.npos) {
-                uuid = line.substr(line.find('\t') + 1, 36);
+        for (const auto& display :
+             test::listDisplays(program("Orvane"), rig.environment()).displays) {
+            if (display.name != "DUMMY0" && display.name != "DUMMY2") {
+                uuid = display.uuid;
             }
         }
         const auto cycled = test::run({program("Orvane"), "--test-cycle", uuid}, rig.environment());

@@ -3,6 +3,7 @@
 #include "Platform/SystemClock.hpp"
 
 #include "support/DisplayRig.hpp"
+#include "support/ListedDisplays.hpp"
 #include "support/Processes.hpp"
 #include "support/RecordingPorts.hpp"
 #include "support/TemporaryFiles.hpp"
@@ -63,18 +64,14 @@ protected:
 
     // Monitor `index`'s (number, UUID), through the documented read-only script.
     std::pair<std::string, std::string> identity(int index) {
-        const Finished listed = test::run(
-            {"bash", test::sourceDir() + "/scripts/display-uuids.sh", orvane()}, environment());
-        EXPECT_EQ(listed.exitCode, 0) << listed.err;
-        std::istringstream lines(listed.out);
-        std::string number, uuid, name;
-        while (std::getline(lines, number, '\t') && std::getline(lines, uuid, '\t') &&
-               std::getline(lines, name)) {
-            if (rig_->isMonitor(index, number, name)) {
-                return {number, uuid};
+        const auto listing = test::listDisplays(orvane(), environment());
+        EXPECT_EQ(listing.run.exitCode, 0) << listing.describe();
+        for (const auto& display : listing.displays) {
+            if (rig_->isMonitor(index, display.number, display.name)) {
+                return {display.number, display.uuid};
             }
         }
-        ADD_FAILURE() << "monitor " << index << " is not listed:\n" << listed.out;
+        ADD_FAILURE() << "monitor " << index << " is not listed: " << listing.describe();
         return {};
     }
 

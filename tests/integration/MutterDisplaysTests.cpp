@@ -2,6 +2,7 @@
 #include "Platform/MutterDisplays.hpp"
 #include "Platform/MutterPlan.hpp"
 
+#include "support/ListedDisplays.hpp"
 #include "support/MutterRig.hpp"
 #include "support/Processes.hpp"
 #include "support/RecordingPorts.hpp"
@@ -112,13 +113,10 @@ TEST(MutterDisplays, KillingTheCompositorUnderACycleTestEndsItWithASentence) {
     const std::string orvane = test::binaryDir() + "/Sources/Orvane";
     const std::map<std::string, std::string> environment{
         {"DBUS_SESSION_BUS_ADDRESS", mutter->address()}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
-    const test::Finished listed =
-        test::run({"bash", test::sourceDir() + "/scripts/display-uuids.sh", orvane}, environment);
-    ASSERT_EQ(listed.exitCode, 0) << listed.err;
-    const std::string number = std::to_string(mutter::numberFor("Meta-1", {}));
-    const auto at = listed.out.find(number + "\t");
-    ASSERT_NE(at, std::string::npos) << listed.out;
-    const std::string uuid = listed.out.substr(at + number.size() + 1, 36);
+    const auto listing = test::listDisplays(orvane, environment);
+    const auto listed = listing.numbered(std::to_string(mutter::numberFor("Meta-1", {})));
+    ASSERT_TRUE(listed) << listing.describe();
+    const std::string uuid = listed->uuid;
 
     test::Child cycle({orvane, "--test-cycle", uuid}, environment);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);

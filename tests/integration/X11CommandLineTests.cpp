@@ -1,4 +1,5 @@
 #include "support/EdidFixtures.hpp"
+#include "support/ListedDisplays.hpp"
 #include "support/Processes.hpp"
 #include "support/RandrWatcher.hpp"
 #include "support/XorgDummy.hpp"
@@ -60,15 +61,11 @@ protected:
 
     // Name -> (number, UUID), through the documented read-only script.
     std::map<std::string, std::pair<std::string, std::string>> identities() {
-        const Finished listed = test::run(
-            {"bash", test::sourceDir() + "/scripts/display-uuids.sh", orvane()}, environment());
-        EXPECT_EQ(listed.exitCode, 0) << listed.err;
+        const auto listing = test::listDisplays(orvane(), environment());
+        EXPECT_EQ(listing.run.exitCode, 0) << listing.describe();
         std::map<std::string, std::pair<std::string, std::string>> result;
-        std::istringstream lines(listed.out);
-        std::string number, uuid, name;
-        while (std::getline(lines, number, '\t') && std::getline(lines, uuid, '\t') &&
-               std::getline(lines, name)) {
-            result[name] = {number, uuid};
+        for (const auto& display : listing.displays) {
+            result[display.name] = {display.number, display.uuid};
         }
         return result;
     }

@@ -1,5 +1,7 @@
 #include "support/TrayRig.hpp"
 
+#include "support/ListedDisplays.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <csignal>
@@ -85,18 +87,11 @@ bool TrayRig::lit(const std::string& output) {
 }
 
 std::string TrayRig::displayUUID(const std::string& output) {
-    const Finished listed =
-        run({"bash", sourceDir() + "/scripts/display-uuids.sh", executable()}, environment());
-    std::istringstream lines(listed.out);
-    std::string number, uuid, name;
-    while (std::getline(lines, number, '\t') && std::getline(lines, uuid, '\t') &&
-           std::getline(lines, name)) {
-        if (name == output) {
-            return uuid;
-        }
+    const auto listing = listDisplays(executable(), environment());
+    if (const auto display = listing.named(output)) {
+        return display->uuid;
     }
-    ADD_FAILURE() << "scripts/display-uuids.sh lists no " << output << " (exit code "
-                  << listed.exitCode << "): \"" << listed.out << "\", \"" << listed.err << "\"";
+    ADD_FAILURE() << "no " << output << " is listed: " << listing.describe();
     return "";
 }
 
