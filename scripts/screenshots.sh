@@ -6,7 +6,7 @@
 # that is not attached, then a refused save). Writes tray-icon.png, status-menu.png,
 # keep-disconnected.png, settings-empty.png, settings-two-presets.png, settings-busy.png,
 # settings-status.png, settings-three-presets.png, preset-editor.png, preset-editor-error.png
-# and focus-settings.png (Focus Settings, opened from the Focus box)
+# focus-settings.png (Focus Settings, opened from the Focus box) and about.png
 # into docs/screenshots (or the folder given as the first argument).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -190,7 +190,17 @@ wait_for "Focus Settings" '[ -n "$(xdotool search --name "^Focus Settings$" 2>/d
 sleep 0.6
 import -window "$(xdotool search --name "^Focus Settings$" | head -n 1)" "$out/focus-settings.png"
 
+# "About Orvane…", the status menu's last item but one: the version and the display server.
+read -r _ w h x y < <(orvane_windows | awk '$2 < 40' | head -n 1)
+xdotool mousemove $((x + w / 2)) $((y + h / 2)) click 1
+wait_for "the status menu" '[ -n "$(orvane_windows | awk "\$2 >= 100 && \$2 != 640")" ]'
+sleep 0.3
+xdotool key Up Up Return
+wait_for "About Orvane" '[ -n "$(xdotool search --name "^About Orvane$" 2>/dev/null)" ]'
+sleep 0.6
+import -window "$(xdotool search --name "^About Orvane$" | head -n 1)" "$out/about.png"
+
 echo "Screenshots: $out/tray-icon.png $out/status-menu.png $out/keep-disconnected.png" \
     "$out/settings-empty.png $out/settings-two-presets.png $out/settings-busy.png" \
     "$out/settings-status.png $out/settings-three-presets.png $out/preset-editor.png" \
-    "$out/preset-editor-error.png $out/focus-settings.png"
+    "$out/preset-editor-error.png $out/focus-settings.png $out/about.png"
