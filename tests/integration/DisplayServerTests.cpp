@@ -6,6 +6,7 @@
 #include "support/ListedDisplays.hpp"
 #include "support/Processes.hpp"
 #include "support/RecordingPorts.hpp"
+#include "support/RecoveryRecordFile.hpp"
 #include "support/TemporaryFiles.hpp"
 
 #include <gtest/gtest.h>
@@ -83,14 +84,7 @@ protected:
         return result;
     }
 
-    nlohmann::json recoveryRecord() const {
-        std::ifstream in(home_ + "/.config/io.orvane.Orvane/defaults.json");
-        const auto defaults = nlohmann::json::parse(in, nullptr, false);
-        if (!defaults.is_object() || !defaults.contains("disconnectedDisplayUUIDs")) {
-            return nlohmann::json::array();
-        }
-        return defaults["disconnectedDisplayUUIDs"];
-    }
+    nlohmann::json recoveryRecord() const { return test::recoveryRecordIn(home_); }
 
     std::string home_;
     std::unique_ptr<DisplayRig> rig_;

@@ -2,6 +2,7 @@
 #include "support/ListedDisplays.hpp"
 #include "support/Processes.hpp"
 #include "support/RandrWatcher.hpp"
+#include "support/RecoveryRecordFile.hpp"
 #include "support/XorgDummy.hpp"
 
 #include <gtest/gtest.h>
@@ -70,14 +71,7 @@ protected:
         return result;
     }
 
-    nlohmann::json recoveryRecord() const {
-        std::ifstream in(home_ + "/.config/io.orvane.Orvane/defaults.json");
-        const auto defaults = nlohmann::json::parse(in, nullptr, false);
-        if (!defaults.is_object() || !defaults.contains("disconnectedDisplayUUIDs")) {
-            return nlohmann::json::array();
-        }
-        return defaults["disconnectedDisplayUUIDs"];
-    }
+    nlohmann::json recoveryRecord() const { return test::recoveryRecordIn(home_); }
 
     // Runs Orvane with `arguments` and stops it with SIGSTOP the moment `output` goes dark, as
     // another client sees it: the cycle test lights the output again after its first check,
