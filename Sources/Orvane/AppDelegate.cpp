@@ -587,7 +587,7 @@ Task<void> AppDelegate::focusCheck() {
     } catch (const Error& error) {
         presets_.setMessage(error.message());
     }
-    if (selection) {
+    if (selection && selection != failedSelection_) {
         std::optional<std::string> failure;
         try {
             Task<void> change =
@@ -598,6 +598,9 @@ Task<void> AppDelegate::focusCheck() {
         }
         if (failure) {
             presets_.setMessage(*failure);
+            failedSelection_ = selection;
+        } else {
+            failedSelection_.reset();
         }
     }
     checkingFocus_ = false;

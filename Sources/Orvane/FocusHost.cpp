@@ -21,6 +21,29 @@ std::string withoutFinalNewline(std::string text) {
     return text;
 }
 
+// The choices in what the filter's "suggested" printed.
+std::vector<FocusSettingsContent::Choice> parseChoices(const std::string& listed) {
+    std::vector<FocusSettingsContent::Choice> result = {
+        {std::nullopt, OrvaneFocusFilter::normalSetup}};
+    const auto unreadable = [] {
+        return Error("The Focus filter listed its presets in a form Orvane cannot read.");
+    };
+    const auto list = nlohmann::json::parse(listed, nullptr, false);
+    if (!list.is_array()) {
+        throw unreadable();
+    }
+    for (const auto& entity : list) {
+        const auto id = entity.is_object() && entity.contains("id") && entity["id"].is_string()
+                            ? Uuid::parse(entity["id"].get<std::string>())
+                            : std::nullopt;
+        if (!id || !entity.contains("name") || !entity["name"].is_string()) {
+            throw unreadable();
+        }
+        result.push_back({id, entity["name"].get<std::string>()});
+    }
+    return result;
+}
+
 } // namespace
 
 FocusHost::FocusHost(Ports ports, DoNotDisturb* source)
@@ -55,17 +78,8 @@ void FocusHost::start() {
     source_->watch([this](bool now) { changed(now); });
 }
 
-std::string FocusHost::summary() {
-    const auto configuration = ports_.configuration.read();
-    std::vector<std::string> arguments = {"summary"};
-    if (configuration.presetID) {
-        arguments.push_back(configuration.presetID->string());
-    }
-    return runFilter(arguments);
-}
-
 void FocusHost::showSettings() {
-    ports_.window.show(settingsContent());
+    loadContent([this](const FocusSettingsContent& content) { ports_.window.show(content); });
 }
 
 void FocusHost::choose(const FocusFilterConfiguration& configuration) {
@@ -74,6 +88,7 @@ void FocusHost::choose(const FocusFilterConfiguration& configuration) {
         problem_.clear();
         if (on_ == true) {
             perform(true);
+            return;
         }
     } catch (const std::exception& failure) {
         report(failure.what());
@@ -81,49 +96,73 @@ void FocusHost::choose(const FocusFilterConfiguration& configuration) {
     refreshWindow();
 }
 
-FocusSettingsContent FocusHost::settingsContent() {
-    FocusSettingsContent content;
+void FocusHost::loadContent(std::function<void(FocusSettingsContent)> ready) {
+    struct Loading {
+        FocusSettingsContent content;
+        std::optional<Uuid> chosen;
+        std::string problem;
+    };
+    const auto loading = std::make_shared<Loading>();
+    FocusSettingsContent& content = loading->content;
     content.source = source_ != nullptr
                          ? "Do Not Disturb is followed through " + source_->description() + "."
                          : noSource;
     content.choices = {{std::nullopt, OrvaneFocusFilter::normalSetup}};
-    std::string problem;
-    const auto note = [&](const std::exception& failure) {
-        if (problem.empty()) {
-            problem = failure.what();
-        }
-    };
     FocusFilterConfiguration configuration;
     try {
         configuration = ports_.configuration.read();
     } catch (const std::exception& failure) {
         content.editable = false;
         content.problem = failure.what();
-        return content;
+        ready(content);
+        return;
     }
     content.restorePrevious = configuration.restorePrevious;
-    try {
-        content.choices = choices();
-    } catch (const std::exception& failure) {
-        note(failure);
-    }
-    for (std::size_t i = 0; i < content.choices.size(); ++i) {
-        if (content.choices[i].presetID == configuration.presetID) {
-            content.chosen = i;
+    loading->chosen = configuration.presetID;
+    const auto note = [loading](const std::string& sentence) {
+        if (loading->problem.empty()) {
+            loading->problem = sentence;
         }
+    };
+    runFilter(
+        {"suggested"},
+        [loading, note](const std::string& listed) {
+            try {
+                loading->content.choices = parseChoices(listed);
+            } catch (const std::exception& failure) {
+                note(failure.what());
+            }
+        },
+        note);
+    const auto done = [this, loading, ready = std::move(ready)] {
+        FocusSettingsContent& shown = loading->content;
+        for (std::size_t i = 0; i < shown.choices.size(); ++i) {
+            if (shown.choices[i].presetID == loading->chosen) {
+                shown.chosen = i;
+            }
+        }
+        shown.problem = loading->problem.empty() ? problem_ : loading->problem;
+        ready(shown);
+    };
+    Arguments summary = {"summary"};
+    if (configuration.presetID) {
+        summary.push_back(configuration.presetID->string());
     }
-    try {
-        content.summary = summary();
-    } catch (const std::exception& failure) {
-        note(failure);
-    }
-    content.problem = problem.empty() ? problem_ : problem;
-    return content;
+    runFilter(
+        std::move(summary),
+        [loading, done](std::string said) {
+            loading->content.summary = std::move(said);
+            done();
+        },
+        [note, done](const std::string& sentence) {
+            note(sentence);
+            done();
+        });
 }
 
-std::vector<std::string>
-FocusHost::performArguments(bool on, const FocusFilterConfiguration& configuration) {
-    std::vector<std::string> arguments = {"perform"};
+FocusHost::Arguments FocusHost::performArguments(bool on,
+                                                 const FocusFilterConfiguration& configuration) {
+    Arguments arguments = {"perform"};
     if (on && configuration.presetID) {
         arguments.insert(arguments.end(), {"--preset", configuration.presetID->string()});
     }
@@ -150,47 +189,63 @@ void FocusHost::changed(bool on) {
 }
 
 void FocusHost::perform(bool on) {
+    Arguments arguments;
     try {
-        runFilter(performArguments(on, ports_.configuration.read()));
-        problem_.clear();
+        arguments = performArguments(on, ports_.configuration.read());
     } catch (const std::exception& failure) {
         report(failure.what());
+        refreshWindow();
+        return;
     }
-    refreshWindow();
+    runFilter(
+        std::move(arguments),
+        [this](const std::string&) {
+            problem_.clear();
+            refreshWindow();
+        },
+        [this](const std::string& sentence) {
+            report(sentence);
+            refreshWindow();
+        });
 }
 
-std::string FocusHost::runFilter(const std::vector<std::string>& arguments) {
-    const FocusFilterRun run = ports_.filter.run(arguments);
+void FocusHost::runFilter(Arguments arguments, std::function<void(std::string)> succeeded,
+                          std::function<void(const std::string&)> failed) {
+    queue_.push_back({std::move(arguments), std::move(succeeded), std::move(failed)});
+    next();
+}
+
+void FocusHost::next() {
+    if (running_ || queue_.empty()) {
+        return;
+    }
+    running_ = true;
+    auto job = std::make_shared<Job>(std::move(queue_.front()));
+    queue_.pop_front();
+    ports_.filter.run(job->arguments,
+                      [this, job, alive = std::weak_ptr<bool>(alive_)](const FocusFilterRun& run) {
+                          if (alive.expired()) {
+                              return;
+                          }
+                          running_ = false;
+                          finished(*job, run);
+                          next();
+                      });
+}
+
+void FocusHost::finished(const Job& job, const FocusFilterRun& run) {
+    if (run.failure) {
+        job.failed(*run.failure);
+        return;
+    }
     if (run.exitCode != 0) {
         const std::string said = withoutFinalNewline(run.err);
-        throw Error(said.empty() ? "The Focus filter ended with exit code " +
-                                       std::to_string(run.exitCode) + " and gave no reason."
-                                 : said);
+        job.failed(said.empty() ? "The Focus filter ended with exit code " +
+                                      std::to_string(run.exitCode) + " and gave no reason."
+                                : said);
+        return;
     }
-    return withoutFinalNewline(run.out);
-}
-
-std::vector<FocusSettingsContent::Choice> FocusHost::choices() {
-    const std::string listed = runFilter({"suggested"});
-    std::vector<FocusSettingsContent::Choice> result = {
-        {std::nullopt, OrvaneFocusFilter::normalSetup}};
-    const auto unreadable = [] {
-        return Error("The Focus filter listed its presets in a form Orvane cannot read.");
-    };
-    const auto list = nlohmann::json::parse(listed, nullptr, false);
-    if (!list.is_array()) {
-        throw unreadable();
-    }
-    for (const auto& entity : list) {
-        const auto id = entity.is_object() && entity.contains("id") && entity["id"].is_string()
-                            ? Uuid::parse(entity["id"].get<std::string>())
-                            : std::nullopt;
-        if (!id || !entity.contains("name") || !entity["name"].is_string()) {
-            throw unreadable();
-        }
-        result.push_back({id, entity["name"].get<std::string>()});
-    }
-    return result;
+    job.succeeded(withoutFinalNewline(run.out));
 }
 
 void FocusHost::report(const std::string& sentence) {
@@ -200,7 +255,11 @@ void FocusHost::report(const std::string& sentence) {
 
 void FocusHost::refreshWindow() {
     if (ports_.window.isOpen()) {
-        ports_.window.update(settingsContent());
+        loadContent([this](const FocusSettingsContent& content) {
+            if (ports_.window.isOpen()) {
+                ports_.window.update(content);
+            }
+        });
     }
 }
 

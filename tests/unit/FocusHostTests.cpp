@@ -28,16 +28,34 @@ const std::string gone = "A3BB189E-8BF9-3888-9912-ACE4E6543002";
 class InProcessFilter : public FocusFilterProgram {
 public:
     explicit InProcessFilter(const FocusBridge& bridge) : bridge_(bridge) {}
-    FocusFilterRun run(const Arguments& arguments) override {
+    // Runs at once, or, while `holding`, when the test calls `release`.
+    void run(const Arguments& arguments, std::function<void(FocusFilterRun)> finished) override {
         runs.push_back(arguments);
-        std::ostringstream out;
-        std::ostringstream err;
-        Arguments all = {"OrvaneFocus"};
-        all.insert(all.end(), arguments.begin(), arguments.end());
-        const FocusCommandLineContext context{out, err, bridge_,
-                                              [] { return std::chrono::system_clock::now(); }};
-        const int code = runFocusCommandLine(all, context);
-        return {code, out.str(), err.str()};
+        auto body = [this, arguments, finished = std::move(finished)] {
+            std::ostringstream out;
+            std::ostringstream err;
+            Arguments all = {"OrvaneFocus"};
+            all.insert(all.end(), arguments.begin(), arguments.end());
+            const FocusCommandLineContext context{
+                out, err, bridge_, [] { return std::chrono::system_clock::now(); }};
+            if (failure) {
+                finished({0, "", "", failure});
+                return;
+            }
+            const int code = runFocusCommandLine(all, context);
+            finished({code, out.str(), err.str(), std::nullopt});
+        };
+        if (holding) {
+            held.push_back(std::move(body));
+        } else {
+            body();
+        }
+    }
+    // Ends the oldest run still going.
+    void release() {
+        auto body = std::move(held.front());
+        held.erase(held.begin());
+        body();
     }
     // Only the runs that record a selection.
     std::vector<Arguments> performs() const {
@@ -50,6 +68,10 @@ public:
         return result;
     }
     std::vector<Arguments> runs;
+    bool holding = false;
+    std::vector<std::function<void()>> held;
+    // Why every run fails without the filter running, as when it could not start.
+    std::optional<std::string> failure;
 
 private:
     const FocusBridge& bridge_;
@@ -236,7 +258,6 @@ TEST_F(FocusHostTest, ADamagedSettingsFileIsSaidAndNeverReplaced) {
         ASSERT_FALSE(window.shown.empty());
         EXPECT_FALSE(window.shown.back().editable);
         EXPECT_EQ(window.shown.back().problem, log.entries.front());
-        EXPECT_THROW(h.summary(), Error);
 
         // A choice is refused; the window keeps saying why.
         h.choose({Uuid::parse(desk), true});
@@ -273,7 +294,6 @@ TEST_F(FocusHostTest, FocusSettingsOffersThePresetsAndStoresTheChoice) {
     EXPECT_EQ(window.shown.back().chosen, 2u);
     EXPECT_EQ(window.shown.back().summary, "Sofa");
     EXPECT_FALSE(window.shown.back().restorePrevious);
-    EXPECT_EQ(h.summary(), "Sofa");
 
     // Chosen while it is on: the Focus follows its edited filter at once.
     dnd.report(true);
@@ -317,6 +337,43 @@ TEST_F(FocusHostTest, FailuresOfTheFilterAreLoggedShownAndClearedByTheNextSucces
     dnd.report(true);
     EXPECT_EQ(window.shown.back().problem, "");
     EXPECT_EQ(bridge.selection()->presetID, std::nullopt);
+}
+
+TEST_F(FocusHostTest, TheFilterRunsWithoutHoldingTheCallerOneRunAtATimeInTheOrderAsked) {
+    configure(desk, true);
+    auto& h = host();
+    h.start();
+    filter.holding = true;
+    dnd.report(true);
+    dnd.report(false);
+    h.showSettings();
+    // Everything above returned while the first run was still going.
+    EXPECT_THAT(filter.runs, ElementsAre(on(desk, "true")));
+    EXPECT_TRUE(h.filterBusy());
+    EXPECT_THAT(window.shown, IsEmpty());
+
+    filter.release();
+    EXPECT_EQ(bridge.selection()->presetID, Uuid::parse(desk));
+    EXPECT_THAT(filter.runs, ElementsAre(on(desk, "true"), off("true")));
+    filter.release();
+    EXPECT_EQ(bridge.selection()->presetID, std::nullopt) << "the end of Do Not Disturb won";
+    filter.release();
+    EXPECT_THAT(window.shown, IsEmpty()) << "shown before the filter gave its summary";
+    filter.release();
+    ASSERT_EQ(window.shown.size(), 1u);
+    EXPECT_EQ(window.shown.back().summary, "Desk");
+    EXPECT_EQ(window.shown.back().chosen, 1u);
+    EXPECT_FALSE(h.filterBusy());
+    EXPECT_THAT(filter.runs,
+                ElementsAre(on(desk, "true"), off("true"), Arguments{"suggested"},
+                            Arguments{"summary", desk}));
+
+    // A run that could not finish is said like a filter's own failure.
+    filter.holding = false;
+    filter.failure = "The Focus filter “OrvaneFocus” did not finish within 10 seconds.";
+    dnd.report(true);
+    EXPECT_THAT(log.entries, ElementsAre(*filter.failure));
+    EXPECT_EQ(window.shown.back().problem, *filter.failure);
 }
 
 TEST_F(FocusHostTest, WithoutADoNotDisturbSourceFocusSettingsSaysSoAndNothingRuns) {

@@ -84,7 +84,6 @@ QtPresetEditor::QtPresetEditor(std::unique_ptr<PresetEditorModel> model, QWidget
     cancel->setObjectName(QStringLiteral("cancelEditor"));
     save_ = new QPushButton(text(SettingsText::savePreset), this);
     save_->setObjectName(QStringLiteral("savePreset"));
-    // Return answers "Save Preset" wherever the focus is, never the button that has it.
     refresh->setAutoDefault(false);
     cancel->setAutoDefault(false);
     save_->setAutoDefault(false);
@@ -92,12 +91,16 @@ QtPresetEditor::QtPresetEditor(std::unique_ptr<PresetEditorModel> model, QWidget
     connect(refresh, &QPushButton::clicked, this, [this] { model_->refreshScreens(); });
     connect(cancel, &QPushButton::clicked, this, [this] { model_->cancel(); });
     connect(save_, &QPushButton::clicked, this, [this] { model_->save(); });
-    // Some desktops (GNOME) press the focused button or checkbox with Return; here Return is
-    // always "Save Preset", as a shortcut that comes before the focused control.
+    // Return presses the button that has the focus, as on every desktop; anywhere else (the
+    // name, a screen's checkbox) it is "Save Preset". Some desktops (GNOME) let Return tick a
+    // focused checkbox, so the key is taken as a shortcut, before the focused control.
     for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
         auto* returnKey = new QShortcut(QKeySequence(key), this);
         returnKey->setContext(Qt::WindowShortcut);
-        connect(returnKey, &QShortcut::activated, save_, &QPushButton::click);
+        connect(returnKey, &QShortcut::activated, this, [this] {
+            auto* focused = qobject_cast<QPushButton*>(focusWidget());
+            (focused != nullptr ? focused : save_)->click();
+        });
     }
     buttons->addWidget(refresh);
     buttons->addStretch(1);
