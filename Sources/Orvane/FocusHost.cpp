@@ -5,11 +5,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <exception>
 
 namespace orvane {
 
 namespace {
+
+const char* const deletedChoice = "The preset chosen for Do Not Disturb was deleted. Choose "
+                                  "another, or “Normal display setup”.";
+const char* const deletedName = "Deleted preset";
 
 const char* const noSource = "Orvane found no Do Not Disturb setting to follow on this desktop; "
                              "Focus works only through “OrvaneFocus perform”.";
@@ -78,6 +83,14 @@ void FocusHost::start() {
     source_->watch([this](bool now) { changed(now); });
 }
 
+std::optional<Uuid> FocusHost::chosenPreset() const {
+    try {
+        return ports_.configuration.read().presetID;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 void FocusHost::showSettings() {
     loadContent([this](const FocusSettingsContent& content) { ports_.window.show(content); });
 }
@@ -100,6 +113,7 @@ void FocusHost::loadContent(std::function<void(FocusSettingsContent)> ready) {
     struct Loading {
         FocusSettingsContent content;
         std::optional<Uuid> chosen;
+        bool listed = false;
         std::string problem;
     };
     const auto loading = std::make_shared<Loading>();
@@ -129,6 +143,7 @@ void FocusHost::loadContent(std::function<void(FocusSettingsContent)> ready) {
         [loading, note](const std::string& listed) {
             try {
                 loading->content.choices = parseChoices(listed);
+                loading->listed = true;
             } catch (const std::exception& failure) {
                 note(failure.what());
             }
@@ -136,10 +151,18 @@ void FocusHost::loadContent(std::function<void(FocusSettingsContent)> ready) {
         note);
     const auto done = [this, loading, ready = std::move(ready)] {
         FocusSettingsContent& shown = loading->content;
-        for (std::size_t i = 0; i < shown.choices.size(); ++i) {
-            if (shown.choices[i].presetID == loading->chosen) {
-                shown.chosen = i;
-            }
+        const auto found =
+            std::find_if(shown.choices.begin(), shown.choices.end(),
+                         [&](const auto& choice) { return choice.presetID == loading->chosen; });
+        if (found != shown.choices.end()) {
+            shown.chosen = static_cast<std::size_t>(found - shown.choices.begin());
+        } else if (loading->listed) {
+            // The chosen preset was deleted since: the window says so rather than show
+            // "Normal display setup" as if it were the choice.
+            shown.choices.push_back({loading->chosen, deletedName});
+            shown.chosen = shown.choices.size() - 1;
+            shown.summary.clear();
+            loading->problem = deletedChoice;
         }
         shown.problem = loading->problem.empty() ? problem_ : loading->problem;
         ready(shown);

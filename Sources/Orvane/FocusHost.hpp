@@ -53,6 +53,10 @@ public:
     // again with it, as a Focus that is on follows its edited filter.
     void choose(const FocusFilterConfiguration& configuration);
 
+    // The preset Do Not Disturb turns on; none when none is chosen or the settings cannot be
+    // read.
+    std::optional<Uuid> chosenPreset() const;
+
     // Whether a run of the filter is going or waiting.
     bool filterBusy() const noexcept { return running_ || !queue_.empty(); }
 

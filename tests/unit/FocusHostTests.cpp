@@ -309,10 +309,17 @@ TEST_F(FocusHostTest, FailuresOfTheFilterAreLoggedShownAndClearedByTheNextSucces
     auto& h = host();
     h.start();
     h.showSettings();
-    EXPECT_EQ(window.shown.back().problem, "Select an existing Orvane preset.");
+    using Choice = FocusSettingsContent::Choice;
+    EXPECT_EQ(window.shown.back().problem, "The preset chosen for Do Not Disturb was deleted. "
+                                           "Choose another, or “Normal display setup”.");
     EXPECT_EQ(window.shown.back().summary, "");
-    EXPECT_EQ(window.shown.back().choices.size(), 3u);
-    EXPECT_EQ(window.shown.back().chosen, 0u);
+    EXPECT_EQ(window.shown.back().choices,
+              (std::vector<Choice>{{std::nullopt, "Normal display setup"},
+                                   {Uuid::parse(desk), "Desk"},
+                                   {Uuid::parse(sofa), "Sofa"},
+                                   {Uuid::parse(gone), "Deleted preset"}}));
+    EXPECT_EQ(window.shown.back().chosen, 3u) << "shown as the choice, not as the normal setup";
+    EXPECT_EQ(h.chosenPreset(), Uuid::parse(gone));
 
     // The filter cannot record anything: the container is gone.
     FocusBridge broken(std::nullopt, nullptr);

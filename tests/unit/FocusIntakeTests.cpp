@@ -106,14 +106,20 @@ TEST(FocusIntake, TheSameSelectionOnManyTicksSwitchesOnce) {
     EXPECT_TRUE(t.controller->focusActive());
 }
 
-TEST(FocusIntake, AFailedFocusChangeGoesIntoTheMessageWithoutAnAlert) {
+TEST(FocusIntake, ADeletedPresetIsReportedOnceInTheMessageWithoutAnAlert) {
     ShellRig t;
     t.launch();
+    std::vector<std::string> messages;
+    const auto watch = t.controller->observe([&](Field field) {
+        if (field == Field::message) {
+            messages.push_back(at(t.clock) + " " + t.controller->message().value_or("(none)"));
+        }
+    });
     t.select(Uuid::parse("DDDDDDDD-0000-4000-8000-000000000001"));
     t.delegate->focusSelectionChanged();
-    t.run(1s);
-    EXPECT_EQ(t.controller->message(),
-              "This preset was deleted. Choose another in Focus settings.");
+    t.run(10s);
+    EXPECT_THAT(messages,
+                ElementsAre("0s This preset was deleted. Choose another in Focus settings."));
     EXPECT_THAT(t.alerts.log, IsEmpty());
     EXPECT_FALSE(t.delegate->checkingFocus());
 }

@@ -151,7 +151,8 @@ int run(int argc, char** argv) {
                             [&] { desktopLinks.openNotificationSettings(); });
     QtSettingsWindow settings(controller,
                               {.quit = [&] { application.requestTermination(); },
-                               .openFocusSettings = [&] { focusHost.host().showSettings(); }});
+                               .openFocusSettings = [&] { focusHost.host().showSettings(); },
+                               .doNotDisturbPreset = [&] { return focusHost.host().chosenPreset(); }});
 
     AppDelegate appDelegate(controller, {alerts, statusItem, application, loginItem, desktopLinks,
                                          aboutPanel, settings, defaults, clock});
