@@ -58,7 +58,23 @@ void FocusHost::start() {
     if (source_ == nullptr) {
         return;
     }
-    const bool on = source_->isOn();
+    if (source_->available()) {
+        catchUp(source_->isOn());
+    }
+    source_->watchAvailability([this] { availabilityChanged(); });
+    source_->watch([this](bool now) { changed(now); });
+}
+
+void FocusHost::availabilityChanged() {
+    // A source that appears late (a notification server started after the application) is
+    // caught up like one found at the start.
+    if (source_->available() && !on_) {
+        catchUp(source_->isOn());
+    }
+    refreshWindow();
+}
+
+void FocusHost::catchUp(bool on) {
     on_ = on;
     std::optional<FocusBridge::Selection> last;
     bool readable = true;
@@ -80,7 +96,6 @@ void FocusHost::start() {
             report(failure.what());
         }
     }
-    source_->watch([this](bool now) { changed(now); });
 }
 
 std::optional<Uuid> FocusHost::chosenPreset() const {
@@ -118,9 +133,11 @@ void FocusHost::loadContent(std::function<void(FocusSettingsContent)> ready) {
     };
     const auto loading = std::make_shared<Loading>();
     FocusSettingsContent& content = loading->content;
-    content.source = source_ != nullptr
+    content.source = source_ == nullptr ? noSource
+                     : source_->available()
                          ? "Do Not Disturb is followed through " + source_->description() + "."
-                         : noSource;
+                         : "Do Not Disturb will be followed through " + source_->description() +
+                               " as soon as it appears; until then nothing is followed.";
     content.choices = {{std::nullopt, OrvaneFocusFilter::normalSetup}};
     FocusFilterConfiguration configuration;
     try {
@@ -202,6 +219,10 @@ bool FocusHost::recorded(const FocusBridge::Selection& selection, bool on,
 }
 
 void FocusHost::changed(bool on) {
+    if (!on_) {
+        catchUp(on);
+        return;
+    }
     // Sources repeat themselves (a setting written again with its value): only a change of
     // state runs the filter.
     if (on_ == on) {

@@ -74,7 +74,10 @@ private:
     // The selection a run for `on` under `configuration` records (without its time).
     static bool recorded(const FocusBridge::Selection& selection, bool on,
                          const FocusFilterConfiguration& configuration);
+    // Runs the filter for `on` unless the last selection already is what it asks for.
+    void catchUp(bool on);
     void changed(bool on);
+    void availabilityChanged();
     // Runs `perform` for `on` with the stored configuration; failures are reported.
     void perform(bool on);
     // Queues a run of the filter. A run that fails gives `failed` what it printed (or why it

@@ -39,11 +39,17 @@ public:
     virtual ~DoNotDisturb() = default;
     // What is watched, to complete "Do Not Disturb is followed through …".
     virtual std::string description() const = 0;
+    // Whether the source can be read now: a server that has not yet appeared on the bus (or
+    // has gone) cannot. isOn() then gives the last state read.
+    virtual bool available() const { return true; }
     // Whether Do Not Disturb is on now.
     virtual bool isOn() const = 0;
     // From now on, `changed` is called on the main loop with the new state whenever the source
     // reports one (possibly the same state again).
     virtual void watch(std::function<void(bool on)> changed) = 0;
+    // From now on, `changed` is called on the main loop when available() changes, before the
+    // state read from a source that has appeared is reported.
+    virtual void watchAvailability(std::function<void()> changed) { (void)changed; }
 };
 
 } // namespace orvane

@@ -202,6 +202,31 @@ TEST_P(FocusFilterThatHangs, TheBusServiceAnswersWhileTheFilterRuns) {
 INSTANTIATE_TEST_SUITE_P(Plasma, FocusFilterThatHangs, ::testing::Values(desktops().back()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A notification server that comes after the application, as at a login where both start on
+// their own, and one that is restarted (the Plasma stand-in).
+using LateNotificationServer = FocusHostOnTheDesktop;
+
+TEST_P(LateNotificationServer, IsFollowedFromWhenItAppears) {
+    configureDesk();
+    start();
+    startServer();
+    const auto switched = [&](bool on) {
+        return test::run(GetParam().switchCommand(on), desktopEnvironment()).exitCode == 0;
+    };
+    ASSERT_TRUE(eventually([&] { return switched(true); })) << "the stand-in did not come up";
+    EXPECT_TRUE(eventually([&] { return !lit("DUMMY1"); })) << xorg.xrandr();
+
+    // Restarted: it comes back with Do Not Disturb off, which ends the Focus.
+    server->signal(SIGTERM);
+    server->wait();
+    startServer();
+    ASSERT_TRUE(eventually([&] { return switched(false); })) << "the stand-in did not come back";
+    EXPECT_TRUE(eventually([&] { return lit("DUMMY1"); })) << xorg.xrandr();
+}
+
+INSTANTIATE_TEST_SUITE_P(Plasma, LateNotificationServer, ::testing::Values(desktops().back()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A Focus run by hand with the filter's command while the desktop's Do Not Disturb stays off
 // (the Plasma stand-in), then SIGTERM at two moments. Whenever it comes, the request is not
 // lost: the application ends within a few seconds, with every screen lit and nothing left in

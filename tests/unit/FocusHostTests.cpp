@@ -80,10 +80,23 @@ private:
 class ScriptedDoNotDisturb : public DoNotDisturb {
 public:
     std::string description() const override { return "the test’s switch"; }
+    bool available() const override { return present; }
     bool isOn() const override { return on; }
     void watch(std::function<void(bool)> changed) override { report = std::move(changed); }
+    void watchAvailability(std::function<void()> changed) override {
+        availability = std::move(changed);
+    }
+    // The source's server appears (or goes) with Do Not Disturb `now`.
+    void appear(bool now) {
+        present = true;
+        on = now;
+        availability();
+        report(now);
+    }
+    bool present = true;
     bool on = false;
     std::function<void(bool)> report;
+    std::function<void()> availability;
 };
 
 class RecordingWindow : public FocusSettingsWindow {
@@ -381,6 +394,30 @@ TEST_F(FocusHostTest, TheFilterRunsWithoutHoldingTheCallerOneRunAtATimeInTheOrde
     dnd.report(true);
     EXPECT_THAT(log.entries, ElementsAre(*filter.failure));
     EXPECT_EQ(window.shown.back().problem, *filter.failure);
+}
+
+TEST_F(FocusHostTest, ASourceThatAppearsLaterIsFollowedFromThen) {
+    configure(desk, true);
+    dnd.present = false;
+    auto& h = host();
+    h.start();
+    h.showSettings();
+    EXPECT_THAT(filter.performs(), IsEmpty());
+    EXPECT_EQ(window.shown.back().source,
+              "Do Not Disturb will be followed through the test’s switch as soon as it appears; "
+              "until then nothing is followed.");
+
+    // It appears with Do Not Disturb on: caught up once, and the window says it is followed.
+    dnd.appear(true);
+    EXPECT_THAT(filter.performs(), ElementsAre(on(desk, "true")));
+    EXPECT_EQ(window.shown.back().source, "Do Not Disturb is followed through the test’s switch.");
+
+    // Gone and back in the same state: nothing runs again; a change is followed.
+    dnd.present = false;
+    dnd.availability();
+    dnd.appear(true);
+    dnd.report(false);
+    EXPECT_THAT(filter.performs(), ElementsAre(on(desk, "true"), off("true")));
 }
 
 TEST_F(FocusHostTest, WithoutADoNotDisturbSourceFocusSettingsSaysSoAndNothingRuns) {
