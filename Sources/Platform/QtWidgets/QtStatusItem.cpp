@@ -31,10 +31,6 @@ QColor panelTextColor() {
     return QApplication::palette().color(QPalette::WindowText);
 }
 
-QKeySequence keyEquivalent(const std::string& key) {
-    return QKeySequence(QStringLiteral("Ctrl+") + QString::fromStdString(key).toUpper());
-}
-
 } // namespace
 
 QtStatusItem::QtStatusItem(std::function<void()> willOpen, Chosen chosen)
@@ -120,9 +116,9 @@ void QtStatusItem::fill(QMenu* menu, const StatusMenu& items) {
         if (!item.iconName.empty()) {
             action->setIcon(QIcon::fromTheme(QString::fromStdString(item.iconName)));
         }
-        if (!item.key.empty()) {
-            action->setShortcut(keyEquivalent(item.key));
-        }
+        // The model's key equivalents are not shown: an open tray menu is the tray host's
+        // (drawn by it over the bus, or a popup that keeps the keys for its own navigation),
+        // so Ctrl+R and Ctrl+Q would be promised there and never arrive.
     }
 }
 
