@@ -131,6 +131,7 @@ StatusMenuInputs AppDelegate::menuInputs() {
     }
     inputs.owned = manager.owned();
     inputs.controlsAvailable = manager.canConfigure() && manager.canListAll();
+    inputs.displaySettings = ports_.desktopLinks.canOpenDisplaySettings();
     inputs.busy = presets_.isBusy();
     inputs.presets = presets_.collection().presets;
     inputs.activePreset = presets_.activePreset();

@@ -185,7 +185,9 @@ int run(int argc, char** argv) {
     // window where the user links a preset to it. The host starts watching further down, once
     // the application listens for what the filter records.
     TrayFocusHost focusHost(session, executablePath(),
-                            [&] { desktopLinks.openNotificationSettings(); });
+                            desktopLinks.canOpenNotificationSettings()
+                                ? std::function<void()>([&] { desktopLinks.openNotificationSettings(); })
+                                : std::function<void()>());
     QtSettingsWindow settings(controller,
                               {.quit = [&] { application.requestTermination(); },
                                .openFocusSettings = [&] { focusHost.host().showSettings(); },
