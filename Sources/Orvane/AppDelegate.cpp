@@ -342,6 +342,8 @@ void AppDelegate::reconnectAll() {
         return;
     }
     presets_.manualOverride();
+    // "Applied …" no longer describes the screens.
+    presets_.setMessage(std::nullopt);
     setBusy(true);
     DisplayManager& manager = presets_.manager();
     try {

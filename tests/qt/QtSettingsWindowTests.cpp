@@ -344,6 +344,23 @@ TEST_F(QtSettingsWindowTest, TheEditorsReturnSavesAndEscapeCancels) {
     EXPECT_FALSE(settings->model()->fields().editing.has_value());
 }
 
+TEST_F(QtSettingsWindowTest, AnAmpersandInAScreensNameIsShownNotMadeAnAccelerator) {
+    rig.server.display(Rig::rightID).screenName = "Tom & Jerry";
+    open();
+    QTest::keyClick(freeSlots()[0], Qt::Key_Space);
+    auto* editor = openEditor();
+    auto* box = screenBox(editor, Rig::right);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), QStringLiteral("Tom && Jerry"));
+    EXPECT_EQ(box->accessibleName(), QStringLiteral("Tom & Jerry"));
+    // Alt+J, which the unescaped name would have bound, ticks nothing.
+    nameField(editor)->setFocus();
+    QTest::keyClick(editor, Qt::Key_J, Qt::AltModifier);
+    EXPECT_FALSE(box->isChecked());
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_TRUE(editorClosed());
+}
+
 TEST_F(QtSettingsWindowTest, AFocusedButtonOfTheEditorAnswersReturnAndSpace) {
     struct Case {
         const char* button;

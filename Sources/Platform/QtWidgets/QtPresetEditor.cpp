@@ -1,6 +1,7 @@
 #include "Platform/QtWidgets/QtPresetEditor.hpp"
 
 #include "Orvane/SettingsText.hpp"
+#include "Platform/QtWidgets/LiteralText.hpp"
 #include "Platform/QtWidgets/QtSettingsStyle.hpp"
 
 #include <QCheckBox>
@@ -162,7 +163,7 @@ void QtPresetEditor::rebuildScreens(const std::vector<PresetEditorScreen>& scree
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(8);
-        auto* box = new QCheckBox(QString::fromStdString(screen.name), row);
+        auto* box = new QCheckBox(literalText(screen.name), row);
         box->setObjectName(QStringLiteral("screen:") + QString::fromStdString(screen.id));
         box->setIcon(icon);
         box->setAccessibleName(QString::fromStdString(screen.name));
