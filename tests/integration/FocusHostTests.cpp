@@ -106,8 +106,8 @@ protected:
     // Starts the application and waits until it has finished launching: it answers on the bus
     // only once its event loop turns, after the Focus host has started.
     void start(const std::string& program = executable()) {
-        orvane = std::make_unique<test::Child>(std::vector<std::string>{program},
-                                               desktopEnvironment());
+        orvane =
+            std::make_unique<test::Child>(std::vector<std::string>{program}, desktopEnvironment());
         ASSERT_TRUE(eventually([&] {
             return test::run({"gdbus", "call", "--session", "--dest", "io.orvane.Orvane",
                               "--object-path", "/io/orvane/Orvane", "--method",

@@ -48,9 +48,8 @@ TEST(ProcessFocusFilterProgram, RunsTheFilterWithItsArgumentsAsGivenAndSaysWhyIt
     ProcessFocusFilterProgram absent(missing);
     const auto notRun = ran(absent, {"suggested"});
     ASSERT_TRUE(notRun.failure);
-    EXPECT_EQ(notRun.failure->rfind("Orvane could not run the Focus filter “" + missing.string() +
-                                        "”: ",
-                                    0),
+    EXPECT_EQ(notRun.failure->rfind(
+                  "Orvane could not run the Focus filter “" + missing.string() + "”: ", 0),
               0u)
         << *notRun.failure;
 

@@ -1,8 +1,8 @@
+#include "BusConnections.hpp"
 #include "Platform/Qt/DBusNotificationListener.hpp"
 #include "Platform/Qt/DBusNotificationPoster.hpp"
 #include "Platform/Qt/SingleInstance.hpp"
 #include "Platform/Qt/WakeSignals.hpp"
-#include "BusConnections.hpp"
 #include "QtTestApplication.hpp"
 #include "support/PrivateBus.hpp"
 #include "support/Processes.hpp"
@@ -43,8 +43,10 @@ TEST(WakeSignals, ResumeAndUnlockFromAnySenderCallWokeAndTheirOppositesDoNot) {
     test::BusConnections connections;
     QDBusConnection session = connections.connect(sessionBus, QStringLiteral("wake-session"));
     QDBusConnection system = connections.connect(systemBus, QStringLiteral("wake-system"));
-    QDBusConnection sessionSender = connections.connect(sessionBus, QStringLiteral("wake-session-sender"));
-    QDBusConnection systemSender = connections.connect(systemBus, QStringLiteral("wake-system-sender"));
+    QDBusConnection sessionSender =
+        connections.connect(sessionBus, QStringLiteral("wake-session-sender"));
+    QDBusConnection systemSender =
+        connections.connect(systemBus, QStringLiteral("wake-system-sender"));
     ASSERT_TRUE(session.isConnected() && system.isConnected());
 
     int woke = 0;
@@ -133,7 +135,8 @@ TEST(WakeSignals, ThisSessionsLockedHintTurningFalseCallsWoke) {
     ASSERT_TRUE(spinUntil([&] {
         return system.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.login1"));
     })) << "python3-dbusmock's logind did not start";
-    QDBusConnection systemSender = connections.connect(systemBus, QStringLiteral("locked-system-sender"));
+    QDBusConnection systemSender =
+        connections.connect(systemBus, QStringLiteral("locked-system-sender"));
 
     qputenv("XDG_SESSION_ID", "c7");
     int woke = 0;

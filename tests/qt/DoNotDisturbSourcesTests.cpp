@@ -21,8 +21,8 @@
 namespace orvane {
 namespace {
 
-using ::testing::ElementsAre;
 using test::spinUntil;
+using ::testing::ElementsAre;
 
 // Puts a stand-in `gsettings` first on PATH for the life of the object. "get" prints the
 // file "banners" of the home folder; "monitor" prints the file "change" as one line and ends,

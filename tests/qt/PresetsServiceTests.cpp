@@ -1,7 +1,7 @@
+#include "BusConnections.hpp"
 #include "Platform/Qt/PresetsService.hpp"
 #include "Platform/Qt/QtClock.hpp"
 #include "Platform/Qt/SingleInstance.hpp"
-#include "BusConnections.hpp"
 #include "QtTestApplication.hpp"
 #include "support/PrivateBus.hpp"
 

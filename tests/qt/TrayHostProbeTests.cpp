@@ -1,5 +1,5 @@
-#include "Platform/QtWidgets/TrayHostProbe.hpp"
 #include "BusConnections.hpp"
+#include "Platform/QtWidgets/TrayHostProbe.hpp"
 #include "QtTestApplication.hpp"
 #include "support/PrivateBus.hpp"
 #include "support/Processes.hpp"

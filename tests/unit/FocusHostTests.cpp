@@ -36,8 +36,8 @@ public:
             std::ostringstream err;
             Arguments all = {"OrvaneFocus"};
             all.insert(all.end(), arguments.begin(), arguments.end());
-            const FocusCommandLineContext context{
-                out, err, bridge_, [] { return std::chrono::system_clock::now(); }};
+            const FocusCommandLineContext context{out, err, bridge_,
+                                                  [] { return std::chrono::system_clock::now(); }};
             if (failure) {
                 finished({0, "", "", failure});
                 return;
@@ -384,9 +384,8 @@ TEST_F(FocusHostTest, TheFilterRunsWithoutHoldingTheCallerOneRunAtATimeInTheOrde
     EXPECT_EQ(window.shown.back().summary, "Desk");
     EXPECT_EQ(window.shown.back().chosen, 1u);
     EXPECT_FALSE(h.filterBusy());
-    EXPECT_THAT(filter.runs,
-                ElementsAre(on(desk, "true"), off("true"), Arguments{"suggested"},
-                            Arguments{"summary", desk}));
+    EXPECT_THAT(filter.runs, ElementsAre(on(desk, "true"), off("true"), Arguments{"suggested"},
+                                         Arguments{"summary", desk}));
 
     // A run that could not finish is said like a filter's own failure.
     filter.holding = false;

@@ -185,13 +185,14 @@ int run(int argc, char** argv) {
     // window where the user links a preset to it. The host starts watching further down, once
     // the application listens for what the filter records.
     TrayFocusHost focusHost(session, executablePath(),
-                            desktopLinks.canOpenNotificationSettings()
-                                ? std::function<void()>([&] { desktopLinks.openNotificationSettings(); })
-                                : std::function<void()>());
-    QtSettingsWindow settings(controller,
-                              {.quit = [&] { application.requestTermination(); },
-                               .openFocusSettings = [&] { focusHost.host().showSettings(); },
-                               .doNotDisturbPreset = [&] { return focusHost.host().chosenPreset(); }});
+                            desktopLinks.canOpenNotificationSettings() ? std::function<void()>([&] {
+                                desktopLinks.openNotificationSettings();
+                            })
+                                                                       : std::function<void()>());
+    QtSettingsWindow settings(
+        controller, {.quit = [&] { application.requestTermination(); },
+                     .openFocusSettings = [&] { focusHost.host().showSettings(); },
+                     .doNotDisturbPreset = [&] { return focusHost.host().chosenPreset(); }});
 
     AppDelegate appDelegate(controller, {alerts, statusItem, application, loginItem, desktopLinks,
                                          aboutPanel, settings, defaults, clock});
