@@ -68,7 +68,8 @@ TEST_F(TrayApplication, DisconnectFromTheMenuReturnAnswersTheAlertAndAWakeEndsTh
     for (const auto* node :
          {menu.child(QStringLiteral("Quit Orvane")), menu.child(QStringLiteral("Reconnect All"))}) {
         ASSERT_NE(node, nullptr);
-        EXPECT_FALSE(node->properties.contains(QStringLiteral("shortcut"))) << node->properties;
+        EXPECT_FALSE(node->properties.contains(QStringLiteral("shortcut")))
+            << node->label().toStdString();
     }
 
     // The icon, as the host gets it, is drawn in the light text colour of GNOME's dark top bar,

@@ -390,7 +390,7 @@ TEST_F(QtSettingsWindowTest, AFocusedButtonOfTheEditorAnswersReturnAndSpace) {
         if (c.closed) {
             EXPECT_TRUE(editorClosed());
         } else {
-            drain();
+            test::drain();
             ASSERT_NE(settings->editor(), nullptr) << "the editor closed";
             EXPECT_EQ(nameField(editor)->text(), QStringLiteral("Desk"));
             QTest::keyClick(button, Qt::Key_Escape);

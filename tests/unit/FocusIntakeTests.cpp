@@ -156,8 +156,12 @@ TEST(FocusIntake, ASelectionThatFailedIsReportedOnceAndTriedAgainOnlyWhenTheSele
     // Another preset is a change as well, and a success is not remembered as a failure.
     t.server.failOn(FakeCall::configure, 2);
     record(talk.id, 2);
+    t.run(3s);
+    const auto tried = t.switches();
+    ASSERT_FALSE(tried.empty());
+    EXPECT_THAT(tried.back(), ::testing::EndsWith("-> 2"));
     t.run(20s);
-    EXPECT_THAT(t.switches(), ElementsAre("Right on", "Left off -> 2"));
+    EXPECT_THAT(t.switches(), IsEmpty()) << "the failed selection was applied again";
     record(desk.id, 2);
     t.run(20s);
     EXPECT_THAT(t.switches(), IsEmpty()) << "the preset the Focus already has is not applied again";
