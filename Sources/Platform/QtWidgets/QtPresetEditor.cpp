@@ -85,16 +85,16 @@ QtPresetEditor::QtPresetEditor(std::unique_ptr<PresetEditorModel> model, QWidget
     cancel->setObjectName(QStringLiteral("cancelEditor"));
     save_ = new QPushButton(text(SettingsText::savePreset), this);
     save_->setObjectName(QStringLiteral("savePreset"));
-    refresh->setAutoDefault(false);
-    cancel->setAutoDefault(false);
-    save_->setAutoDefault(false);
+    // Each button answers Return while it has the focus; elsewhere "Save Preset" does.
+    refresh->setAutoDefault(true);
+    cancel->setAutoDefault(true);
+    save_->setAutoDefault(true);
     save_->setDefault(true);
     connect(refresh, &QPushButton::clicked, this, [this] { model_->refreshScreens(); });
     connect(cancel, &QPushButton::clicked, this, [this] { model_->cancel(); });
     connect(save_, &QPushButton::clicked, this, [this] { model_->save(); });
-    // Return presses the button that has the focus, as on every desktop; anywhere else (the
-    // name, a screen's checkbox) it is "Save Preset". Some desktops (GNOME) let Return tick a
-    // focused checkbox, so the key is taken as a shortcut, before the focused control.
+    // Some desktops (GNOME) let Return tick a focused checkbox, so the key is also taken as a
+    // shortcut, before the focused control, with the same rule.
     for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
         auto* returnKey = new QShortcut(QKeySequence(key), this);
         returnKey->setContext(Qt::WindowShortcut);
