@@ -65,8 +65,8 @@ TEST_F(TrayApplication, DisconnectFromTheMenuReturnAnswersTheAlertAndAWakeEndsTh
     ASSERT_NE(menu.child(QStringLiteral("Quit Orvane")), nullptr);
     // The tray host owns the keyboard while its menu is open: no key is shown that would not
     // work there.
-    for (const auto* node :
-         {menu.child(QStringLiteral("Quit Orvane")), menu.child(QStringLiteral("Reconnect All"))}) {
+    for (const auto* node : {menu.child(QStringLiteral("Quit Orvane")),
+                             menu.child(QStringLiteral("Reconnect All Displays"))}) {
         ASSERT_NE(node, nullptr);
         EXPECT_FALSE(node->properties.contains(QStringLiteral("shortcut")))
             << node->label().toStdString();
