@@ -50,6 +50,8 @@ mktemp coreutils
 rm coreutils
 sleep coreutils
 tail coreutils
+touch coreutils
+sh dash
 tr coreutils
 sed sed
 grep grep

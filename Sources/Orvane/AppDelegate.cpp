@@ -131,6 +131,7 @@ StatusMenuInputs AppDelegate::menuInputs() {
     }
     inputs.owned = manager.owned();
     inputs.controlsAvailable = manager.canConfigure() && manager.canListAll();
+    inputs.displaySettings = ports_.desktopLinks.canOpenDisplaySettings();
     inputs.busy = presets_.isBusy();
     inputs.presets = presets_.collection().presets;
     inputs.activePreset = presets_.activePreset();
@@ -341,6 +342,8 @@ void AppDelegate::reconnectAll() {
         return;
     }
     presets_.manualOverride();
+    // "Applied …" no longer describes the screens.
+    presets_.setMessage(std::nullopt);
     setBusy(true);
     DisplayManager& manager = presets_.manager();
     try {
@@ -587,7 +590,7 @@ Task<void> AppDelegate::focusCheck() {
     } catch (const Error& error) {
         presets_.setMessage(error.message());
     }
-    if (selection) {
+    if (selection && selection != failedSelection_) {
         std::optional<std::string> failure;
         try {
             Task<void> change =
@@ -598,6 +601,9 @@ Task<void> AppDelegate::focusCheck() {
         }
         if (failure) {
             presets_.setMessage(*failure);
+            failedSelection_ = selection;
+        } else {
+            failedSelection_.reset();
         }
     }
     checkingFocus_ = false;

@@ -148,6 +148,10 @@ private:
     Ports ports_;
     bool launched_ = false;
     bool checkingFocus_ = false;
+    // The selection whose change failed last: reported once, and not tried again on every tick
+    // (a preset that cannot be applied would switch screens back and forth every few seconds)
+    // until the filter records another selection.
+    std::optional<FocusBridge::Selection> failedSelection_;
     std::optional<std::string> pendingUUID_;
     std::unique_ptr<Alerts::OpenAlert> recoveryAlert_;
     std::optional<std::string> lastError_;

@@ -6,7 +6,9 @@
 #include "OrvaneCore/ErrorLog.hpp"
 #include "OrvaneCore/FocusBridge.hpp"
 
+#include <deque>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +21,9 @@ namespace orvane {
 // configured preset and restore option) or off (without a preset, same restore option). It
 // knows the filter only as a program to run; the application then takes the selection the
 // filter recorded, as it does for any other run of the filter.
+//
+// The filter runs beside the event loop, never holding it: one run at a time, in the order
+// asked, so that a `perform` for "off" never overtakes the one for "on" before it.
 //
 // Failures never stop it: each is written to the error log and shown in Focus Settings.
 class FocusHost {
@@ -42,31 +47,48 @@ public:
     // filter is run for the present state. A selection that cannot be read is left alone.
     void start();
 
-    // The filter's summary of the configuration: "Normal display setup" or the preset's name.
-    // Raises the sentence of a configuration or a filter run that failed.
-    std::string summary();
-    // Opens Focus Settings (or brings it to the front).
+    // Opens Focus Settings (or brings it to the front) once the filter has said what it offers.
     void showSettings();
     // The user's choice in Focus Settings. Stored; while Do Not Disturb is on the filter runs
     // again with it, as a Focus that is on follows its edited filter.
     void choose(const FocusFilterConfiguration& configuration);
 
-    // What Focus Settings shows now.
-    FocusSettingsContent settingsContent();
+    // The preset Do Not Disturb turns on; none when none is chosen or the settings cannot be
+    // read.
+    std::optional<Uuid> chosenPreset() const;
+
+    // Whether a run of the filter is going or waiting.
+    bool filterBusy() const noexcept { return running_ || !queue_.empty(); }
 
 private:
+    using Arguments = std::vector<std::string>;
+    // One run of the filter: what it is given, and what follows its output or its failure.
+    struct Job {
+        Arguments arguments;
+        std::function<void(std::string out)> succeeded;
+        std::function<void(const std::string& sentence)> failed;
+    };
+
     // The arguments of `perform` for Do Not Disturb `on` under `configuration`.
-    static std::vector<std::string> performArguments(bool on,
-                                                     const FocusFilterConfiguration& configuration);
+    static Arguments performArguments(bool on, const FocusFilterConfiguration& configuration);
     // The selection a run for `on` under `configuration` records (without its time).
     static bool recorded(const FocusBridge::Selection& selection, bool on,
                          const FocusFilterConfiguration& configuration);
+    // Runs the filter for `on` unless the last selection already is what it asks for.
+    void catchUp(bool on);
     void changed(bool on);
+    void availabilityChanged();
     // Runs `perform` for `on` with the stored configuration; failures are reported.
     void perform(bool on);
-    // Runs the filter; a failed run raises what it printed as the sentence.
-    std::string runFilter(const std::vector<std::string>& arguments);
-    std::vector<FocusSettingsContent::Choice> choices();
+    // Queues a run of the filter. A run that fails gives `failed` what it printed (or why it
+    // could not run) as the sentence.
+    void runFilter(Arguments arguments, std::function<void(std::string)> succeeded,
+                   std::function<void(const std::string&)> failed);
+    void next();
+    void finished(const Job& job, const FocusFilterRun& run);
+    // Gathers what Focus Settings shows now (the filter's choices and summary) and hands it
+    // to `ready`.
+    void loadContent(std::function<void(FocusSettingsContent)> ready);
     void report(const std::string& sentence);
     void refreshWindow();
 
@@ -75,6 +97,10 @@ private:
     // The state last acted on; none before start().
     std::optional<bool> on_;
     std::string problem_;
+    std::deque<Job> queue_;
+    bool running_ = false;
+    // Gone with the host, so that a run ending later touches nothing of it.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 } // namespace orvane

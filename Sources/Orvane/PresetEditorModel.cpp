@@ -46,7 +46,7 @@ std::vector<PresetEditorScreen> PresetEditorModel::screens() const {
 void PresetEditorModel::setName(std::string name) {
     if (preset_.name != name) {
         preset_.name = std::move(name);
-        changed();
+        edited();
     }
 }
 
@@ -60,7 +60,7 @@ void PresetEditorModel::setTicked(const std::string& screenID, bool ticked) {
     }
     if (!ticked) {
         preset_.disconnectedDisplays.erase(screenID);
-        changed();
+        edited();
         return;
     }
     const auto listed = screens();
@@ -70,6 +70,13 @@ void PresetEditorModel::setTicked(const std::string& screenID, bool ticked) {
         return; // a forgotten screen can be ticked again only once it is attached
     }
     preset_.disconnectedDisplays[screenID] = screen->name;
+    edited();
+}
+
+void PresetEditorModel::edited() {
+    // The error line spoke of the copy as it was saved; once it is edited (the screen that
+    // made it fail unticked, say) it no longer applies.
+    error_.reset();
     changed();
 }
 

@@ -70,6 +70,8 @@ public:
     void save();
 
 private:
+    // The working copy changed: tells the observers and drops the error of the last save.
+    void edited();
     void changed() noexcept { observers_.notify(); }
     void close();
 

@@ -65,7 +65,9 @@ SettingsContent makeSettingsContent(const SettingsInputs& inputs, const Settings
         content.deleteConfirmation =
             DeleteConfirmationContent{SettingsText::deleteTitle,
                                       SettingsText::deleteMessagePrefix + view.deleting->name +
-                                          SettingsText::deleteMessageSuffix,
+                                          (inputs.doNotDisturbPreset == view.deleting->id
+                                               ? SettingsText::deleteDoNotDisturbSuffix
+                                               : SettingsText::deleteMessageSuffix),
                                       SettingsText::cancel, SettingsText::confirmDelete};
     }
     content.editorShown = view.editing.has_value();

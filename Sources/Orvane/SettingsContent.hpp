@@ -16,6 +16,8 @@ struct SettingsInputs {
     bool isBusy = false;
     std::optional<std::string> message;
     std::optional<Uuid> activePreset;
+    // The preset Do Not Disturb turns on, when one is chosen.
+    std::optional<Uuid> doNotDisturbPreset;
 };
 
 // The window's own state. It lives as long as the window, so it survives closing and

@@ -48,6 +48,10 @@ inline constexpr const char* ok = "OK";
 inline constexpr const char* deleteTitle = "Delete this preset?";
 inline constexpr const char* deleteMessagePrefix = "This removes ";
 inline constexpr const char* deleteMessageSuffix = ". Any Focus using it will need another preset.";
+// The same question about the preset Do Not Disturb turns on.
+inline constexpr const char* deleteDoNotDisturbSuffix =
+    ". Do Not Disturb uses it and will change no screens until you choose another preset in Do "
+    "Not Disturb Settings.";
 inline constexpr const char* cancel = "Cancel";
 inline constexpr const char* confirmDelete = "Delete";
 

@@ -8,15 +8,19 @@
 
 namespace orvane {
 
-SettingsViewModel::SettingsViewModel(PresetController& controller)
-    : controller_(controller),
+SettingsViewModel::SettingsViewModel(PresetController& controller,
+                                     DoNotDisturbPreset doNotDisturbPreset)
+    : controller_(controller), doNotDisturbPreset_(std::move(doNotDisturbPreset)),
       subscription_(controller.observe([this](PresetController::Field) { changed(); })) {}
 
 SettingsViewModel::~SettingsViewModel() = default;
 
 SettingsContent SettingsViewModel::content() const {
-    const SettingsInputs inputs{controller_.collection().presets, controller_.isBusy(),
-                                controller_.message(), controller_.activePreset()};
+    SettingsInputs inputs{controller_.collection().presets, controller_.isBusy(),
+                          controller_.message(), controller_.activePreset(), std::nullopt};
+    if (fields_.deleting && doNotDisturbPreset_) {
+        inputs.doNotDisturbPreset = doNotDisturbPreset_();
+    }
     return makeSettingsContent(inputs, fields_);
 }
 

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace orvane {
 
@@ -23,8 +24,12 @@ class SettingsViewModel {
 public:
     using Observers = ObserverList<>;
 
+    // The preset Do Not Disturb turns on, if any (asked when a delete is confirmed).
+    using DoNotDisturbPreset = std::function<std::optional<Uuid>()>;
+
     // `controller` must outlive the model.
-    explicit SettingsViewModel(PresetController& controller);
+    explicit SettingsViewModel(PresetController& controller,
+                               DoNotDisturbPreset doNotDisturbPreset = {});
     ~SettingsViewModel();
     SettingsViewModel(const SettingsViewModel&) = delete;
     SettingsViewModel& operator=(const SettingsViewModel&) = delete;
@@ -74,6 +79,7 @@ private:
     void changed() noexcept { observers_.notify(); }
 
     PresetController& controller_;
+    DoNotDisturbPreset doNotDisturbPreset_;
     SettingsViewFields fields_;
     Observers observers_;
     PresetController::Observers::Subscription subscription_;

@@ -106,6 +106,8 @@ public:
 class DesktopLinks {
 public:
     virtual ~DesktopLinks() = default;
+    // Whether the desktop has display settings that openDisplaySettings() can start.
+    virtual bool canOpenDisplaySettings() const = 0;
     // Starts the desktop's own display settings; does nothing when there are none.
     virtual void openDisplaySettings() = 0;
     // Where the user approves login items, on systems that ask for approval.

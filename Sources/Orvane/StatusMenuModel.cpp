@@ -48,6 +48,9 @@ StatusMenuItem displayRow(const Display& display, const std::vector<DisplayState
     std::optional<std::string> blockReason;
     if (display.active) {
         blockReason = DisplaySafety::disconnectBlockReason(display.id, states);
+        if (blockReason == DisplaySafety::mirroringHint && !inputs.displaySettings) {
+            blockReason = StatusMenuText::mirroringWithoutSettings;
+        }
     }
 
     row.submenu.push_back(info(statusLine(display, inputs.owned)));
@@ -95,7 +98,11 @@ StatusMenu makeStatusMenu(const StatusMenuInputs& inputs) {
         command(StatusMenuText::reconnectAll, MenuAction::reconnectAll, "r");
     reconnectAll.enabled = inputs.controlsAvailable && !inputs.busy;
     menu.push_back(std::move(reconnectAll));
-    menu.push_back(command(StatusMenuText::displaySettings, MenuAction::displaySettings));
+    // Offered only where there is something to open: a choice that does nothing is worse than
+    // none.
+    if (inputs.displaySettings) {
+        menu.push_back(command(StatusMenuText::displaySettings, MenuAction::displaySettings));
+    }
     menu.push_back(StatusMenuItem::line());
 
     menu.push_back(info("Custom Presets · " + std::to_string(inputs.presets.size()) + "/3"));

@@ -21,6 +21,8 @@ struct StatusMenuInputs {
     // UUIDs of the displays this application switched off.
     std::set<std::string> owned;
     bool controlsAvailable = true;
+    // Whether the desktop has display settings to open.
+    bool displaySettings = true;
     bool busy = false;
     std::vector<DisplayPreset> presets;
     std::optional<Uuid> activePreset;
@@ -32,6 +34,10 @@ struct StatusMenuInputs {
 namespace StatusMenuText {
 inline constexpr const char* unreadable = "Unable to read displays";
 inline constexpr const char* noDisplays = "No displays detected";
+// In place of the mirroring rule's hint where the desktop has no display settings to open.
+inline constexpr const char* mirroringWithoutSettings =
+    "Turn off display mirroring before disconnecting a screen: this desktop has no display "
+    "settings, so use its own display tool, or install arandr.";
 inline constexpr const char* controlsUnavailable =
     "Display controls unavailable on this display server";
 inline constexpr const char* reconnectAll = "Reconnect All Displays";

@@ -17,7 +17,7 @@ std::optional<std::string> disconnectBlockReason(std::uint32_t id,
     // A mirror set anywhere makes the outcome of switching one member off unpredictable.
     if (std::any_of(displays.begin(), displays.end(),
                     [](const DisplayState& state) { return state.mirrored; })) {
-        return "Turn off display mirroring in Display Settings before disconnecting a screen.";
+        return std::string(mirroringHint);
     }
     const auto active = std::count_if(displays.begin(), displays.end(),
                                       [](const DisplayState& state) { return state.active; });

@@ -9,6 +9,10 @@
 
 namespace orvane::DisplaySafety {
 
+// The reason given for a display in a mirror set.
+inline constexpr const char* mirroringHint =
+    "Turn off display mirroring in Display Settings before disconnecting a screen.";
+
 // Why display `id` may not be switched off now, given the states of all listed displays; no
 // value when switching it off is allowed. Only the first listing of `id` counts.
 std::optional<std::string> disconnectBlockReason(std::uint32_t id,

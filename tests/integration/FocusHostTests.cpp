@@ -105,9 +105,9 @@ protected:
     }
     // Starts the application and waits until it has finished launching: it answers on the bus
     // only once its event loop turns, after the Focus host has started.
-    void start() {
-        orvane = std::make_unique<test::Child>(std::vector<std::string>{executable()},
-                                               desktopEnvironment());
+    void start(const std::string& program = executable()) {
+        orvane =
+            std::make_unique<test::Child>(std::vector<std::string>{program}, desktopEnvironment());
         ASSERT_TRUE(eventually([&] {
             return test::run({"gdbus", "call", "--session", "--dest", "io.orvane.Orvane",
                               "--object-path", "/io/orvane/Orvane", "--method",
@@ -164,6 +164,67 @@ TEST_P(FocusHostOnTheDesktop, DoNotDisturbAppliesTheChosenPresetAndItsEndRestore
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, FocusHostOnTheDesktop, ::testing::ValuesIn(desktops()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The application copied into a folder of its own beside a Focus filter that hangs: the tray
+// stays responsive while Do Not Disturb waits for the filter (the Plasma stand-in).
+class FocusFilterThatHangs : public FocusHostOnTheDesktop {
+protected:
+    std::string installWithHangingFilter() {
+        const auto folder = home.path() / "bin";
+        std::filesystem::create_directories(folder);
+        const auto built = std::filesystem::path(executable());
+        for (const auto& file : {built, built.parent_path() / "libOrvaneTray.so"}) {
+            std::filesystem::copy_file(file, folder / file.filename());
+        }
+        test::writeBytes(folder / "OrvaneFocus",
+                         "#!/bin/sh\ntouch \"$HOME/filter-started\"\nexec sleep 15\n");
+        std::filesystem::permissions(folder / "OrvaneFocus", std::filesystem::perms::owner_all);
+        return (folder / built.filename()).string();
+    }
+};
+
+TEST_P(FocusFilterThatHangs, TheBusServiceAnswersWhileTheFilterRuns) {
+    startServer();
+    configureDesk();
+    start(installWithHangingFilter());
+    doNotDisturb(true);
+    ASSERT_TRUE(eventually([&] { return std::filesystem::exists(home.path() / "filter-started"); }))
+        << "Do Not Disturb did not run the filter";
+    const auto answer = test::run({"gdbus", "call", "--session", "--timeout", "3", "--dest",
+                                   "io.orvane.Orvane", "--object-path", "/io/orvane/Orvane",
+                                   "--method", "io.orvane.Orvane.Presets.SuggestedEntities"},
+                                  desktopEnvironment());
+    EXPECT_EQ(answer.exitCode, 0) << "no answer while the filter runs: " << answer.err;
+    EXPECT_NE(answer.out.find("Desk"), std::string::npos) << answer.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Plasma, FocusFilterThatHangs, ::testing::Values(desktops().back()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A notification server that comes after the application, as at a login where both start on
+// their own, and one that is restarted (the Plasma stand-in).
+using LateNotificationServer = FocusHostOnTheDesktop;
+
+TEST_P(LateNotificationServer, IsFollowedFromWhenItAppears) {
+    configureDesk();
+    start();
+    startServer();
+    const auto switched = [&](bool on) {
+        return test::run(GetParam().switchCommand(on), desktopEnvironment()).exitCode == 0;
+    };
+    ASSERT_TRUE(eventually([&] { return switched(true); })) << "the stand-in did not come up";
+    EXPECT_TRUE(eventually([&] { return !lit("DUMMY1"); })) << xorg.xrandr();
+
+    // Restarted: it comes back with Do Not Disturb off, which ends the Focus.
+    server->signal(SIGTERM);
+    server->wait();
+    startServer();
+    ASSERT_TRUE(eventually([&] { return switched(false); })) << "the stand-in did not come back";
+    EXPECT_TRUE(eventually([&] { return lit("DUMMY1"); })) << xorg.xrandr();
+}
+
+INSTANTIATE_TEST_SUITE_P(Plasma, LateNotificationServer, ::testing::Values(desktops().back()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A Focus run by hand with the filter's command while the desktop's Do Not Disturb stays off

@@ -62,7 +62,15 @@ TEST_F(TrayApplication, DisconnectFromTheMenuReturnAnswersTheAlertAndAWakeEndsTh
     ASSERT_NE(menu.child(QStringLiteral("DUMMY1")), nullptr);
     EXPECT_EQ(menu.children.front().label(), QStringLiteral("Orvane  ·  1.1.0"));
     EXPECT_FALSE(menu.children.front().enabled());
-    EXPECT_NE(menu.child(QStringLiteral("Quit Orvane")), nullptr);
+    ASSERT_NE(menu.child(QStringLiteral("Quit Orvane")), nullptr);
+    // The tray host owns the keyboard while its menu is open: no key is shown that would not
+    // work there.
+    for (const auto* node : {menu.child(QStringLiteral("Quit Orvane")),
+                             menu.child(QStringLiteral("Reconnect All Displays"))}) {
+        ASSERT_NE(node, nullptr);
+        EXPECT_FALSE(node->properties.contains(QStringLiteral("shortcut")))
+            << node->label().toStdString();
+    }
 
     // The icon, as the host gets it, is drawn in the light text colour of GNOME's dark top bar,
     // at several sizes.
@@ -326,6 +334,24 @@ TEST(TrayModuleBoundary, AFailureInsideTheModuleIsCaughtThereAndSaidInASentence)
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.err, "Orvane needs a desktop session for its tray icon, but neither DISPLAY "
                           "nor WAYLAND_DISPLAY is set.\n");
+}
+
+TEST(TrayModuleBoundary, ADisplayNoQtPlatformCanReachIsSaidInASentenceNotAnAbort) {
+    // A Wayland session whose compositor is not there, and no X server.
+    test::TemporaryHome home;
+    const auto result = test::run({test::binaryDir() + "/Sources/Orvane"},
+                                  {{"DISPLAY", ""},
+                                   {"WAYLAND_DISPLAY", "orvane-no-compositor"},
+                                   {"XDG_SESSION_TYPE", "wayland"},
+                                   {"XDG_RUNTIME_DIR", home.path().string()},
+                                   {"QT_QPA_PLATFORM", ""}});
+    EXPECT_EQ(result.signal, 0) << "ended by signal " << result.signal;
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err,
+              "Orvane could not start its tray application because no Qt platform could connect "
+              "to this desktop session (WAYLAND_DISPLAY “orvane-no-compositor”, DISPLAY not set, "
+              "QT_QPA_PLATFORM not set); on a Wayland session without XWayland, install "
+              "qt6-wayland.\n");
 }
 
 } // namespace

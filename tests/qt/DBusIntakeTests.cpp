@@ -1,3 +1,4 @@
+#include "BusConnections.hpp"
 #include "Platform/Qt/DBusNotificationListener.hpp"
 #include "Platform/Qt/DBusNotificationPoster.hpp"
 #include "Platform/Qt/SingleInstance.hpp"
@@ -27,10 +28,6 @@ namespace {
 using test::drain;
 using test::spinUntil;
 
-QDBusConnection connect(const test::PrivateBus& bus, const QString& name) {
-    return QDBusConnection::connectToBus(QString::fromStdString(bus.address()), name);
-}
-
 void emitSignal(QDBusConnection& sender, const char* path, const char* interface,
                 const char* member, const QVariantList& arguments) {
     QDBusMessage message = QDBusMessage::createSignal(
@@ -43,10 +40,13 @@ TEST(WakeSignals, ResumeAndUnlockFromAnySenderCallWokeAndTheirOppositesDoNot) {
     test::qtTestApplication();
     test::PrivateBus sessionBus;
     test::PrivateBus systemBus;
-    QDBusConnection session = connect(sessionBus, QStringLiteral("wake-session"));
-    QDBusConnection system = connect(systemBus, QStringLiteral("wake-system"));
-    QDBusConnection sessionSender = connect(sessionBus, QStringLiteral("wake-session-sender"));
-    QDBusConnection systemSender = connect(systemBus, QStringLiteral("wake-system-sender"));
+    test::BusConnections connections;
+    QDBusConnection session = connections.connect(sessionBus, QStringLiteral("wake-session"));
+    QDBusConnection system = connections.connect(systemBus, QStringLiteral("wake-system"));
+    QDBusConnection sessionSender =
+        connections.connect(sessionBus, QStringLiteral("wake-session-sender"));
+    QDBusConnection systemSender =
+        connections.connect(systemBus, QStringLiteral("wake-system-sender"));
     ASSERT_TRUE(session.isConnected() && system.isConnected());
 
     int woke = 0;
@@ -130,15 +130,17 @@ TEST(WakeSignals, ThisSessionsLockedHintTurningFalseCallsWoke) {
     // logind's stand-in answers which object is session "c7".
     test::Child logind({"/usr/bin/python3", "-m", "dbusmock", "--system", "--template", "logind"},
                        {{"DBUS_SYSTEM_BUS_ADDRESS", systemBus.address()}});
-    QDBusConnection system = connect(systemBus, QStringLiteral("locked-system"));
+    test::BusConnections connections;
+    QDBusConnection system = connections.connect(systemBus, QStringLiteral("locked-system"));
     ASSERT_TRUE(spinUntil([&] {
         return system.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.login1"));
     })) << "python3-dbusmock's logind did not start";
-    QDBusConnection systemSender = connect(systemBus, QStringLiteral("locked-system-sender"));
+    QDBusConnection systemSender =
+        connections.connect(systemBus, QStringLiteral("locked-system-sender"));
 
     qputenv("XDG_SESSION_ID", "c7");
     int woke = 0;
-    WakeSignals wake(connect(sessionBus, QStringLiteral("locked-session")), system,
+    WakeSignals wake(connections.connect(sessionBus, QStringLiteral("locked-session")), system,
                      [&] { ++woke; });
     qunsetenv("XDG_SESSION_ID");
     // The session's path comes back asynchronously; give the subscription time to be made.
@@ -178,8 +180,9 @@ TEST(WakeSignals, ThisSessionsLockedHintTurningFalseCallsWoke) {
 TEST(DBusNotificationListener, HearsWhatThePosterSendsForItsNameOnly) {
     test::qtTestApplication();
     test::PrivateBus bus;
+    test::BusConnections connections;
     int heard = 0;
-    DBusNotificationListener listener(connect(bus, QStringLiteral("listener")),
+    DBusNotificationListener listener(connections.connect(bus, QStringLiteral("listener")),
                                       FocusBridge::notificationName(), [&] { ++heard; });
     DBusNotificationPoster(bus.address()).post(FocusBridge::notificationName());
     EXPECT_TRUE(spinUntil([&] { return heard == 1; }));
@@ -191,22 +194,22 @@ TEST(DBusNotificationListener, HearsWhatThePosterSendsForItsNameOnly) {
 TEST(SingleInstance, ASecondCopyAsksTheFirstToReopenAndLearnsToEnd) {
     test::qtTestApplication();
     test::PrivateBus bus;
+    test::BusConnections connections;
     int reopened = 0;
-    SingleInstance first(connect(bus, QStringLiteral("first")), [&] { ++reopened; });
+    SingleInstance first(connections.connect(bus, QStringLiteral("first")), [&] { ++reopened; });
     EXPECT_TRUE(first.isFirst());
 
     // The second copy is another process in real life: its blocking call must not need this
     // thread, which answers for the first.
-    auto second = std::async(std::launch::async, [&] {
+    const QDBusConnection second = connections.connect(bus, QStringLiteral("second"));
+    auto answered = std::async(std::launch::async, [&] {
         int secondReopened = 0;
-        SingleInstance copy(QDBusConnection::connectToBus(QString::fromStdString(bus.address()),
-                                                          QStringLiteral("second")),
-                            [&] { ++secondReopened; });
+        SingleInstance copy(second, [&] { ++secondReopened; });
         return std::make_pair(copy.isFirst(), secondReopened);
     });
     ASSERT_TRUE(spinUntil(
-        [&] { return second.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
-    const auto [secondIsFirst, secondReopened] = second.get();
+        [&] { return answered.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    const auto [secondIsFirst, secondReopened] = answered.get();
     EXPECT_FALSE(secondIsFirst);
     EXPECT_EQ(secondReopened, 0);
     EXPECT_TRUE(spinUntil([&] { return reopened == 1; }));
@@ -215,11 +218,12 @@ TEST(SingleInstance, ASecondCopyAsksTheFirstToReopenAndLearnsToEnd) {
 TEST(SingleInstance, TheNameIsFreeAgainOnceTheFirstHasEnded) {
     test::qtTestApplication();
     test::PrivateBus bus;
+    test::BusConnections connections;
     {
-        SingleInstance first(connect(bus, QStringLiteral("gone")), [] {});
+        SingleInstance first(connections.connect(bus, QStringLiteral("gone")), [] {});
         ASSERT_TRUE(first.isFirst());
     }
-    SingleInstance next(connect(bus, QStringLiteral("next")), [] {});
+    SingleInstance next(connections.connect(bus, QStringLiteral("next")), [] {});
     EXPECT_TRUE(next.isFirst());
 }
 

@@ -1,3 +1,4 @@
+#include "BusConnections.hpp"
 #include "Platform/Qt/PresetsService.hpp"
 #include "Platform/Qt/QtClock.hpp"
 #include "Platform/Qt/SingleInstance.hpp"
@@ -42,14 +43,10 @@ class PresetsServiceTest : public ::testing::Test {
 protected:
     PresetsServiceTest() {
         test::qtTestApplication();
-        single = std::make_unique<SingleInstance>(
-            QDBusConnection::connectToBus(QString::fromStdString(bus.address()),
-                                          QStringLiteral("presets-owner")),
-            [] {});
+        const QDBusConnection owner = connections.connect(bus, QStringLiteral("presets-owner"));
+        single = std::make_unique<SingleInstance>(owner, [] {});
         service = std::make_unique<PresetsService>(
-            *single,
-            QDBusConnection::connectToBus(QString::fromStdString(bus.address()),
-                                          QStringLiteral("presets-owner")),
+            *single, owner,
             PresetsService::Handlers{
                 [this] {
                     if (listing) {
@@ -73,8 +70,6 @@ protected:
     ~PresetsServiceTest() override {
         service.reset();
         single.reset();
-        QDBusConnection::disconnectFromBus(QStringLiteral("presets-owner"));
-        QDBusConnection::disconnectFromBus(QStringLiteral("presets-client"));
     }
 
     QDBusPendingCall
@@ -120,11 +115,11 @@ protected:
     }
 
     test::PrivateBus bus;
+    test::BusConnections connections;
     QtClock clock;
     std::unique_ptr<SingleInstance> single;
     std::unique_ptr<PresetsService> service;
-    QDBusConnection client = QDBusConnection::connectToBus(QString::fromStdString(bus.address()),
-                                                           QStringLiteral("presets-client"));
+    QDBusConnection client = connections.connect(bus, QStringLiteral("presets-client"));
 
     PresetsService::EntityList presets = {{"0F8FAD5B-D9CB-469F-A165-70867728950E", "Desk"},
                                           {"7C9E6679-7425-40DE-944B-E07FC1F90AE7", "Sofa ·"}};

@@ -95,6 +95,15 @@ TEST_F(FocusSettingsWindowTest, ShowsTheChoicesSummaryAndSourceAndSendsTheUsersC
     }
 }
 
+TEST(FocusSettingsWindow, WithoutNotificationSettingsToOpenThereIsNoButtonForThem) {
+    test::qtTestApplication();
+    QtFocusSettingsWindow window([](const FocusFilterConfiguration&) {}, {});
+    window.show(content());
+    ASSERT_TRUE(window.isOpen());
+    EXPECT_EQ(window.window()->findChild<QPushButton*>(QStringLiteral("focusNotificationSettings")),
+              nullptr);
+}
+
 TEST_F(FocusSettingsWindowTest, AnUnreadableSettingsFileLocksTheChoicesAndSaysWhy) {
     window.show(content());
     auto locked = content();

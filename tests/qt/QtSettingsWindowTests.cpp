@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -341,6 +342,64 @@ TEST_F(QtSettingsWindowTest, TheEditorsReturnSavesAndEscapeCancels) {
     EXPECT_EQ(Rig::presetsOnDisk().presets, stored);
     EXPECT_EQ(rowNames(), std::vector<std::string>{"Café ☕"});
     EXPECT_FALSE(settings->model()->fields().editing.has_value());
+}
+
+TEST_F(QtSettingsWindowTest, AnAmpersandInAScreensNameIsShownNotMadeAnAccelerator) {
+    rig.server.display(Rig::rightID).screenName = "Tom & Jerry";
+    open();
+    QTest::keyClick(freeSlots()[0], Qt::Key_Space);
+    auto* editor = openEditor();
+    auto* box = screenBox(editor, Rig::right);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), QStringLiteral("Tom && Jerry"));
+    EXPECT_EQ(box->accessibleName(), QStringLiteral("Tom & Jerry"));
+    // Alt+J, which the unescaped name would have bound, ticks nothing.
+    nameField(editor)->setFocus();
+    QTest::keyClick(editor, Qt::Key_J, Qt::AltModifier);
+    EXPECT_FALSE(box->isChecked());
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_TRUE(editorClosed());
+}
+
+TEST_F(QtSettingsWindowTest, AFocusedButtonOfTheEditorAnswersReturnAndSpace) {
+    struct Case {
+        const char* button;
+        Qt::Key key;
+        bool closed;
+        bool saved;
+    };
+    const std::vector<Case> cases = {
+        {"cancelEditor", Qt::Key_Return, true, false},
+        {"cancelEditor", Qt::Key_Space, true, false},
+        {"refreshScreens", Qt::Key_Return, false, false},
+        {"refreshScreens", Qt::Key_Enter, false, false},
+        {"savePreset", Qt::Key_Return, true, true},
+        {"savePreset", Qt::Key_Space, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.button) + " " + QKeySequence(c.key).toString().toStdString());
+        open();
+        QTest::keyClick(freeSlots()[0], Qt::Key_Space);
+        auto* editor = openEditor();
+        typeText(nameField(editor), QStringLiteral("Desk"));
+        screenBox(editor, Rig::right)->click();
+        auto* button = editor->findChild<QPushButton*>(QString::fromLatin1(c.button));
+        ASSERT_NE(button, nullptr);
+        button->setFocus();
+        QTest::keyClick(button, c.key);
+        if (c.closed) {
+            EXPECT_TRUE(editorClosed());
+        } else {
+            test::drain();
+            ASSERT_NE(settings->editor(), nullptr) << "the editor closed";
+            EXPECT_EQ(nameField(editor)->text(), QStringLiteral("Desk"));
+            QTest::keyClick(button, Qt::Key_Escape);
+            EXPECT_TRUE(editorClosed());
+        }
+        EXPECT_EQ(Rig::presetsOnDisk().presets.size(), c.saved ? 1u : 0u);
+        settings.reset();
+        std::filesystem::remove(Rig::presetsFile());
+    }
 }
 
 TEST_F(QtSettingsWindowTest, ASaveFailureShowsTheMessageInRedAndKeepsTheSheetWithItsEdits) {

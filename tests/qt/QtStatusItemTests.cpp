@@ -73,8 +73,9 @@ TEST(QtStatusItem, ShowsTheModelAsItIs) {
     EXPECT_TRUE(actions[5]->isSeparator());
     // An ampersand is shown, not taken as a mnemonic.
     EXPECT_EQ(actions[3]->text(), QStringLiteral("Tom && Jerry"));
-    EXPECT_EQ(actions[4]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
-    EXPECT_EQ(actions[6]->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    // Keys would not reach an open tray menu: none is shown.
+    EXPECT_TRUE(actions[4]->shortcut().isEmpty());
+    EXPECT_TRUE(actions[6]->shortcut().isEmpty());
     EXPECT_FALSE(actions[4]->isCheckable());
 
     QAction* row = actions[2];

@@ -1,3 +1,4 @@
+#include "BusConnections.hpp"
 #include "Platform/QtWidgets/TrayHostProbe.hpp"
 #include "QtTestApplication.hpp"
 #include "support/PrivateBus.hpp"
@@ -17,8 +18,8 @@ namespace {
 TEST(TrayHostProbe, FindsAStatusNotifierHostWhenItComesAndNoXEmbedTrayOffX11) {
     test::qtTestApplication();
     test::PrivateBus bus;
-    TrayHostProbe probe(QDBusConnection::connectToBus(QString::fromStdString(bus.address()),
-                                                      QStringLiteral("probe")));
+    test::BusConnections connections;
+    TrayHostProbe probe(connections.connect(bus, QStringLiteral("probe")));
     // The offscreen platform has no tray to embed into, whatever X11 interface it offers.
     EXPECT_FALSE(TrayHostProbe::xembedTray());
     EXPECT_FALSE(probe.statusNotifierHost());

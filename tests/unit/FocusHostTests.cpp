@@ -28,16 +28,34 @@ const std::string gone = "A3BB189E-8BF9-3888-9912-ACE4E6543002";
 class InProcessFilter : public FocusFilterProgram {
 public:
     explicit InProcessFilter(const FocusBridge& bridge) : bridge_(bridge) {}
-    FocusFilterRun run(const Arguments& arguments) override {
+    // Runs at once, or, while `holding`, when the test calls `release`.
+    void run(const Arguments& arguments, std::function<void(FocusFilterRun)> finished) override {
         runs.push_back(arguments);
-        std::ostringstream out;
-        std::ostringstream err;
-        Arguments all = {"OrvaneFocus"};
-        all.insert(all.end(), arguments.begin(), arguments.end());
-        const FocusCommandLineContext context{out, err, bridge_,
-                                              [] { return std::chrono::system_clock::now(); }};
-        const int code = runFocusCommandLine(all, context);
-        return {code, out.str(), err.str()};
+        auto body = [this, arguments, finished = std::move(finished)] {
+            std::ostringstream out;
+            std::ostringstream err;
+            Arguments all = {"OrvaneFocus"};
+            all.insert(all.end(), arguments.begin(), arguments.end());
+            const FocusCommandLineContext context{out, err, bridge_,
+                                                  [] { return std::chrono::system_clock::now(); }};
+            if (failure) {
+                finished({0, "", "", failure});
+                return;
+            }
+            const int code = runFocusCommandLine(all, context);
+            finished({code, out.str(), err.str(), std::nullopt});
+        };
+        if (holding) {
+            held.push_back(std::move(body));
+        } else {
+            body();
+        }
+    }
+    // Ends the oldest run still going.
+    void release() {
+        auto body = std::move(held.front());
+        held.erase(held.begin());
+        body();
     }
     // Only the runs that record a selection.
     std::vector<Arguments> performs() const {
@@ -50,6 +68,10 @@ public:
         return result;
     }
     std::vector<Arguments> runs;
+    bool holding = false;
+    std::vector<std::function<void()>> held;
+    // Why every run fails without the filter running, as when it could not start.
+    std::optional<std::string> failure;
 
 private:
     const FocusBridge& bridge_;
@@ -58,10 +80,23 @@ private:
 class ScriptedDoNotDisturb : public DoNotDisturb {
 public:
     std::string description() const override { return "the test’s switch"; }
+    bool available() const override { return present; }
     bool isOn() const override { return on; }
     void watch(std::function<void(bool)> changed) override { report = std::move(changed); }
+    void watchAvailability(std::function<void()> changed) override {
+        availability = std::move(changed);
+    }
+    // The source's server appears (or goes) with Do Not Disturb `now`.
+    void appear(bool now) {
+        present = true;
+        on = now;
+        availability();
+        report(now);
+    }
+    bool present = true;
     bool on = false;
     std::function<void(bool)> report;
+    std::function<void()> availability;
 };
 
 class RecordingWindow : public FocusSettingsWindow {
@@ -236,7 +271,6 @@ TEST_F(FocusHostTest, ADamagedSettingsFileIsSaidAndNeverReplaced) {
         ASSERT_FALSE(window.shown.empty());
         EXPECT_FALSE(window.shown.back().editable);
         EXPECT_EQ(window.shown.back().problem, log.entries.front());
-        EXPECT_THROW(h.summary(), Error);
 
         // A choice is refused; the window keeps saying why.
         h.choose({Uuid::parse(desk), true});
@@ -273,7 +307,6 @@ TEST_F(FocusHostTest, FocusSettingsOffersThePresetsAndStoresTheChoice) {
     EXPECT_EQ(window.shown.back().chosen, 2u);
     EXPECT_EQ(window.shown.back().summary, "Sofa");
     EXPECT_FALSE(window.shown.back().restorePrevious);
-    EXPECT_EQ(h.summary(), "Sofa");
 
     // Chosen while it is on: the Focus follows its edited filter at once.
     dnd.report(true);
@@ -289,10 +322,17 @@ TEST_F(FocusHostTest, FailuresOfTheFilterAreLoggedShownAndClearedByTheNextSucces
     auto& h = host();
     h.start();
     h.showSettings();
-    EXPECT_EQ(window.shown.back().problem, "Select an existing Orvane preset.");
+    using Choice = FocusSettingsContent::Choice;
+    EXPECT_EQ(window.shown.back().problem, "The preset chosen for Do Not Disturb was deleted. "
+                                           "Choose another, or “Normal display setup”.");
     EXPECT_EQ(window.shown.back().summary, "");
-    EXPECT_EQ(window.shown.back().choices.size(), 3u);
-    EXPECT_EQ(window.shown.back().chosen, 0u);
+    EXPECT_EQ(window.shown.back().choices,
+              (std::vector<Choice>{{std::nullopt, "Normal display setup"},
+                                   {Uuid::parse(desk), "Desk"},
+                                   {Uuid::parse(sofa), "Sofa"},
+                                   {Uuid::parse(gone), "Deleted preset"}}));
+    EXPECT_EQ(window.shown.back().chosen, 3u) << "shown as the choice, not as the normal setup";
+    EXPECT_EQ(h.chosenPreset(), Uuid::parse(gone));
 
     // The filter cannot record anything: the container is gone.
     FocusBridge broken(std::nullopt, nullptr);
@@ -317,6 +357,66 @@ TEST_F(FocusHostTest, FailuresOfTheFilterAreLoggedShownAndClearedByTheNextSucces
     dnd.report(true);
     EXPECT_EQ(window.shown.back().problem, "");
     EXPECT_EQ(bridge.selection()->presetID, std::nullopt);
+}
+
+TEST_F(FocusHostTest, TheFilterRunsWithoutHoldingTheCallerOneRunAtATimeInTheOrderAsked) {
+    configure(desk, true);
+    auto& h = host();
+    h.start();
+    filter.holding = true;
+    dnd.report(true);
+    dnd.report(false);
+    h.showSettings();
+    // Everything above returned while the first run was still going.
+    EXPECT_THAT(filter.runs, ElementsAre(on(desk, "true")));
+    EXPECT_TRUE(h.filterBusy());
+    EXPECT_THAT(window.shown, IsEmpty());
+
+    filter.release();
+    EXPECT_EQ(bridge.selection()->presetID, Uuid::parse(desk));
+    EXPECT_THAT(filter.runs, ElementsAre(on(desk, "true"), off("true")));
+    filter.release();
+    EXPECT_EQ(bridge.selection()->presetID, std::nullopt) << "the end of Do Not Disturb won";
+    filter.release();
+    EXPECT_THAT(window.shown, IsEmpty()) << "shown before the filter gave its summary";
+    filter.release();
+    ASSERT_EQ(window.shown.size(), 1u);
+    EXPECT_EQ(window.shown.back().summary, "Desk");
+    EXPECT_EQ(window.shown.back().chosen, 1u);
+    EXPECT_FALSE(h.filterBusy());
+    EXPECT_THAT(filter.runs, ElementsAre(on(desk, "true"), off("true"), Arguments{"suggested"},
+                                         Arguments{"summary", desk}));
+
+    // A run that could not finish is said like a filter's own failure.
+    filter.holding = false;
+    filter.failure = "The Focus filter “OrvaneFocus” did not finish within 10 seconds.";
+    dnd.report(true);
+    EXPECT_THAT(log.entries, ElementsAre(*filter.failure));
+    EXPECT_EQ(window.shown.back().problem, *filter.failure);
+}
+
+TEST_F(FocusHostTest, ASourceThatAppearsLaterIsFollowedFromThen) {
+    configure(desk, true);
+    dnd.present = false;
+    auto& h = host();
+    h.start();
+    h.showSettings();
+    EXPECT_THAT(filter.performs(), IsEmpty());
+    EXPECT_EQ(window.shown.back().source,
+              "Do Not Disturb will be followed through the test’s switch as soon as it appears; "
+              "until then nothing is followed.");
+
+    // It appears with Do Not Disturb on: caught up once, and the window says it is followed.
+    dnd.appear(true);
+    EXPECT_THAT(filter.performs(), ElementsAre(on(desk, "true")));
+    EXPECT_EQ(window.shown.back().source, "Do Not Disturb is followed through the test’s switch.");
+
+    // Gone and back in the same state: nothing runs again; a change is followed.
+    dnd.present = false;
+    dnd.availability();
+    dnd.appear(true);
+    dnd.report(false);
+    EXPECT_THAT(filter.performs(), ElementsAre(on(desk, "true"), off("true")));
 }
 
 TEST_F(FocusHostTest, WithoutADoNotDisturbSourceFocusSettingsSaysSoAndNothingRuns) {

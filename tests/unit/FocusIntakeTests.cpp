@@ -106,16 +106,65 @@ TEST(FocusIntake, TheSameSelectionOnManyTicksSwitchesOnce) {
     EXPECT_TRUE(t.controller->focusActive());
 }
 
-TEST(FocusIntake, AFailedFocusChangeGoesIntoTheMessageWithoutAnAlert) {
+TEST(FocusIntake, ADeletedPresetIsReportedOnceInTheMessageWithoutAnAlert) {
     ShellRig t;
     t.launch();
+    std::vector<std::string> messages;
+    const auto watch = t.controller->observe([&](Field field) {
+        if (field == Field::message) {
+            messages.push_back(at(t.clock) + " " + t.controller->message().value_or("(none)"));
+        }
+    });
     t.select(Uuid::parse("DDDDDDDD-0000-4000-8000-000000000001"));
     t.delegate->focusSelectionChanged();
-    t.run(1s);
-    EXPECT_EQ(t.controller->message(),
-              "This preset was deleted. Choose another in Focus settings.");
+    t.run(10s);
+    EXPECT_THAT(messages,
+                ElementsAre("0s This preset was deleted. Choose another in Focus settings."));
     EXPECT_THAT(t.alerts.log, IsEmpty());
     EXPECT_FALSE(t.delegate->checkingFocus());
+}
+
+TEST(FocusIntake, ASelectionThatFailedIsReportedOnceAndTriedAgainOnlyWhenTheSelectionChanges) {
+    ShellRig t;
+    const auto desk = disconnecting("Desk", {t.right});
+    const auto talk = disconnecting("Talk", {t.left});
+    t.launch({desk, talk});
+    std::vector<std::string> messages;
+    const auto watch = t.controller->observe([&](Field field) {
+        if (field == Field::message) {
+            messages.push_back(at(t.clock) + " " + t.controller->message().value_or("(none)"));
+        }
+    });
+    const auto record = [](std::optional<Uuid> preset, double changedAt) {
+        FocusBridge::standard(nullptr).select({preset, true, changedAt});
+    };
+    t.server.failOn(FakeCall::configure, 2);
+    record(desk.id, 1);
+    t.run(20s);
+    EXPECT_THAT(t.switches(), ElementsAre("Right off -> 2"));
+    EXPECT_THAT(messages, ElementsAre("3s The display server rejected the display change (2)."));
+    EXPECT_THAT(t.alerts.log, IsEmpty());
+    EXPECT_FALSE(t.controller->focusActive());
+
+    // Do Not Disturb turned on again records the same preset anew: it is tried again.
+    messages.clear();
+    record(desk.id, 2);
+    t.run(3s);
+    EXPECT_THAT(t.switches(), ElementsAre("Right off"));
+    EXPECT_EQ(t.controller->activePreset(), desk.id);
+
+    // Another preset is a change as well, and a success is not remembered as a failure.
+    t.server.failOn(FakeCall::configure, 2);
+    record(talk.id, 2);
+    t.run(3s);
+    const auto tried = t.switches();
+    ASSERT_FALSE(tried.empty());
+    EXPECT_THAT(tried.back(), ::testing::EndsWith("-> 2"));
+    t.run(20s);
+    EXPECT_THAT(t.switches(), IsEmpty()) << "the failed selection was applied again";
+    record(desk.id, 2);
+    t.run(20s);
+    EXPECT_THAT(t.switches(), IsEmpty()) << "the preset the Focus already has is not applied again";
 }
 
 TEST(FocusIntake, WithNoActiveDisplayTheTickBringsBackTheRecordedOnesOnly) {

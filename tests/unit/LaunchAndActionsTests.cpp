@@ -196,6 +196,16 @@ TEST(MenuActions, DisplaySettingsAndLoginItemsOpenTheDesktopsOwn) {
     EXPECT_THAT(t.desktopLinks.opened, ElementsAre("display settings", "login items"));
 }
 
+TEST(MenuActions, WithoutDisplaySettingsToOpenTheMenuOffersNone) {
+    ShellRig t;
+    t.desktopLinks.displaySettings = false;
+    t.launch();
+    const auto menu = describe(t.statusItem.menu);
+    EXPECT_TRUE(containsBlock(menu, {"Reconnect All Displays => reconnectAll ^r", "---"}))
+        << ::testing::PrintToString(menu);
+    EXPECT_THAT(menu, ::testing::Not(::testing::Contains("Display Settings… => displaySettings")));
+}
+
 TEST(MenuActions, APresetFromTheMenuIsAppliedOrItsFailureShown) {
     ShellRig t;
     const auto desk = disconnecting("Desk", {t.right});

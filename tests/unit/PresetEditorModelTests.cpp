@@ -234,6 +234,26 @@ TEST_F(PresetEditorModelTest, SavingWhileADisplayChangeRunsIsRefusedUntilItEnds)
     EXPECT_EQ(rig.controller->message(), "Saved Sofa.");
 }
 
+TEST_F(PresetEditorModelTest, AnEditAfterAFailedSaveClearsTheErrorLine) {
+    auto& e = open(presetNamed("Sofa"));
+    for (const auto* screen : {&Rig::left, &Rig::middle, &Rig::right}) {
+        e.setTicked(*screen, true);
+    }
+    e.save();
+    ASSERT_TRUE(e.error()) << "switching off every screen was not refused";
+    // Ticking what is ticked is no edit.
+    e.setTicked(Rig::right, true);
+    EXPECT_TRUE(e.error());
+    e.setTicked(Rig::right, false);
+    EXPECT_EQ(e.error(), std::nullopt);
+
+    e.setName("");
+    e.save();
+    ASSERT_TRUE(e.error());
+    e.setName("Sofa");
+    EXPECT_EQ(e.error(), std::nullopt);
+}
+
 TEST_F(PresetEditorModelTest, RefreshAddsAPluggedInScreenAndKeepsEditsAndTheError) {
     auto& e = open(presetNamed(""));
     e.setName("Sofa");

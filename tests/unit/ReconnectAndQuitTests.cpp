@@ -40,6 +40,20 @@ TEST(ReconnectAll, SwitchesOnTheDarkDisplaysInListOrder) {
     EXPECT_TRUE(t.controller->lastConfiguration().at(t.left));
 }
 
+TEST(ReconnectAll, TheMessageOfAnAppliedPresetGoesWithTheSetupItDescribed) {
+    ShellRig t;
+    const auto desk = disconnecting("Desk", {t.right});
+    t.launch({desk});
+    t.delegate->applyPreset(desk.id.string());
+    t.run(1s);
+    ASSERT_EQ(t.controller->message(), "Applied Desk.");
+    t.delegate->reconnectAll();
+    t.run(2s);
+    EXPECT_TRUE(t.server.isActive(t.rightID));
+    EXPECT_EQ(t.controller->message(), std::nullopt);
+    EXPECT_EQ(t.controller->activePreset(), std::nullopt);
+}
+
 TEST(ReconnectAll, TwoDisplaysThatStayDarkGiveOneAlertNamingBoth) {
     ShellRig t;
     t.launch();

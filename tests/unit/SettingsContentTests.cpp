@@ -148,6 +148,15 @@ TEST(SettingsContent, StatusLineAndAlertsComeFromTheMessageAndTheViewFields) {
                   "This removes Desk. Any Focus using it will need another preset.", "Cancel",
                   "Delete"}));
     EXPECT_TRUE(content.editorShown);
+
+    // The preset Do Not Disturb turns on: the question says so.
+    inputs.doNotDisturbPreset = inputs.presets[0].id;
+    EXPECT_EQ(makeSettingsContent(inputs, view).deleteConfirmation->message,
+              "This removes Desk. Do Not Disturb uses it and will change no screens until you "
+              "choose another preset in Do Not Disturb Settings.");
+    inputs.doNotDisturbPreset = Uuid::random();
+    EXPECT_EQ(makeSettingsContent(inputs, view).deleteConfirmation->message,
+              "This removes Desk. Any Focus using it will need another preset.");
 }
 
 } // namespace

@@ -229,6 +229,29 @@ TEST(SettingsViewModel, DeleteConfirmationOutcomes) {
     }
 }
 
+TEST(SettingsViewModel, TheDeleteQuestionSaysWhenDoNotDisturbUsesThePreset) {
+    Rig rig;
+    const auto desk = presetNamed("Desk");
+    const auto sofa = presetNamed("Sofa");
+    auto& controller = rig.make({desk, sofa});
+    int asked = 0;
+    SettingsViewModel model(controller, [&] {
+        ++asked;
+        return std::optional(sofa.id);
+    });
+    RedrawingWindow window(model);
+    EXPECT_EQ(asked, 0) << "asked without a question open";
+    model.askToDelete(desk.id);
+    EXPECT_EQ(window.shown.deleteConfirmation->message,
+              "This removes Desk. Any Focus using it will need another preset.");
+    model.cancelDelete();
+    model.askToDelete(sofa.id);
+    EXPECT_EQ(window.shown.deleteConfirmation->message,
+              "This removes Sofa. Do Not Disturb uses it and will change no screens until you "
+              "choose another preset in Do Not Disturb Settings.");
+    EXPECT_GT(asked, 0);
+}
+
 TEST(SettingsViewModel, FreeSlotsOpenTheEditorWithAFreshEmptyPresetAndEditWithACopy) {
     Rig rig;
     const auto desk = presetNamed("Desk", {{Rig::right, "Right"}});

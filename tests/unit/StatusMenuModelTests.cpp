@@ -114,6 +114,17 @@ TEST(StatusMenuModel, EachStateShowsItsLines) {
          },
          {"  Disconnect => toggleDisplay(" + studioUuid + ") (off)",
           "  Turn off display mirroring in Display Settings before disconnecting a screen."}},
+        {"no display settings to open",
+         [](StatusMenuInputs& in) {
+             (*in.displays)[0].mirrored = true;
+             (*in.displays)[1].mirrored = true;
+             in.displaySettings = false;
+         },
+         {"  Disconnect => toggleDisplay(" + studioUuid + ") (off)",
+          "  Turn off display mirroring before disconnecting a screen: this desktop has no "
+          "display settings, so use its own display tool, or install arandr.",
+          "---", "Reconnect All Displays => reconnectAll ^r", "---"},
+         {"Display Settings… => displaySettings"}},
         {"busy",
          [](StatusMenuInputs& in) { in.busy = true; },
          {"  Disconnect => toggleDisplay(" + studioUuid + ") (off)", "---",

@@ -34,9 +34,12 @@
 #include <QEventLoop>
 #include <QSessionManager>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +54,38 @@ void requireDesktop() {
                     "WAYLAND_DISPLAY is set.");
     }
 }
+
+// While the application object starts its display platform, Qt's complaints are held back, and
+// its fatal message (no platform could start: no display reachable, or the session's platform
+// plugin missing) becomes one sentence and exit code 1 instead of an abort.
+class PlatformStart {
+public:
+    PlatformStart() : previous_(qInstallMessageHandler(&PlatformStart::message)) {}
+    ~PlatformStart() { qInstallMessageHandler(previous_); }
+    PlatformStart(const PlatformStart&) = delete;
+    PlatformStart& operator=(const PlatformStart&) = delete;
+
+private:
+    static void message(QtMsgType type, const QMessageLogContext&, const QString&) {
+        if (type != QtFatalMsg) {
+            return;
+        }
+        const auto named = [](const char* variable) {
+            const QByteArray value = qgetenv(variable);
+            return std::string(variable) +
+                   (value.isEmpty() ? " not set" : " “" + value.toStdString() + "”");
+        };
+        const std::string sentence =
+            "Orvane could not start its tray application because no Qt platform could connect "
+            "to this desktop session (" +
+            named("WAYLAND_DISPLAY") + ", " + named("DISPLAY") + ", " + named("QT_QPA_PLATFORM") +
+            "); on a Wayland session without XWayland, install qt6-wayland.\n";
+        std::fputs(sentence.c_str(), stderr);
+        std::_Exit(1);
+    }
+
+    QtMessageHandler previous_;
+};
 
 std::filesystem::path executablePath() {
     std::error_code error;
@@ -98,7 +133,9 @@ int run(int argc, char** argv) {
     requireDesktop();
     const std::vector<std::string> arguments(argv, argv + argc);
 
+    std::optional<PlatformStart> platformStart(std::in_place);
     QApplication app(argc, argv);
+    platformStart.reset();
     // The application lives in the tray: closing its last window does not end it.
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setApplicationName(QStringLiteral("Orvane"));
@@ -148,10 +185,14 @@ int run(int argc, char** argv) {
     // window where the user links a preset to it. The host starts watching further down, once
     // the application listens for what the filter records.
     TrayFocusHost focusHost(session, executablePath(),
-                            [&] { desktopLinks.openNotificationSettings(); });
-    QtSettingsWindow settings(controller,
-                              {.quit = [&] { application.requestTermination(); },
-                               .openFocusSettings = [&] { focusHost.host().showSettings(); }});
+                            desktopLinks.canOpenNotificationSettings() ? std::function<void()>([&] {
+                                desktopLinks.openNotificationSettings();
+                            })
+                                                                       : std::function<void()>());
+    QtSettingsWindow settings(
+        controller, {.quit = [&] { application.requestTermination(); },
+                     .openFocusSettings = [&] { focusHost.host().showSettings(); },
+                     .doNotDisturbPreset = [&] { return focusHost.host().chosenPreset(); }});
 
     AppDelegate appDelegate(controller, {alerts, statusItem, application, loginItem, desktopLinks,
                                          aboutPanel, settings, defaults, clock});

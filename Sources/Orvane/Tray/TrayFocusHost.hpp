@@ -20,7 +20,7 @@ class TrayFocusHost {
 public:
     // `executable`: the running application's executable; the filter's is "OrvaneFocus" in
     // the same folder. `openNotificationSettings` opens the desktop's own settings, where Do
-    // Not Disturb is switched.
+    // Not Disturb is switched (empty: the desktop has none).
     TrayFocusHost(QDBusConnection session, const std::filesystem::path& executable,
                   std::function<void()> openNotificationSettings);
     TrayFocusHost(const TrayFocusHost&) = delete;

@@ -21,14 +21,36 @@ std::unique_ptr<NotificationsInhibited> NotificationsInhibited::open(QDBusConnec
     }
     std::unique_ptr<NotificationsInhibited> source(new NotificationsInhibited(std::move(bus)));
     // Following first, then reading: a change in between is not lost.
-    source->bus_.connect(service, path, properties, QStringLiteral("PropertiesChanged"),
-                         source.get(), SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
-    const auto now = source->read();
-    if (!now) {
-        return nullptr;
+    NotificationsInhibited* self = source.get();
+    self->owner_ = new QDBusServiceWatcher(service, self->bus_,
+                                           QDBusServiceWatcher::WatchForOwnerChange, self);
+    QObject::connect(self->owner_, &QDBusServiceWatcher::serviceOwnerChanged, self,
+                     [self] { self->ownerChanged(); });
+    self->bus_.connect(service, path, properties, QStringLiteral("PropertiesChanged"), self,
+                       SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
+    if (const auto now = self->read()) {
+        self->available_ = true;
+        self->on_ = *now;
     }
-    source->on_ = *now;
     return source;
+}
+
+void NotificationsInhibited::ownerChanged() {
+    const auto now = read();
+    if (now) {
+        set(*now);
+    } else {
+        setAvailable(false);
+    }
+}
+
+void NotificationsInhibited::setAvailable(bool available) {
+    if (available != available_) {
+        available_ = available;
+        if (availabilityChanged_) {
+            availabilityChanged_();
+        }
+    }
 }
 
 NotificationsInhibited::~NotificationsInhibited() {
@@ -67,6 +89,9 @@ void NotificationsInhibited::propertiesChanged(const QString& interface, const Q
 
 void NotificationsInhibited::set(bool on) {
     on_ = on;
+    // A server that announces the property is there, even if it was not ready when its name
+    // was taken.
+    setAvailable(true);
     if (changed_) {
         changed_(on);
     }

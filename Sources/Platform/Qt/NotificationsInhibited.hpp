@@ -3,6 +3,7 @@
 #include "Orvane/FocusHostPorts.hpp"
 
 #include <QDBusConnection>
+#include <QDBusServiceWatcher>
 #include <QObject>
 #include <QStringList>
 #include <QVariantMap>
@@ -13,17 +14,23 @@ namespace orvane {
 
 // The Do Not Disturb of a freedesktop notifications server that offers the "Inhibited"
 // property (KDE Plasma and others): read at first, then followed through PropertiesChanged on
-// /org/freedesktop/Notifications.
+// /org/freedesktop/Notifications. A server that appears later (started after the application,
+// or restarted) is read when its name is taken on the bus.
 class NotificationsInhibited final : public QObject, public DoNotDisturb {
     Q_OBJECT
 public:
-    // The source, or none when no server on `bus` answers with the property.
+    // The source, or none without a bus. Until a server answers with the property it is not
+    // available().
     static std::unique_ptr<NotificationsInhibited> open(QDBusConnection bus);
     ~NotificationsInhibited() override;
 
     std::string description() const override;
+    bool available() const override { return available_; }
     bool isOn() const override { return on_; }
     void watch(std::function<void(bool)> changed) override { changed_ = std::move(changed); }
+    void watchAvailability(std::function<void()> changed) override {
+        availabilityChanged_ = std::move(changed);
+    }
 
 private slots:
     void propertiesChanged(const QString& interface, const QVariantMap& changed,
@@ -34,10 +41,16 @@ private:
     // The property now; none when it cannot be read.
     std::optional<bool> read() const;
     void set(bool on);
+    // The server's name was taken or given up: read again.
+    void ownerChanged();
+    void setAvailable(bool available);
 
     QDBusConnection bus_;
+    QDBusServiceWatcher* owner_ = nullptr;
+    bool available_ = false;
     bool on_ = false;
     std::function<void(bool)> changed_;
+    std::function<void()> availabilityChanged_;
 };
 
 } // namespace orvane

@@ -1,37 +1,81 @@
 #include "Platform/Qt/ProcessFocusFilterProgram.hpp"
 
-#include "OrvaneCore/Errors.hpp"
-
 #include <QProcess>
 #include <QStringList>
+#include <QTimer>
+
+#include <utility>
 
 namespace orvane {
 
-FocusFilterRun ProcessFocusFilterProgram::run(const std::vector<std::string>& arguments) {
+ProcessFocusFilterProgram::~ProcessFocusFilterProgram() {
+    for (QProcess* process : running_) {
+        QObject::disconnect(process, nullptr, nullptr, nullptr);
+        process->kill();
+        process->waitForFinished();
+        delete process;
+    }
+}
+
+void ProcessFocusFilterProgram::run(const std::vector<std::string>& arguments,
+                                    std::function<void(FocusFilterRun)> finished) {
     QStringList list;
     for (const auto& argument : arguments) {
         list << QString::fromStdString(argument);
     }
-    const QString program = QString::fromStdString(executable_.string());
-    QProcess process;
-    process.setProcessChannelMode(QProcess::SeparateChannels);
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.start(program, list);
-    if (!process.waitForStarted(static_cast<int>(limit_.count()))) {
-        throw Error("Orvane could not run the Focus filter “" + executable_.string() +
-                    "”: " + process.errorString().toStdString() + ".");
+    const std::string name = executable_.string();
+    auto* process = new QProcess;
+    running_.insert(process);
+    process->setProcessChannelMode(QProcess::SeparateChannels);
+    process->setStandardInputFile(QProcess::nullDevice());
+
+    auto* limit = new QTimer(process);
+    limit->setSingleShot(true);
+    QObject::connect(limit, &QTimer::timeout, process, [this, process, finished, name] {
+        QObject::disconnect(process, nullptr, nullptr, nullptr);
+        process->kill();
+        process->waitForFinished();
+        FocusFilterRun run;
+        run.failure = "The Focus filter “" + name + "” did not finish within " +
+                      std::to_string(limit_.count() / 1000) + " seconds.";
+        end(process, finished, std::move(run));
+    });
+    QObject::connect(process, &QProcess::errorOccurred, process,
+                     [this, process, finished, name](QProcess::ProcessError error) {
+                         if (error != QProcess::FailedToStart) {
+                             return;
+                         }
+                         FocusFilterRun run;
+                         run.failure = "Orvane could not run the Focus filter “" + name +
+                                       "”: " + process->errorString().toStdString() + ".";
+                         end(process, finished, std::move(run));
+                     });
+    QObject::connect(process, &QProcess::finished, process,
+                     [this, process, finished, name](int code, QProcess::ExitStatus status) {
+                         FocusFilterRun run;
+                         if (status != QProcess::NormalExit) {
+                             run.failure = "The Focus filter “" + name + "” ended abnormally.";
+                         } else {
+                             run.exitCode = code;
+                             run.out = process->readAllStandardOutput().toStdString();
+                             run.err = process->readAllStandardError().toStdString();
+                         }
+                         end(process, finished, std::move(run));
+                     });
+    limit->start(static_cast<int>(limit_.count()));
+    process->start(QString::fromStdString(name), list);
+}
+
+void ProcessFocusFilterProgram::end(QProcess* process, std::function<void(FocusFilterRun)> finished,
+                                    FocusFilterRun run) {
+    QObject::disconnect(process, nullptr, nullptr, nullptr);
+    // The time limit is the process's child: it goes with it.
+    for (auto* limit : process->findChildren<QTimer*>()) {
+        limit->stop();
     }
-    if (!process.waitForFinished(static_cast<int>(limit_.count()))) {
-        process.kill();
-        process.waitForFinished();
-        throw Error("The Focus filter “" + executable_.string() + "” did not finish within " +
-                    std::to_string(limit_.count() / 1000) + " seconds.");
-    }
-    if (process.exitStatus() != QProcess::NormalExit) {
-        throw Error("The Focus filter “" + executable_.string() + "” ended abnormally.");
-    }
-    return {process.exitCode(), process.readAllStandardOutput().toStdString(),
-            process.readAllStandardError().toStdString()};
+    running_.erase(process);
+    process->deleteLater();
+    finished(std::move(run));
 }
 
 } // namespace orvane

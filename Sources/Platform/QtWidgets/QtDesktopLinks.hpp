@@ -13,10 +13,17 @@ public:
         DisplaySettingsEnvironment environment = currentDisplaySettingsEnvironment())
         : environment_(std::move(environment)) {}
 
+    bool canOpenDisplaySettings() const override {
+        return displaySettingsCommand(environment_).has_value();
+    }
     void openDisplaySettings() override;
     void openLoginItemsSettings() override {}
-    // The desktop's notification settings, where Do Not Disturb is switched; does nothing
-    // when the desktop has none.
+    // Whether the desktop has notification settings (where Do Not Disturb is switched) that
+    // openNotificationSettings() can start.
+    bool canOpenNotificationSettings() const {
+        return notificationSettingsCommand(environment_).has_value();
+    }
+    // The desktop's notification settings; does nothing when the desktop has none.
     void openNotificationSettings();
 
 private:

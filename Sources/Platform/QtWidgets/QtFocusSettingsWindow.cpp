@@ -68,16 +68,18 @@ void QtFocusSettingsWindow::build() {
     settingsStyle::setTextColor(problem_, settingsStyle::errorRed());
     layout->addWidget(problem_);
     layout->addStretch();
-    auto* notificationSettings = new QPushButton(QStringLiteral("Notification Settings…"));
-    notificationSettings->setObjectName(QStringLiteral("focusNotificationSettings"));
-    notificationSettings->setAccessibleName(notificationSettings->text());
-    notificationSettings->setAutoDefault(false);
-    auto* buttons = new QHBoxLayout();
-    buttons->addStretch();
-    buttons->addWidget(notificationSettings);
-    layout->addLayout(buttons);
-    QObject::connect(notificationSettings, &QPushButton::clicked, window_,
-                     [this] { openNotificationSettings_(); });
+    if (openNotificationSettings_) {
+        auto* notificationSettings = new QPushButton(QStringLiteral("Notification Settings…"));
+        notificationSettings->setObjectName(QStringLiteral("focusNotificationSettings"));
+        notificationSettings->setAccessibleName(notificationSettings->text());
+        notificationSettings->setAutoDefault(false);
+        auto* buttons = new QHBoxLayout();
+        buttons->addStretch();
+        buttons->addWidget(notificationSettings);
+        layout->addLayout(buttons);
+        QObject::connect(notificationSettings, &QPushButton::clicked, window_,
+                         [this] { openNotificationSettings_(); });
+    }
     QObject::connect(preset_, &QComboBox::activated, window_, [this] { userChanged(); });
     QObject::connect(restore_, &QCheckBox::toggled, window_, [this] { userChanged(); });
     window_->resize(480, 260);

@@ -18,7 +18,8 @@ namespace orvane {
 // ("focusSummary"), the Do Not Disturb source ("focusSource") and the last failure
 // ("focusProblem"). Each change the user makes goes to `changed` with the whole configuration.
 // "Notification Settings…" ("focusNotificationSettings") calls `openNotificationSettings`, so
-// that the user finds where Do Not Disturb itself is switched.
+// that the user finds where Do Not Disturb itself is switched; without it (a desktop with no
+// notification settings to open) the button is not there.
 class QtFocusSettingsWindow final : public FocusSettingsWindow {
 public:
     QtFocusSettingsWindow(std::function<void(const FocusFilterConfiguration&)> changed,

@@ -1,6 +1,7 @@
 #include "Platform/QtWidgets/QtPresetEditor.hpp"
 
 #include "Orvane/SettingsText.hpp"
+#include "Platform/QtWidgets/LiteralText.hpp"
 #include "Platform/QtWidgets/QtSettingsStyle.hpp"
 
 #include <QCheckBox>
@@ -84,20 +85,23 @@ QtPresetEditor::QtPresetEditor(std::unique_ptr<PresetEditorModel> model, QWidget
     cancel->setObjectName(QStringLiteral("cancelEditor"));
     save_ = new QPushButton(text(SettingsText::savePreset), this);
     save_->setObjectName(QStringLiteral("savePreset"));
-    // Return answers "Save Preset" wherever the focus is, never the button that has it.
-    refresh->setAutoDefault(false);
-    cancel->setAutoDefault(false);
-    save_->setAutoDefault(false);
+    // Each button answers Return while it has the focus; elsewhere "Save Preset" does.
+    refresh->setAutoDefault(true);
+    cancel->setAutoDefault(true);
+    save_->setAutoDefault(true);
     save_->setDefault(true);
     connect(refresh, &QPushButton::clicked, this, [this] { model_->refreshScreens(); });
     connect(cancel, &QPushButton::clicked, this, [this] { model_->cancel(); });
     connect(save_, &QPushButton::clicked, this, [this] { model_->save(); });
-    // Some desktops (GNOME) press the focused button or checkbox with Return; here Return is
-    // always "Save Preset", as a shortcut that comes before the focused control.
+    // Some desktops (GNOME) let Return tick a focused checkbox, so the key is also taken as a
+    // shortcut, before the focused control, with the same rule.
     for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
         auto* returnKey = new QShortcut(QKeySequence(key), this);
         returnKey->setContext(Qt::WindowShortcut);
-        connect(returnKey, &QShortcut::activated, save_, &QPushButton::click);
+        connect(returnKey, &QShortcut::activated, this, [this] {
+            auto* focused = qobject_cast<QPushButton*>(focusWidget());
+            (focused != nullptr ? focused : save_)->click();
+        });
     }
     buttons->addWidget(refresh);
     buttons->addStretch(1);
@@ -159,7 +163,7 @@ void QtPresetEditor::rebuildScreens(const std::vector<PresetEditorScreen>& scree
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(8);
-        auto* box = new QCheckBox(QString::fromStdString(screen.name), row);
+        auto* box = new QCheckBox(literalText(screen.name), row);
         box->setObjectName(QStringLiteral("screen:") + QString::fromStdString(screen.id));
         box->setIcon(icon);
         box->setAccessibleName(QString::fromStdString(screen.name));

@@ -74,7 +74,7 @@ void QtSettingsWindow::setNote(const QString& note) {
 }
 
 void QtSettingsWindow::build() {
-    model_ = std::make_unique<SettingsViewModel>(controller_);
+    model_ = std::make_unique<SettingsViewModel>(controller_, hooks_.doNotDisturbPreset);
 
     window_ = new QWidget();
     window_->setObjectName(QStringLiteral("settingsWindow"));

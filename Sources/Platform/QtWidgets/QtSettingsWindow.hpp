@@ -40,6 +40,8 @@ public:
         std::function<void()> quit;
         // "Open Focus Settings…".
         std::function<void()> openFocusSettings;
+        // The preset Do Not Disturb turns on, for the delete question (none: never asked).
+        SettingsViewModel::DoNotDisturbPreset doNotDisturbPreset = {};
     };
 
     static constexpr int side = 640;

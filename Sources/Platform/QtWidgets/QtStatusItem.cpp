@@ -1,5 +1,6 @@
 #include "Platform/QtWidgets/QtStatusItem.hpp"
 
+#include "Platform/QtWidgets/LiteralText.hpp"
 #include "Platform/QtWidgets/QtMenuBarIcon.hpp"
 
 #include <QApplication>
@@ -10,11 +11,6 @@
 
 namespace orvane {
 namespace {
-
-QString menuText(const std::string& title) {
-    // A title is shown as it is: an ampersand is not a mnemonic marker here.
-    return QString::fromStdString(title).replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
 
 // The colour of text on the panel that shows the icon. GNOME Shell's top bar is dark whatever
 // the application's palette says; other panels follow the desktop's colour scheme, which the
@@ -29,10 +25,6 @@ QColor panelTextColor() {
         }
     }
     return QApplication::palette().color(QPalette::WindowText);
-}
-
-QKeySequence keyEquivalent(const std::string& key) {
-    return QKeySequence(QStringLiteral("Ctrl+") + QString::fromStdString(key).toUpper());
 }
 
 } // namespace
@@ -95,12 +87,12 @@ void QtStatusItem::fill(QMenu* menu, const StatusMenu& items) {
         }
         QAction* action = nullptr;
         if (!item.submenu.empty()) {
-            auto* submenu = new QMenu(menuText(item.title));
+            auto* submenu = new QMenu(literalText(item.title));
             submenus_.push_back(submenu);
             fill(submenu, item.submenu);
             action = menu->addMenu(submenu);
         } else {
-            action = menu->addAction(menuText(item.title));
+            action = menu->addAction(literalText(item.title));
             if (item.action != MenuAction::none) {
                 const MenuAction chosenAction = item.action;
                 const std::string object = item.representedObject;
@@ -120,9 +112,9 @@ void QtStatusItem::fill(QMenu* menu, const StatusMenu& items) {
         if (!item.iconName.empty()) {
             action->setIcon(QIcon::fromTheme(QString::fromStdString(item.iconName)));
         }
-        if (!item.key.empty()) {
-            action->setShortcut(keyEquivalent(item.key));
-        }
+        // The model's key equivalents are not shown: an open tray menu is the tray host's
+        // (drawn by it over the bus, or a popup that keeps the keys for its own navigation),
+        // so Ctrl+R and Ctrl+Q would be promised there and never arrive.
     }
 }
 
