@@ -23,8 +23,10 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # What the files link to, found by dpkg-shlibdeps (the tray module's Qt, the C library) ...
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # ... and what Orvane loads itself when it starts, which no tool can see: display control needs
-# Xlib and Xrandr; with XCB's RandR library the display list is read faster.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libx11-6, libxrandr2")
+# Xlib and Xrandr; with XCB's RandR library the display list is read faster. Qt's Wayland
+# platform is a plugin that no link names: without it the tray cannot start on a Wayland
+# session that has no XWayland.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libx11-6, libxrandr2, qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libxcb-randr0")
 # The display settings the menu opens when the desktop has none of its own, and the tray for
 # GNOME.
