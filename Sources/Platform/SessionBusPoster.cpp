@@ -1,43 +1,27 @@
-#include "Platform/Qt/DBusNotificationPoster.hpp"
+#include "Platform/SessionBusPoster.hpp"
 
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QString>
+#include "Platform/LazySdBus.hpp"
+
+#include <systemd/sd-bus.h>
 
 namespace orvane {
-namespace {
 
-QDBusConnection connection(const std::optional<std::string>& address) {
-    if (!address) {
-        return QDBusConnection::sessionBus();
-    }
-    const QString text = QString::fromStdString(*address);
-    return QDBusConnection::connectToBus(text, QStringLiteral("orvane-poster:") + text);
-}
-
-} // namespace
-
-void DBusNotificationPoster::post(const std::string& name) {
+void SessionBusPoster::post(const std::string& name) {
     const auto split = name.rfind('.');
     if (split == std::string::npos || split == 0 || split + 1 == name.size()) {
         return;
     }
-    QDBusConnection bus = connection(address_);
-    if (!bus.isConnected()) {
+    sd_bus* bus = nullptr;
+    const int opened = address_ ? sdbus::openBus(*address_, &bus) : sdbus::openUserBus(&bus);
+    if (opened < 0) {
         return;
     }
-    const QDBusMessage signal = QDBusMessage::createSignal(
-        QStringLiteral("/"), QString::fromStdString(name.substr(0, split)),
-        QString::fromStdString(name.substr(split + 1)));
-    if (!bus.send(signal)) {
-        return;
-    }
-    // Messages on one connection reach the bus in order: once the bus answers this ping, it
-    // has the signal, even if the process ends right away.
-    const QDBusMessage ping = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-        QStringLiteral("org.freedesktop.DBus.Peer"), QStringLiteral("Ping"));
-    bus.call(ping, QDBus::Block, 2000);
+    const std::string interface = name.substr(0, split);
+    const std::string member = name.substr(split + 1);
+    sd_bus_emit_signal(bus, "/", interface.c_str(), member.c_str(), nullptr);
+    // Flushing waits until the bus has accepted the connection and every message is written to
+    // it; the bus reads them even if this process ends right away.
+    sd_bus_flush_close_unref(bus);
 }
 
 } // namespace orvane
