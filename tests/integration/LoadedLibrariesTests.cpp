@@ -90,7 +90,7 @@ TEST(LoadedLibraries, AUsageErrorLoadsNothingButWhatEveryProgramNeeds) {
     }
 }
 
-TEST(LoadedLibraries, TheX11ListingLoadsXcbAndTheSwitchingLibrariesButNoBusClient) {
+TEST(LoadedLibraries, TheX11ListingLoadsXcbAloneAndNoBusClient) {
     test::TemporaryHome home;
     std::unique_ptr<test::XorgDummy> xorg;
     try {
@@ -102,14 +102,14 @@ TEST(LoadedLibraries, TheX11ListingLoadsXcbAndTheSwitchingLibrariesButNoBusClien
     environment["DISPLAY"] = xorg->display();
     const CountedRun run = runCounting({orvane(), "--list"}, environment);
     ASSERT_EQ(run.finished.exitCode, 0) << run.finished.err;
+    // Display control is available: libX11 and libXrandr are there, but only a switch loads
+    // them. libxcb-randr reads the list, with libxcb and what it brings (authorization,
+    // libbsd).
     EXPECT_NE(run.finished.out.find("display control available: true"), std::string::npos)
         << run.finished.out;
-    // libxcb-randr reads the list, with libxcb and what it brings (authorization, libbsd);
-    // whether display control is available is whether libX11 and libXrandr bind.
     const Libraries xcb = {"libxcb.so.1",   "libxcb-randr.so.0", "libXau.so.6",
                            "libXdmcp.so.6", "libbsd.so.0",       "libmd.so.0"};
-    const Libraries xlib = {"libX11.so.6", "libXrandr.so.2", "libXext.so.6", "libXrender.so.1"};
-    EXPECT_EQ(run.loaded, with(with(start, xcb), xlib));
+    EXPECT_EQ(run.loaded, with(start, xcb));
 }
 
 TEST(LoadedLibraries, TheFocusFilterLoadsTheBusClientOnlyWhenThereIsABusToPostTo) {
