@@ -262,7 +262,8 @@ bool read(const std::string& path, Missing& missing, std::deque<std::string>& ne
 bool libraryDefines(const std::string& name, const std::vector<std::string>& symbols) {
     Missing missing(symbols.begin(), symbols.end());
     // As dlsym searches: the library, then what it needs, breadth first. A library that cannot
-    // be found makes dlopen fail.
+    // be found makes dlopen fail. Once every symbol is found, the libraries still queued are
+    // only looked for, not read: reading costs page faults in files the run will not use.
     std::deque<std::string> queue{name};
     std::set<std::string> seen;
     while (!queue.empty()) {
@@ -272,7 +273,7 @@ bool libraryDefines(const std::string& name, const std::vector<std::string>& sym
             continue;
         }
         const auto path = locate(next);
-        if (!path || !read(*path, missing, queue)) {
+        if (!path || (!missing.empty() && !read(*path, missing, queue))) {
             return false;
         }
     }

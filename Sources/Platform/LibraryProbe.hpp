@@ -13,7 +13,7 @@ namespace orvane {
 // The library is looked for as the dynamic loader looks for a program without run paths: a
 // name with a slash is a path; otherwise the folders of LD_LIBRARY_PATH, the system's library
 // folders and the loader's cache (/etc/ld.so.cache). The libraries it needs are looked for the
-// same way.
+// same way (those of the libraries they need only while a symbol is still missing).
 bool libraryDefines(const std::string& name, const std::vector<std::string>& symbols);
 
 } // namespace orvane
