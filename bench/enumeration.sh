@@ -5,8 +5,11 @@
 #   - on the dummy Xorg, against `xrandr --query` and `xrandr --listmonitors`;
 #   - on GNOME's compositor headless (virtual monitors), against
 #     `gdbus call … GetCurrentState`, the one call Orvane's listing makes there too.
-# The target: `Orvane --list` no slower than `xrandr --query`, nor than gdbus. Not a pass/fail
-# test.
+# And the start of the executable alone: a usage error (`Orvane --test-cycle` without its UUID)
+# against spawning `/bin/true`.
+# The aims: `Orvane --list` in half the time of the server's tool, with no more memory than
+# `xrandr --query`; a usage error within 1.5 times the spawn of `/bin/true`. Not a pass/fail
+# test: the figures are medians of interleaved runs, as ratios of commands run side by side.
 #     bench/enumeration.sh [RUNS]        (builds nothing: run scripts/build.sh release first)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,10 +25,12 @@ mutter_dir=$home/mutter
 trap 'xorg_dummy_stop; mutter_headless_stop "$mutter_dir"; rm -rf "$home"' EXIT
 
 # measure LABEL NAME ARGV… [-- NAME ARGV…]…: the first command against each of the others.
+# Every command must exit with 0, but the first with $first_exit when that is set.
 measure() {
     HOME=$home XDG_CONFIG_HOME=$home/.config python3 - "$runs" "$@" <<'PY'
-import statistics, subprocess, sys, tempfile, time
+import os, statistics, subprocess, sys, tempfile, time
 runs, label = int(sys.argv[1]), sys.argv[2]
+first_exit = int(os.environ.get("first_exit") or 0)
 commands, current = {}, None
 for word in sys.argv[3:]:
     if current is None:
@@ -42,7 +47,7 @@ for _ in range(runs):
         start = time.perf_counter()
         done = subprocess.run(argv, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         times[name].append(time.perf_counter() - start)
-        if done.returncode != 0:
+        if done.returncode != (first_exit if name == sys.argv[3] else 0):
             sys.exit(f"{name} failed: {done.stderr.decode()}")
 median = {name: statistics.median(values) * 1000 for name, values in times.items()}
 print(f"{label}, median of {runs} runs:")
@@ -56,7 +61,7 @@ for other in others:
 # interpreter's own memory, which it has until it runs the command.
 def peak(argv):
     with tempfile.NamedTemporaryFile(mode="r") as out:
-        subprocess.run(["/usr/bin/time", "-f", "%M", "-o", out.name, *argv], check=True,
+        subprocess.run(["/usr/bin/time", "-f", "%M", "-o", out.name, *argv],
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         return int(out.read().split()[-1])
 memory = {name: statistics.median(peak(argv) for _ in range(10)) for name, argv in commands.items()}
@@ -66,6 +71,14 @@ for other in others:
     print(f"  memory ratio {first} / {other:28} {memory[first] / memory[other]:.2f}")
 PY
 }
+
+# No display server and no session bus: only the start and the parsing of the arguments.
+(
+    unset DBUS_SESSION_BUS_ADDRESS
+    first_exit=2 XDG_RUNTIME_DIR=$home DISPLAY='' WAYLAND_DISPLAY='' \
+        measure "Start: a usage error" "Orvane --test-cycle" "$orvane" --test-cycle -- \
+        "/bin/true" /bin/true
+)
 
 for lit in 3 16; do
     modes=()

@@ -7,6 +7,7 @@
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -125,6 +126,16 @@ bool sameName(const std::string& a, const std::string& b) {
 }
 
 int comparePresentation(const std::string& a, const std::string& b) {
+    // ASCII is its own normal form and its bytes are its code points: most names need no ICU,
+    // and a listing of them need not load its normalisation data.
+    const auto ascii = [](const std::string& text) {
+        return std::all_of(text.begin(), text.end(),
+                           [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    };
+    if (ascii(a) && ascii(b)) {
+        const int order = a.compare(b);
+        return order < 0 ? -1 : (order > 0 ? 1 : 0);
+    }
     const icu::UnicodeString left = normalized(decode(a), true);
     const icu::UnicodeString right = normalized(decode(b), true);
     const int8_t order = left.compareCodePointOrder(right);

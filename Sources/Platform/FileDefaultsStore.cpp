@@ -22,6 +22,8 @@ struct FileDefaultsStore::Snapshot {
 
 struct FileDefaultsStore::Cached {
     files::Stamp stamp;
+    // The bytes the snapshot was parsed from.
+    std::string text;
     Snapshot snapshot;
     // Whether an equal stamp proves the file unchanged; see read().
     bool reusable = false;
@@ -139,8 +141,15 @@ const FileDefaultsStore::Snapshot& FileDefaultsStore::read() const {
         // modification time with any change.
         const auto age = std::chrono::system_clock::now().time_since_epoch() -
                          std::chrono::nanoseconds(read.modifiedNanoseconds);
-        cache_ =
-            std::make_unique<Cached>(Cached{read, {decode(text)}, age >= std::chrono::seconds(1)});
+        const bool reusable = age >= std::chrono::seconds(1);
+        // The same bytes again (a fresh file read once more) need no parsing.
+        if (cache_ && cache_->text == text) {
+            cache_->stamp = read;
+            cache_->reusable = reusable;
+            return cache_->snapshot;
+        }
+        cache_ = std::make_unique<Cached>(Cached{read, std::move(text), {}, reusable});
+        cache_->snapshot.object = decode(cache_->text);
         return cache_->snapshot;
     } catch (const FileError&) {
         return unreadable;
@@ -191,7 +200,14 @@ nlohmann::json FileDefaultsStore::update(const std::string& key, const Change& c
         return next;
     }
     object[key] = next;
-    files::writeAtomically(*file_, encode(object));
+    auto text = encode(object);
+    files::writeAtomically(*file_, text);
+    // The next read finds what was just written (unless another process writes first), so it
+    // need not be parsed again.
+    if (const auto written = files::stamp(*file_)) {
+        cache_ = std::make_unique<Cached>(
+            Cached{*written, std::move(text), {std::move(snapshot.object)}, false});
+    }
     return next;
 }
 

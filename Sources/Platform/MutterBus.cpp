@@ -1,5 +1,7 @@
 #include "Platform/MutterBus.hpp"
 
+#include "Platform/LazySdBus.hpp"
+
 #include <systemd/sd-bus.h>
 
 #include <cerrno>
@@ -247,7 +249,7 @@ DisplayResult MutterBus::connect() {
     if (bus_ != nullptr) {
         return 0;
     }
-    const int r = sd_bus_open_user(&bus_);
+    const int r = sdbus::openUserBus(&bus_);
     if (r < 0) {
         bus_ = nullptr;
         lastConnectError_ = r;

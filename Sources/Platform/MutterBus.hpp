@@ -15,10 +15,10 @@ namespace orvane::mutter {
 // /org/gnome/Mutter/DisplayConfig on the session bus) over sd-bus, without Qt or GLib.
 //
 // The session bus is opened on first use ($DBUS_SESSION_BUS_ADDRESS, else the user's bus in
-// $XDG_RUNTIME_DIR). Every failure becomes one of mutter::failure's numbers and nothing ends
-// the process: when the bus goes away the connection is dropped, and the next call opens a new
-// one; when the compositor goes away, calls fail with noCompositor until it is back. The text
-// of a D-Bus error goes to `log`.
+// $XDG_RUNTIME_DIR), and sd-bus is loaded only then (sdbus::openUserBus). Every failure becomes one
+// of mutter::failure's numbers and nothing ends the process: when the bus goes away the connection
+// is dropped, and the next call opens a new one; when the compositor goes away, calls fail with
+// noCompositor until it is back. The text of a D-Bus error goes to `log`.
 class MutterBus {
 public:
     explicit MutterBus(ErrorLog& log);

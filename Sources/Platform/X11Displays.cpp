@@ -1,6 +1,7 @@
 #include "Platform/X11Displays.hpp"
 
 #include "Platform/BindSymbol.hpp"
+#include "Platform/LibraryProbe.hpp"
 #include "Platform/PendingConfigurations.hpp"
 #include "Platform/RandrModel.hpp"
 #include "Platform/RandrPlan.hpp"
@@ -67,6 +68,32 @@ struct XFunctions {
     decltype(&::XRRSetScreenSize) setScreenSize = nullptr;
     decltype(&::XRRSetCrtcConfig) setCrtcConfig = nullptr;
 };
+
+// The functions bindX requires of each library, for telling without loading them whether it
+// would bind them all (libraryDefines).
+const std::vector<std::string> requiredOfX11 = {
+    "XOpenDisplay", "XCloseDisplay",    "XDefaultScreen",
+    "XRootWindow",  "XDisplayWidthMM",  "XDisplayHeightMM",
+    "XGetGeometry", "XSetErrorHandler", "XSetIOErrorHandler",
+    "XGrabServer",  "XUngrabServer",    "XSync",
+    "XFree",        "XInternAtoms",     "XPending",
+    "XNextEvent"};
+const std::vector<std::string> requiredOfXrandr = {"XRRQueryExtension",
+                                                   "XRRQueryVersion",
+                                                   "XRRSelectInput",
+                                                   "XRRUpdateConfiguration",
+                                                   "XRRGetScreenResourcesCurrent",
+                                                   "XRRFreeScreenResources",
+                                                   "XRRGetOutputInfo",
+                                                   "XRRFreeOutputInfo",
+                                                   "XRRGetCrtcInfo",
+                                                   "XRRFreeCrtcInfo",
+                                                   "XRRGetOutputPrimary",
+                                                   "XRRSetOutputPrimary",
+                                                   "XRRGetOutputProperty",
+                                                   "XRRGetScreenSizeRange",
+                                                   "XRRSetScreenSize",
+                                                   "XRRSetCrtcConfig"};
 
 // Opens both libraries and binds every function; no value when anything required is missing.
 // Libraries are never closed: Xlib keeps pointers into them in every Display.
@@ -208,12 +235,10 @@ std::vector<std::int64_t> sizeArray(const randr::ScreenSize& size) {
 // One X connection with the last reading of its RandR state and the open configurations.
 class X11Session {
 public:
+    // Nothing is loaded yet: libX11 and libXrandr only for a switch (or a listing without
+    // libxcb-randr), libxcb-randr for the first listing.
     X11Session(DefaultsStore& defaults, const X11Displays::Libraries& libraries)
-        : defaults_(defaults), x_(bindX(libraries)) {
-        if (x_) {
-            reader_ = randr::XcbRandrReader::bind({libraries.xcb, libraries.xcbRandr});
-        }
-    }
+        : defaults_(defaults), libraries_(libraries) {}
 
     ~X11Session() {
         if (display_ != nullptr) {
@@ -221,7 +246,15 @@ public:
         }
     }
 
-    bool available() const { return x_.has_value(); }
+    // Whether libX11 and libXrandr would bind, told from their files: a listing does not load
+    // them.
+    bool available() {
+        if (!available_) {
+            available_ = x_.has_value() || (libraryDefines(libraries_.x11, requiredOfX11) &&
+                                            libraryDefines(libraries_.xrandr, requiredOfXrandr));
+        }
+        return *available_;
+    }
 
     // Lists the outputs the display list shows (randr::isListed). A call that only asks for
     // the count reads the server's state; a call that fills a list right after it lists that
@@ -280,8 +313,30 @@ public:
     }
 
 private:
+    // Binds libX11 and libXrandr the first time they are needed.
+    bool bindXlib() {
+        if (!xlibTried_) {
+            xlibTried_ = true;
+            if (available()) {
+                x_ = bindX(libraries_);
+            }
+        }
+        return x_.has_value();
+    }
+
+    // Binds libxcb-randr the first time the list is read; none without it.
+    randr::XcbRandrReader* reader() {
+        if (!readerTried_) {
+            readerTried_ = true;
+            if (available()) {
+                reader_ = randr::XcbRandrReader::bind({libraries_.xcb, libraries_.xcbRandr});
+            }
+        }
+        return reader_ ? &*reader_ : nullptr;
+    }
+
     DisplayResult connect() {
-        if (!x_) {
+        if (!bindXlib()) {
             return failure::unavailable;
         }
         HandlerScope scope(*x_);
@@ -380,8 +435,8 @@ private:
         randr::Snapshot snapshot;
         // From the defaults the store keeps in memory: no more round trips for the list.
         snapshot.switchedOff = randr::switchedOffConnectors(storedPlaces());
-        const DisplayResult result =
-            reader_ ? reader_->read(snapshot) : readListThroughXlib(snapshot);
+        randr::XcbRandrReader* xcb = reader();
+        const DisplayResult result = xcb ? xcb->read(snapshot) : readListThroughXlib(snapshot);
         if (result != 0) {
             snapshot_.reset();
             return result;
@@ -772,9 +827,13 @@ private:
     }
 
     DefaultsStore& defaults_;
+    const X11Displays::Libraries libraries_;
+    std::optional<bool> available_;
+    bool xlibTried_ = false;
     std::optional<XFunctions> x_;
     // Reads the display list when libxcb-randr is there; Xlib's connection is then opened only
     // to switch.
+    bool readerTried_ = false;
     std::optional<randr::XcbRandrReader> reader_;
     Display* display_ = nullptr;
     int randrErrorBase_ = 0;
@@ -869,8 +928,8 @@ X11Displays::X11Displays(DefaultsStore& defaults, Libraries libraries)
     : session_(std::make_shared<X11Session>(defaults, libraries)),
       services_(std::make_unique<X11Services>(session_)),
       loader_(std::make_unique<SessionLoader<X11Session>>(
-          // Opening the display library opens libX11 and libXrandr for real (dlopen); it fails
-          // when they or any function Orvane needs of them are missing.
+          // Opening the display library fails when libX11 or libXrandr, or any function Orvane
+          // needs of them, is missing; it reads their files and loads neither.
           session_, [session = session_] { return session->available(); })) {}
 
 X11Displays::~X11Displays() = default;

@@ -13,8 +13,9 @@ class X11Session;
 // The display services of an X server with RandR 1.3 or later, and the loader through which
 // the display manager binds the two switching and listing functions.
 //
-// libX11 and libXrandr are bound at run time (dlopen with lazy binding, dlsym); when either
-// library or any function Orvane needs is missing, the loader opens nothing, so display
+// libX11 and libXrandr are bound at run time (dlopen with lazy binding, dlsym), the first time
+// a switch needs them; when either library or any function Orvane needs is missing, which their
+// files tell without loading them (libraryDefines), the loader opens nothing, so display
 // control is reported unavailable, and every call of the services fails with
 // randr::failure::unavailable. The display list is read over a connection of its own through
 // libxcb-randr (randr::XcbRandrReader), in a few round trips; Xlib's connection is opened only

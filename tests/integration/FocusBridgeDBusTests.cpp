@@ -1,5 +1,5 @@
 #include "OrvaneCore/FocusBridge.hpp"
-#include "Platform/Qt/DBusNotificationPoster.hpp"
+#include "Platform/SessionBusPoster.hpp"
 
 #include "support/PrivateBus.hpp"
 #include "support/Processes.hpp"
@@ -29,9 +29,9 @@ TEST(FocusBridgeDBus, TheListenerReceivesTheSignalWithTheNewSelectionAlreadyInPl
     };
     ASSERT_TRUE(heard("ready\n"));
 
-    // The bus named by its address: Qt connects a process to its session bus once, so a
-    // second run of this test in the same process would post to the first run's bus.
-    DBusNotificationPoster poster(bus.address());
+    // The bus named by its address, so that nothing reaches the session bus of whoever runs
+    // the tests.
+    SessionBusPoster poster(bus.address());
     const FocusBridge bridge = FocusBridge::standard(&poster);
     std::string expected = "ready\n";
     for (int i = 1; i <= selections; ++i) {
@@ -48,7 +48,7 @@ TEST(FocusBridgeDBus, TheListenerReceivesTheSignalWithTheNewSelectionAlreadyInPl
 
 TEST(FocusBridgeDBus, WithoutABusPostingQuietlyDoesNothing) {
     test::TemporaryHome home;
-    DBusNotificationPoster poster("unix:path=" + (home.path() / "no-bus").string());
+    SessionBusPoster poster("unix:path=" + (home.path() / "no-bus").string());
     const FocusBridge bridge = FocusBridge::standard(&poster);
     bridge.select({std::nullopt, true, 1});
     EXPECT_EQ(bridge.selection(), (FocusBridge::Selection{std::nullopt, true, 1}));

@@ -1,8 +1,8 @@
 #include "BusConnections.hpp"
 #include "Platform/Qt/DBusNotificationListener.hpp"
-#include "Platform/Qt/DBusNotificationPoster.hpp"
 #include "Platform/Qt/SingleInstance.hpp"
 #include "Platform/Qt/WakeSignals.hpp"
+#include "Platform/SessionBusPoster.hpp"
 #include "QtTestApplication.hpp"
 #include "support/PrivateBus.hpp"
 #include "support/Processes.hpp"
@@ -184,9 +184,9 @@ TEST(DBusNotificationListener, HearsWhatThePosterSendsForItsNameOnly) {
     int heard = 0;
     DBusNotificationListener listener(connections.connect(bus, QStringLiteral("listener")),
                                       FocusBridge::notificationName(), [&] { ++heard; });
-    DBusNotificationPoster(bus.address()).post(FocusBridge::notificationName());
+    SessionBusPoster(bus.address()).post(FocusBridge::notificationName());
     EXPECT_TRUE(spinUntil([&] { return heard == 1; }));
-    DBusNotificationPoster(bus.address()).post("io.orvane.Orvane.somethingElse");
+    SessionBusPoster(bus.address()).post("io.orvane.Orvane.somethingElse");
     drain();
     EXPECT_EQ(heard, 1);
 }

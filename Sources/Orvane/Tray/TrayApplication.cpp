@@ -13,7 +13,6 @@
 #include "Platform/DisplayBackend.hpp"
 #include "Platform/FileDefaultsStore.hpp"
 #include "Platform/Qt/DBusNotificationListener.hpp"
-#include "Platform/Qt/DBusNotificationPoster.hpp"
 #include "Platform/Qt/PresetsService.hpp"
 #include "Platform/Qt/QtApplication.hpp"
 #include "Platform/Qt/QtClock.hpp"
@@ -26,6 +25,7 @@
 #include "Platform/QtWidgets/QtSettingsWindow.hpp"
 #include "Platform/QtWidgets/QtStatusItem.hpp"
 #include "Platform/QtWidgets/TrayHostProbe.hpp"
+#include "Platform/SessionBusPoster.hpp"
 #include "Platform/SyslogErrorLog.hpp"
 #include "Platform/TrayHint.hpp"
 
@@ -158,7 +158,7 @@ int run(int argc, char** argv) {
     FileDefaultsStore defaults(FileDefaultsStore::standardFile());
     SyslogErrorLog log("DisplayManager");
     DisplayBackend displays(defaults, log);
-    DBusNotificationPoster poster;
+    SessionBusPoster poster;
     PresetController controller(
         std::make_unique<DisplayManager>(displays.services(), displays.loader(), defaults, log),
         clock, PresetRepository::standard(), FocusBridge::standard(&poster));

@@ -1,5 +1,5 @@
 #include "OrvaneFocus/FocusCommandLine.hpp"
-#include "Platform/Qt/DBusNotificationPoster.hpp"
+#include "Platform/SessionBusPoster.hpp"
 
 #include <chrono>
 #include <iostream>
@@ -10,7 +10,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv, argv + argc);
     // Only a selection is ever announced, and only once it is written; no other mode reaches
     // the bus.
-    orvane::DBusNotificationPoster poster;
+    orvane::SessionBusPoster poster;
     const orvane::FocusBridge bridge = orvane::FocusBridge::standard(&poster);
     const orvane::FocusCommandLineContext context{std::cout, std::cerr, bridge,
                                                   [] { return std::chrono::system_clock::now(); }};

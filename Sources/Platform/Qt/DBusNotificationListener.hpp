@@ -8,7 +8,7 @@
 
 namespace orvane {
 
-// The receiving side of DBusNotificationPoster: calls `received` on the Qt event loop for
+// The receiving side of SessionBusPoster: calls `received` on the Qt event loop for
 // every signal that a poster sends for `name` on `bus` (object path "/", the name split at its
 // last point into interface and member), whoever sends it. Without a connected bus it never
 // calls.
