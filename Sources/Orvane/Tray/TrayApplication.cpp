@@ -25,6 +25,7 @@
 #include "Platform/QtWidgets/QtDesktopLinks.hpp"
 #include "Platform/QtWidgets/QtSettingsWindow.hpp"
 #include "Platform/QtWidgets/QtStatusItem.hpp"
+#include "Platform/QtWidgets/QtWindowPlacement.hpp"
 #include "Platform/QtWidgets/TrayHostProbe.hpp"
 #include "Platform/SyslogErrorLog.hpp"
 #include "Platform/TrayHint.hpp"
@@ -104,6 +105,7 @@ int run(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Orvane"));
     QApplication::setApplicationVersion(QString::fromLatin1(build::version));
     QApplication::setDesktopFileName(QString::fromLatin1(build::bundleID));
+    keepWindowsOnLitScreens();
 
     QDBusConnection session = QDBusConnection::sessionBus();
     AppDelegate* delegate = nullptr;
