@@ -269,12 +269,13 @@ TEST_F(TrayApplication,
     ASSERT_NE(preset, nullptr);
     client.click(item, preset->id);
     ASSERT_TRUE(eventually([&] { return !lit("DUMMY0") && !lit("DUMMY1"); })) << xorg.xrandr();
-    EXPECT_TRUE(eventually([&] { return xorg.geometry("DUMMY2") == "1920x1080+0+0"; }))
+    // The rig lights DUMMY2 at 1680×1050: it moves to the origin, and the screen shrinks to it.
+    EXPECT_TRUE(eventually([&] { return xorg.geometry("DUMMY2") == "1680x1050+0+0"; }))
         << xorg.xrandr();
     EXPECT_TRUE(eventually([&] {
-        return xorg.xrandr().find("current 1920 x 1080") != std::string::npos;
+        return xorg.xrandr().find("current 1680 x 1050") != std::string::npos;
     })) << xorg.xrandr();
-    // The whole window, frame included, on the lit monitor.
+    // The whole window on the lit monitor.
     const auto geometry = [&] {
         const auto found = test::run({"xdotool", "search", "--onlyvisible", "--name", "^Orvane$",
                                       "getwindowgeometry", "--shell"},
@@ -293,8 +294,8 @@ TEST_F(TrayApplication,
     };
     EXPECT_TRUE(eventually([&] {
         auto g = geometry();
-        return g.size() == 4 && g["X"] >= 0 && g["Y"] >= 0 && g["X"] + g["WIDTH"] <= 1920 &&
-               g["Y"] + g["HEIGHT"] <= 1080;
+        return g.size() == 4 && g["X"] >= 0 && g["Y"] >= 0 && g["X"] + g["WIDTH"] <= 1680 &&
+               g["Y"] + g["HEIGHT"] <= 1050;
     })) << "X="
         << geometry()["X"] << " WIDTH=" << geometry()["WIDTH"];
 

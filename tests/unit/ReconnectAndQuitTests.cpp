@@ -66,7 +66,7 @@ TEST(ReconnectAll, ARefusedDisplayIsTriedAgainOnceTheOthersAreBack) {
     t.server.failOn(FakeCall::configure, 9);
     t.delegate->reconnectAll();
     EXPECT_EQ(t.run(2s),
-              (std::vector<std::string>{"0s Right lit", "0s Left lit", "0s busy",
+              (std::vector<std::string>{"0s Left lit", "0s Right lit", "0s busy",
                                         "1s Left released", "1s Right released", "1s idle"}));
     EXPECT_EQ(t.switches(), (std::vector<std::string>{"Left on -> 9", "Right on", "Left on"}));
     EXPECT_THAT(t.alerts.log, IsEmpty());
