@@ -299,10 +299,15 @@ TEST_F(TrayApplication,
     })) << "X="
         << geometry()["X"] << " WIDTH=" << geometry()["WIDTH"];
 
-    const test::MenuNode after = openMenu(item);
-    const test::MenuNode* reconnect = after.child(QStringLiteral("Reconnect All Displays"));
-    ASSERT_NE(reconnect, nullptr);
-    client.click(item, reconnect->id);
+    // Once the preset's change is over, the menu offers Reconnect All again.
+    int reconnect = 0;
+    ASSERT_TRUE(eventually([&] {
+        const test::MenuNode after = openMenu(item);
+        const test::MenuNode* entry = after.child(QStringLiteral("Reconnect All Displays"));
+        reconnect = entry != nullptr && entry->enabled() ? entry->id : 0;
+        return reconnect != 0;
+    }));
+    client.click(item, reconnect);
     EXPECT_TRUE(eventually([&] {
         std::vector<std::string> now;
         for (const auto& output : outputs) {
