@@ -144,5 +144,28 @@ TEST_F(MutterLayoutTest, TwoDarkMonitorsOfFourComeBackInEitherOrderThroughRecove
     }
 }
 
+// The tray application brings back what a crash left dark when it starts, and at its end (a
+// SIGTERM, as at logout) it has nothing left to wait for: both dark monitors are back exactly.
+TEST_F(MutterLayoutTest, TheTrayApplicationBringsBothDarkMonitorsOfFourBackAndEnds) {
+    ASSERT_NO_FATAL_FAILURE(start({"1920x1080", "2560x1440", "1280x1024", "1680x1050"},
+                                  {{0, 0}, {1920, 0}, {1920, 1440}, {3200, 1440}}));
+    const std::string before = layoutOf(mutter_->state());
+    ASSERT_NO_FATAL_FAILURE(killedWhileDark("Meta-2"));
+    ASSERT_NO_FATAL_FAILURE(killedWhileDark("Meta-0"));
+
+    auto environment = environment_;
+    environment["QT_QPA_PLATFORM"] = "offscreen";
+    test::Child tray({orvane()}, environment);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (layoutOf(mutter_->state()) != before && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(layoutOf(mutter_->state()), before);
+    tray.signal(SIGTERM);
+    const test::Finished ended = tray.wait();
+    EXPECT_EQ(ended.signal, 0) << ended.err;
+    EXPECT_EQ(test::recoveryRecordIn(home_.path().string()), nlohmann::json::array());
+}
+
 } // namespace
 } // namespace orvane
