@@ -406,16 +406,4 @@ Layout planOn(const Layout& current, Monitor monitor, const Layout& home, const 
     return planned;
 }
 
-std::vector<std::string> changedMonitors(const Layout& layout, const Layout& other) {
-    std::vector<std::string> changed;
-    for (const Monitor& monitor : layout) {
-        const Monitor* there = find(other, monitor.id);
-        if (there == nullptr || there->rect != monitor.rect ||
-            !sameScale(there->scale, monitor.scale) || there->transform != monitor.transform) {
-            changed.push_back(monitor.id);
-        }
-    }
-    return changed;
-}
-
 } // namespace orvane::layout

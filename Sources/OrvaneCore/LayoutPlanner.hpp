@@ -79,10 +79,6 @@ std::optional<OffPlan> planOff(const Layout& current, const std::string& id,
 // layout nearest to its old place, and becomes primary if it was.
 Layout planOn(const Layout& current, Monitor monitor, const Layout& home, const Rules& rules);
 
-// The monitors of `layout` whose place, scale or transform differ in `other`, or that `other`
-// lacks.
-std::vector<std::string> changedMonitors(const Layout& layout, const Layout& other);
-
 const Monitor* find(const Layout& layout, const std::string& id);
 
 } // namespace orvane::layout
