@@ -16,7 +16,7 @@ packages=(
   x11-utils xdotool python3-dbusmock python3-dbus trayer imagemagick libglib2.0-bin systemd
   dpkg-dev apt file gzip appstream desktop-file-utils man-db groff-base
   fonts-dejavu-core fonts-noto-color-emoji
-  mutter libsystemd-dev
+  mutter libsystemd-dev openbox
   dconf-service dconf-gsettings-backend gsettings-desktop-schemas xfconf libxfconf-0-3
   util-linux
 )
@@ -100,6 +100,7 @@ busctl systemd
 mutter mutter
 setpriv util-linux
 trayer trayer
+openbox openbox
 import imagemagick
 convert imagemagick
 /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf fonts-dejavu-core

@@ -345,17 +345,11 @@ void AppDelegate::reconnectAll() {
     // "Applied …" no longer describes the screens.
     presets_.setMessage(std::nullopt);
     setBusy(true);
-    DisplayManager& manager = presets_.manager();
-    try {
-        for (const auto& display : manager.displays()) {
-            if (!display.active) {
-                manager.setEnabled(true, display.uuid);
-            }
-        }
-    } catch (const Error& error) {
-        // The list could not be read, or a display refused: the rest are not attempted.
+    // A display refused while others were dark is tried again once they are back.
+    const auto failures = presets_.manager().enableAll();
+    if (!failures.empty()) {
         setBusy(false);
-        run(reportAndRebuild(error.message()));
+        run(reportAndRebuild(joined(failures, "\n")));
         return;
     }
     run(reconnectAllCheck());

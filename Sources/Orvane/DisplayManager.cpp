@@ -6,11 +6,37 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <limits>
 
 namespace orvane {
 
 namespace {
+
+// Runs `attempt` on each of `items`; those that fail are tried again after a pass in which
+// another succeeded, until a pass makes no progress. Gives the failure sentences of the last
+// pass.
+std::vector<std::string> untilNoProgress(std::vector<std::string> items,
+                                         const std::function<void(const std::string&)>& attempt) {
+    std::vector<std::string> failures;
+    while (!items.empty()) {
+        failures.clear();
+        std::vector<std::string> failed;
+        for (const std::string& item : items) {
+            try {
+                attempt(item);
+            } catch (const std::exception& error) {
+                failed.push_back(item);
+                failures.push_back(error.what());
+            }
+        }
+        if (failed.size() == items.size()) {
+            break;
+        }
+        items = std::move(failed);
+    }
+    return failures;
+}
 
 template <typename Function>
 Function bind(LibraryLoader& loader, LibraryHandle handle, std::string_view preferred,
@@ -325,28 +351,37 @@ void DisplayManager::verifyEnabled(bool enabled, const std::string& uuid) {
 }
 
 std::vector<std::string> DisplayManager::restoreOwned() {
-    std::vector<std::string> failures;
-    const auto snapshot = owned();
-    for (const auto& uuid : snapshot) {
-        try {
-            const auto before = displays();
-            const auto* display = findByUuid(before, uuid);
-            if (display == nullptr) {
-                continue;
-            }
-            if (!display->active) {
-                setEnabled(true, uuid);
-            }
-            const auto after = displays();
-            display = findByUuid(after, uuid);
-            if (display != nullptr && display->active) {
-                changeOwned(uuid, false);
-            }
-        } catch (const std::exception& error) {
-            failures.push_back(error.what());
+    const auto record = owned();
+    return untilNoProgress({record.begin(), record.end()}, [this](const std::string& uuid) {
+        const auto before = displays();
+        const auto* display = findByUuid(before, uuid);
+        if (display == nullptr) {
+            return;
         }
+        if (!display->active) {
+            setEnabled(true, uuid);
+        }
+        const auto after = displays();
+        display = findByUuid(after, uuid);
+        if (display != nullptr && display->active) {
+            changeOwned(uuid, false);
+        }
+    });
+}
+
+std::vector<std::string> DisplayManager::enableAll() {
+    std::vector<std::string> dark;
+    try {
+        for (const auto& display : displays()) {
+            if (!display.active) {
+                dark.push_back(display.uuid);
+            }
+        }
+    } catch (const std::exception& error) {
+        return {error.what()};
     }
-    return failures;
+    return untilNoProgress(std::move(dark),
+                           [this](const std::string& uuid) { setEnabled(true, uuid); });
 }
 
 void DisplayManager::recoverLegacyDisplay(DisplayNumber id, const std::string& uuid) {

@@ -68,8 +68,14 @@ public:
     // Succeeds when the display with `uuid` is listed and reports `enabled` now; a display seen
     // connected leaves the recovery record. Checks once, never waits.
     void verifyEnabled(bool enabled, const std::string& uuid);
-    // Switches on every display of the recovery record; returns the failure sentences.
+    // Switches on every display of the recovery record; returns the failure sentences. A layout
+    // may take a display only once others are back: those that fail are tried again after a
+    // pass in which another came back, until a pass makes no progress; the failures are those
+    // of the last pass.
     std::vector<std::string> restoreOwned();
+    // Switches on every listed display that is dark, retrying as restoreOwned does; returns the
+    // failure sentences (one when the list cannot be read).
+    std::vector<std::string> enableAll();
     // Switches on the display with number `id` and `uuid` if the recovery record holds it.
     void recoverLegacyDisplay(DisplayNumber id, const std::string& uuid);
 

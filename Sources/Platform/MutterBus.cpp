@@ -193,9 +193,15 @@ int readState(sd_bus_message* m, State& state) {
         return r;
     }
     return readProperties(
-        m, [](std::string_view key) { return key == "layout-mode" ? "u" : nullptr; },
-        [&](sd_bus_message* v, std::string_view) {
-            return sd_bus_message_read_basic(v, 'u', &state.layoutMode);
+        m,
+        [](std::string_view key) {
+            return key == "layout-mode" ? "u" : key == "global-scale-required" ? "b" : nullptr;
+        },
+        [&](sd_bus_message* v, std::string_view key) {
+            if (key == "layout-mode") {
+                return sd_bus_message_read_basic(v, 'u', &state.layoutMode);
+            }
+            return readBool(v, state.globalScaleRequired);
         });
 }
 

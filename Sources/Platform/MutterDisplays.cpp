@@ -139,17 +139,27 @@ private:
             return failure::unknownMonitor;
         }
         const std::optional<mutter::RememberedMonitor> stored = storedPlace(target->uuid);
-        const mutter::SwitchPlan plan =
-            mutter::planSwitch(state, target->connector, enabled, enabled ? stored : std::nullopt);
+        const mutter::SwitchPlan plan = mutter::planSwitch(
+            state, target->connector, enabled, enabled ? stored : std::nullopt, storedHomes());
         if (plan.error != 0 || !plan.request) {
             return plan.error;
         }
+        // The compositor checks the layout first: a refused one leaves nothing behind, not even
+        // the place remembered for it.
+        mutter::ApplyRequest verify = *plan.request;
+        verify.method = mutter::methodVerify;
+        if (const DisplayResult result = bus_.apply(verify); result != 0) {
+            return result;
+        }
         // Without it the monitor could not come back where it was: do not switch it off.
-        if (plan.remember && plan.remember != stored &&
-            !tryRemember(target->uuid, target->connector, plan.remember)) {
+        const bool remembering = plan.remember && plan.remember != stored;
+        if (remembering && !tryRemember(target->uuid, target->connector, plan.remember)) {
             return failure::stateNotSaved;
         }
         if (const DisplayResult result = bus_.apply(*plan.request); result != 0) {
+            if (remembering) {
+                tryRemember(target->uuid, target->connector, stored);
+            }
             return result;
         }
         if (enabled && stored) {
@@ -166,6 +176,22 @@ private:
         }
         const auto entry = stored->find(uuid);
         return entry == stored->end() ? std::nullopt : mutter::RememberedMonitor::fromJson(*entry);
+    }
+
+    // The homes remembered with the monitors switched off (layout::planOff).
+    std::vector<layout::Layout> storedHomes() const {
+        std::vector<layout::Layout> homes;
+        const auto stored = defaults_.value(monitorStatesKey);
+        if (!stored || !stored->is_object()) {
+            return homes;
+        }
+        for (const auto& [_, entry] : stored->items()) {
+            const auto place = mutter::RememberedMonitor::fromJson(entry);
+            if (place && !place->home.empty()) {
+                homes.push_back(place->home);
+            }
+        }
+        return homes;
     }
 
     // Stores `place` of the monitor on `connector` under `uuid`, or forgets what is stored there

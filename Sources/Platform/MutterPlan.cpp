@@ -1,5 +1,7 @@
 #include "Platform/MutterPlan.hpp"
 
+#include "OrvaneCore/LayoutJson.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -13,11 +15,6 @@ struct Placed {
     std::int32_t right() const { return config.x + extent.width; }
     std::int32_t bottom() const { return config.y + extent.height; }
 };
-
-bool overlaps(const Placed& a, const Placed& b) {
-    return a.config.x < b.right() && b.config.x < a.right() && a.config.y < b.bottom() &&
-           b.config.y < a.bottom();
-}
 
 bool sameScale(double a, double b) {
     return std::abs(a - b) < 0.001;
@@ -45,74 +42,52 @@ std::vector<Placed> currentLayout(const State& state) {
     return layout;
 }
 
-void movePrimaryNearOrigin(std::vector<Placed>& layout) {
-    if (layout.empty() || std::any_of(layout.begin(), layout.end(),
-                                      [](const Placed& p) { return p.config.primary; })) {
-        return;
-    }
-    const auto nearest =
-        std::min_element(layout.begin(), layout.end(), [](const Placed& a, const Placed& b) {
-            const auto distance = [](const Placed& p) {
-                return static_cast<std::int64_t>(p.config.x) * p.config.x +
-                       static_cast<std::int64_t>(p.config.y) * p.config.y;
-            };
-            return distance(a) < distance(b);
-        });
-    nearest->config.primary = true;
+layout::Rules rulesOf(const State& state) {
+    return {state.globalScaleRequired};
 }
 
-void moveToOrigin(std::vector<Placed>& layout) {
-    if (layout.empty()) {
-        return;
-    }
-    std::int32_t minX = std::numeric_limits<std::int32_t>::max();
-    std::int32_t minY = std::numeric_limits<std::int32_t>::max();
+layout::Monitor plannerMonitor(const Placed& placed) {
+    return {placed.config.monitors.front().first,
+            {placed.config.x, placed.config.y, placed.extent.width, placed.extent.height},
+            placed.config.scale,
+            placed.config.transform,
+            placed.config.primary};
+}
+
+// The logical monitors for the planner, each named by its first monitor.
+layout::Layout plannerLayout(const std::vector<Placed>& layout) {
+    layout::Layout result;
     for (const Placed& placed : layout) {
-        minX = std::min(minX, placed.config.x);
-        minY = std::min(minY, placed.config.y);
+        result.push_back(plannerMonitor(placed));
     }
-    for (Placed& placed : layout) {
-        placed.config.x -= minX;
-        placed.config.y -= minY;
-    }
+    return result;
 }
 
-// Moves the logical monitors that lie wholly beyond `edge` (to the right when `horizontal`,
-// else below) by `distance`, negative to move them in.
-void shiftBeyond(std::vector<Placed>& layout, bool horizontal, std::int32_t edge,
-                 std::int32_t distance) {
-    for (Placed& placed : layout) {
-        if (horizontal && placed.config.x >= edge) {
-            placed.config.x += distance;
-        } else if (!horizontal && placed.config.y >= edge) {
-            placed.config.y += distance;
-        }
+// The request that gives `planned`, each logical monitor of `layout` moved as planned; refused
+// when the plan breaks a rule of the compositor or loses a logical monitor.
+SwitchPlan requestOf(const State& state, std::vector<Placed> layout,
+                     const layout::Layout& planned) {
+    if (layout::brokenRule(planned, rulesOf(state)) || planned.size() != layout.size()) {
+        return {failure::configurationRefused, std::nullopt, std::nullopt};
     }
-}
-
-// Whether a hole of `gone`'s size beside the others is better closed sideways than upwards: the
-// logical monitors that share its rows are the ones it stood among.
-bool inRow(const std::vector<Placed>& layout, const Placed& gone) {
-    for (const Placed& placed : layout) {
-        if (placed.config.y < gone.bottom() && gone.config.y < placed.bottom()) {
-            return true;
-        }
-    }
-    return layout.empty();
-}
-
-ApplyRequest requestOf(const State& state, std::vector<Placed> layout) {
-    movePrimaryNearOrigin(layout);
-    moveToOrigin(layout);
     ApplyRequest request;
     request.serial = state.serial;
     for (Placed& placed : layout) {
+        const layout::Monitor* place = layout::find(planned, placed.config.monitors.front().first);
+        if (place == nullptr) {
+            return {failure::configurationRefused, std::nullopt, std::nullopt};
+        }
+        placed.config.x = place->rect.x;
+        placed.config.y = place->rect.y;
+        placed.config.scale = place->scale;
+        placed.config.primary = place->primary;
         request.logicalMonitors.push_back(std::move(placed.config));
     }
-    return request;
+    return {0, std::move(request), std::nullopt};
 }
 
-SwitchPlan switchOff(const State& state, const Monitor& monitor, const LogicalMonitor& logical) {
+SwitchPlan switchOff(const State& state, const Monitor& monitor, const LogicalMonitor& logical,
+                     const std::vector<layout::Layout>& homes) {
     const Mode* mode = monitor.currentMode();
     const std::size_t lit =
         std::count_if(state.logicalMonitors.begin(), state.logicalMonitors.end(),
@@ -120,38 +95,58 @@ SwitchPlan switchOff(const State& state, const Monitor& monitor, const LogicalMo
     if (lit <= 1 && logical.monitors.size() <= 1) {
         return {failure::lastMonitor, std::nullopt, std::nullopt};
     }
-    SwitchPlan plan;
-    if (mode != nullptr) {
-        plan.remember =
-            RememberedMonitor{mode->width,       mode->height,    mode->refresh,
-                              logical.x,         logical.y,       logical.scale,
-                              logical.transform, logical.primary, logical.monitors.size() > 1};
-    }
     std::vector<Placed> layout = currentLayout(state);
     const auto own = std::find_if(layout.begin(), layout.end(), [&](const Placed& p) {
-        return p.config.x == logical.x && p.config.y == logical.y &&
-               std::any_of(p.config.monitors.begin(), p.config.monitors.end(),
+        return std::any_of(p.config.monitors.begin(), p.config.monitors.end(),
                            [&](const auto& m) { return m.first == monitor.connector; });
     });
-    if (own != layout.end()) {
+    if (own == layout.end()) {
+        return {failure::unknownMonitor, std::nullopt, std::nullopt};
+    }
+    std::optional<RememberedMonitor> remember;
+    if (mode != nullptr) {
+        remember = RememberedMonitor{mode->width,
+                                     mode->height,
+                                     mode->refresh,
+                                     logical.x,
+                                     logical.y,
+                                     logical.scale,
+                                     logical.transform,
+                                     logical.primary,
+                                     logical.monitors.size() > 1,
+                                     {}};
+    }
+    SwitchPlan plan;
+    if (own->config.monitors.size() > 1) {
+        // A mirror leaves; the picture it showed stays where it is, under the name of the
+        // monitors left.
+        const layout::Layout before = plannerLayout(layout);
         auto& monitors = own->config.monitors;
         monitors.erase(std::remove_if(monitors.begin(), monitors.end(),
                                       [&](const auto& m) { return m.first == monitor.connector; }),
                        monitors.end());
-        if (monitors.empty()) {
-            const Placed gone = *own;
-            layout.erase(own);
-            if (inRow(layout, gone)) {
-                shiftBeyond(layout, true, gone.right(), -gone.extent.width);
-            } else {
-                shiftBeyond(layout, false, gone.bottom(), -gone.extent.height);
-                if (plan.remember) {
-                    plan.remember->closedUpwards = true;
-                }
+        layout::Layout planned = before;
+        for (layout::Monitor& placed : planned) {
+            if (placed.id == monitor.connector) {
+                placed.id = monitors.front().first;
             }
         }
+        plan = requestOf(state, std::move(layout), planned);
+    } else {
+        const auto off = layout::planOff(plannerLayout(layout), own->config.monitors.front().first,
+                                         homes, rulesOf(state));
+        if (!off) {
+            return {failure::lastMonitor, std::nullopt, std::nullopt};
+        }
+        layout.erase(own);
+        plan = requestOf(state, std::move(layout), off->lit);
+        if (remember) {
+            remember->home = off->home;
+        }
     }
-    plan.request = requestOf(state, std::move(layout));
+    if (plan.error == 0) {
+        plan.remember = remember;
+    }
     return plan;
 }
 
@@ -182,11 +177,15 @@ SwitchPlan switchOn(const State& state, const Monitor& monitor,
     Placed placed;
     placed.config.monitors.emplace_back(monitor.connector, mode->id);
     placed.config.scale = mode->preferredScale > 0 ? mode->preferredScale : 1;
+    std::vector<Placed> layout = currentLayout(state);
+    if (state.globalScaleRequired && !layout.empty()) {
+        placed.config.scale = layout.front().config.scale;
+    }
     if (restoring) {
         const bool supported =
             std::any_of(mode->supportedScales.begin(), mode->supportedScales.end(),
                         [&](double s) { return sameScale(s, remembered->scale); });
-        if (supported) {
+        if (supported && !state.globalScaleRequired) {
             placed.config.scale = remembered->scale;
         }
         placed.config.transform = remembered->transform;
@@ -196,13 +195,6 @@ SwitchPlan switchOn(const State& state, const Monitor& monitor,
     }
     placed.extent = extentOf(*mode, placed.config.scale, placed.config.transform, state.layoutMode);
 
-    std::vector<Placed> layout = currentLayout(state);
-    if (placed.config.primary) {
-        for (Placed& other : layout) {
-            other.config.primary = false;
-        }
-    }
-    bool joined = false;
     if (restoring && remembered->mirrored) {
         // A mirror it left: the same rectangle, shown the same way.
         for (Placed& other : layout) {
@@ -211,38 +203,31 @@ SwitchPlan switchOn(const State& state, const Monitor& monitor,
                 other.extent.height == placed.extent.height &&
                 sameScale(other.config.scale, placed.config.scale) &&
                 other.config.transform == placed.config.transform) {
+                layout::Layout planned = plannerLayout(layout);
+                if (placed.config.primary) {
+                    for (layout::Monitor& m : planned) {
+                        m.primary = m.id == other.config.monitors.front().first;
+                    }
+                }
                 other.config.monitors.push_back(placed.config.monitors.front());
-                other.config.primary = other.config.primary || placed.config.primary;
-                joined = true;
-                break;
+                return requestOf(state, std::move(layout), planned);
             }
         }
     }
-    if (restoring && !joined) {
-        if (std::any_of(layout.begin(), layout.end(),
-                        [&](const Placed& other) { return overlaps(other, placed); })) {
-            if (remembered->closedUpwards) {
-                shiftBeyond(layout, false, placed.config.y, placed.extent.height);
-            } else {
-                shiftBeyond(layout, true, placed.config.x, placed.extent.width);
-            }
+    if (!restoring) {
+        // Right of the lit logical monitors, at the top.
+        std::int32_t right = 0;
+        for (const Placed& other : layout) {
+            right = std::max(right, other.config.x + other.extent.width);
         }
+        placed.config.x = right;
+        placed.config.y = 0;
     }
-    if (!joined) {
-        const bool clear = std::none_of(layout.begin(), layout.end(), [&](const Placed& other) {
-            return overlaps(other, placed);
-        });
-        if (!restoring || !clear) {
-            std::int32_t right = 0;
-            for (const Placed& other : layout) {
-                right = std::max(right, other.right());
-            }
-            placed.config.x = right;
-            placed.config.y = 0;
-        }
-        layout.push_back(std::move(placed));
-    }
-    return {0, requestOf(state, std::move(layout)), std::nullopt};
+    const layout::Layout planned =
+        layout::planOn(plannerLayout(layout), plannerMonitor(placed),
+                       restoring ? remembered->home : layout::Layout{}, rulesOf(state));
+    layout.push_back(std::move(placed));
+    return requestOf(state, std::move(layout), planned);
 }
 
 } // namespace
@@ -257,7 +242,7 @@ nlohmann::json RememberedMonitor::toJson() const {
             {"transform", transform},
             {"primary", primary},
             {"mirrored", mirrored},
-            {"closedUpwards", closedUpwards}};
+            {"home", layout::toJson(home)}};
 }
 
 std::optional<RememberedMonitor> RememberedMonitor::fromJson(const nlohmann::json& json) {
@@ -275,10 +260,16 @@ std::optional<RememberedMonitor> RememberedMonitor::fromJson(const nlohmann::jso
         place.transform = json.at("transform").get<std::uint32_t>();
         place.primary = json.at("primary").get<bool>();
         place.mirrored = json.at("mirrored").get<bool>();
-        place.closedUpwards = json.at("closedUpwards").get<bool>();
+        // A place stored before homes were kept comes back beside the others.
+        if (const auto home = json.find("home"); home != json.end()) {
+            const auto layout = layout::layoutFromJson(*home);
+            if (!layout) {
+                return std::nullopt;
+            }
+            place.home = *layout;
+        }
         if (!json.at("primary").is_boolean() || !json.at("mirrored").is_boolean() ||
-            !json.at("closedUpwards").is_boolean() || place.width <= 0 || place.height <= 0 ||
-            !(place.scale > 0) || place.transform > 7) {
+            place.width <= 0 || place.height <= 0 || !(place.scale > 0) || place.transform > 7) {
             return std::nullopt;
         }
         return place;
@@ -288,7 +279,8 @@ std::optional<RememberedMonitor> RememberedMonitor::fromJson(const nlohmann::jso
 }
 
 SwitchPlan planSwitch(const State& state, const std::string& connector, bool enabled,
-                      const std::optional<RememberedMonitor>& remembered) {
+                      const std::optional<RememberedMonitor>& remembered,
+                      const std::vector<layout::Layout>& homes) {
     const Monitor* monitor = state.monitor(connector);
     if (monitor == nullptr) {
         return {failure::unknownMonitor, std::nullopt, std::nullopt};
@@ -297,7 +289,7 @@ SwitchPlan planSwitch(const State& state, const std::string& connector, bool ena
     if (enabled) {
         return logical != nullptr ? SwitchPlan{} : switchOn(state, *monitor, remembered);
     }
-    return logical == nullptr ? SwitchPlan{} : switchOff(state, *monitor, *logical);
+    return logical == nullptr ? SwitchPlan{} : switchOff(state, *monitor, *logical, homes);
 }
 
 } // namespace orvane::mutter

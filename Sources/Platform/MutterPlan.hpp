@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OrvaneCore/LayoutPlanner.hpp"
 #include "Platform/MutterState.hpp"
 
 #include <nlohmann/json.hpp>
@@ -43,9 +44,8 @@ struct RememberedMonitor {
     bool primary = false;
     // It showed the same picture as another monitor.
     bool mirrored = false;
-    // The hole it left was closed by moving the monitors below it up (else: those to its right
-    // to the left); switching it on opens it again the same way.
-    bool closedUpwards = false;
+    // The layout it comes back into (layout::planOn); empty for a mirror.
+    layout::Layout home;
 
     nlohmann::json toJson() const;
     // No value when `json` is not an object of this shape.
@@ -68,6 +68,8 @@ struct LogicalConfig {
 // The temporary method: the compositor keeps the layout for the session without asking the user
 // to keep it (Orvane's own countdown is the one the user sees), and writes nothing to disk.
 inline constexpr std::uint32_t methodTemporary = 1;
+// The compositor checks the layout and answers as it would, changing nothing.
+inline constexpr std::uint32_t methodVerify = 0;
 
 struct ApplyRequest {
     std::uint32_t serial = 0;
@@ -86,21 +88,20 @@ struct SwitchPlan {
     friend bool operator==(const SwitchPlan&, const SwitchPlan&) = default;
 };
 
-// The layout of `state` with the monitor on `connector` switched on or off, every other
-// logical monitor as it is.
+// The layout of `state` with the monitor on `connector` switched on or off, the places decided
+// by the layout planner (layout::planOff, layout::planOn) on the logical monitors, each named by
+// its first monitor's connector. `homes` are those remembered with the monitors dark now.
 //
-// Off: the monitor leaves its logical monitor (which goes when it has no monitor left); the
-// logical monitors beyond its right or bottom edge move in by its extent, so that the desktop
-// keeps no hole (the compositor refuses logical monitors that do not touch); the primary flag
-// moves to the lit logical monitor nearest the origin.
-// On: the remembered mode (by size, then nearest refresh), scale (when the mode supports it),
-// transform, place and primary flag come back: a monitor that was mirrored joins the lit logical
-// monitor exactly where it was, of the same size, as a mirror again; otherwise the logical monitors
-// at or beyond its place move aside by its extent, as the switch-off had closed the hole. Without a
-// remembered place, or when the remembered size is no longer offered, the preferred mode at its
-// preferred scale goes to the right of the lit logical monitors. The layout is then moved so that
-// its top-left corner is at the origin, as the compositor requires.
+// Off: a mirror leaves its logical monitor, which stays where it is; a monitor alone in its
+// logical monitor takes it away and the planner closes the gap. On: the remembered mode (by size,
+// then nearest refresh), scale (when the mode supports it; on X11 the one all share), transform,
+// place and primary flag come back; a monitor that was mirrored joins the lit logical monitor
+// exactly where it was, of the same size, as a mirror again. Without a remembered place, or when
+// the remembered size is no longer offered, the preferred mode at its preferred scale goes to the
+// right of the lit logical monitors. A layout that would break one of the compositor's rules is
+// refused (configurationRefused) and never sent.
 SwitchPlan planSwitch(const State& state, const std::string& connector, bool enabled,
-                      const std::optional<RememberedMonitor>& remembered);
+                      const std::optional<RememberedMonitor>& remembered,
+                      const std::vector<layout::Layout>& homes = {});
 
 } // namespace orvane::mutter

@@ -74,6 +74,8 @@ struct State {
     std::vector<Monitor> monitors;
     std::vector<LogicalMonitor> logicalMonitors;
     std::uint32_t layoutMode = layoutLogical;
+    // Every logical monitor must have the same scale (GNOME on X11).
+    bool globalScaleRequired = false;
     friend bool operator==(const State&, const State&) = default;
 
     const Monitor* monitor(const std::string& connector) const;

@@ -1,5 +1,7 @@
 #include "Platform/RandrPlan.hpp"
 
+#include "OrvaneCore/LayoutJson.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -110,7 +112,88 @@ SwitchPlan withScreen(const Snapshot& snapshot, std::vector<Rect> lit, std::vect
     return plan;
 }
 
-SwitchPlan planOff(const Snapshot& snapshot, const Output& output, const ScreenSize& dpiReference) {
+std::string nameOf(const Snapshot& snapshot, const Crtc& crtc) {
+    const Output* output = snapshot.output(crtc.outputs.front());
+    return output != nullptr ? output->name : std::to_string(crtc.id);
+}
+
+// The lit CRTCs for the planner, each named by its first output.
+layout::Layout plannerLayout(const Snapshot& snapshot) {
+    layout::Layout result;
+    for (const Crtc& crtc : snapshot.crtcs) {
+        if (crtc.lit()) {
+            const bool primary = std::find(crtc.outputs.begin(), crtc.outputs.end(),
+                                           snapshot.primary) != crtc.outputs.end();
+            result.push_back({nameOf(snapshot, crtc),
+                              {crtc.x, crtc.y, static_cast<std::int32_t>(crtc.width),
+                               static_cast<std::int32_t>(crtc.height)},
+                              1,
+                              0,
+                              primary});
+        }
+    }
+    return result;
+}
+
+// The steps that move the lit CRTCs of `snapshot` (all but `except`) where `planned` puts them,
+// the rectangles they end up covering added to `lit`.
+void moveCrtcs(const Snapshot& snapshot, const layout::Layout& planned, Xid except,
+               std::vector<Step>& steps, std::vector<Rect>& lit) {
+    for (const Crtc& crtc : snapshot.crtcs) {
+        if (!crtc.lit() || crtc.id == except) {
+            continue;
+        }
+        Rect rect = rectOf(crtc);
+        if (const layout::Monitor* place = layout::find(planned, nameOf(snapshot, crtc))) {
+            if (place->rect.x != crtc.x || place->rect.y != crtc.y) {
+                steps.emplace_back(SetCrtcConfig{crtc.id, crtc.mode, place->rect.x, place->rect.y,
+                                                 crtc.rotation, crtc.outputs});
+                rect.x = place->rect.x;
+                rect.y = place->rect.y;
+            }
+        }
+        lit.push_back(rect);
+    }
+}
+
+// The output the planner made primary, when that is a change: a server with no primary output
+// gets one only when the returning output was it.
+std::optional<Xid> primaryStep(const Snapshot& snapshot, const layout::Layout& planned,
+                               const std::map<std::string, Xid>& outputs, bool wanted) {
+    for (const layout::Monitor& monitor : planned) {
+        if (!monitor.primary) {
+            continue;
+        }
+        const auto found = outputs.find(monitor.id);
+        if (found != outputs.end() && found->second != snapshot.primary &&
+            (snapshot.primary != 0 || wanted)) {
+            return found->second;
+        }
+    }
+    return std::nullopt;
+}
+
+std::map<std::string, Xid> outputsByName(const Snapshot& snapshot) {
+    std::map<std::string, Xid> outputs;
+    for (const Output& output : snapshot.outputs) {
+        outputs[output.name] = output.id;
+    }
+    return outputs;
+}
+
+// Whether the server's layout obeys the rules the planner keeps: then the planned one must too.
+// (The server itself takes any layout, and one set up elsewhere may not.)
+bool plannedBreaksRules(const Snapshot& snapshot, const layout::Layout& planned) {
+    layout::Layout now = plannerLayout(snapshot);
+    if (snapshot.primary == 0 && !now.empty()) {
+        // No output is primary: the planner picks one, which is sent only where it was asked.
+        now.front().primary = true;
+    }
+    return !layout::brokenRule(now, {}) && layout::brokenRule(planned, {}).has_value();
+}
+
+SwitchPlan planOff(const Snapshot& snapshot, const Output& output, const ScreenSize& dpiReference,
+                   const std::vector<layout::Layout>& homes) {
     const Crtc* crtc = snapshot.crtc(output.crtc);
     const Mode* mode = snapshot.mode(crtc->mode);
     RememberedOutput remembered;
@@ -129,36 +212,39 @@ SwitchPlan planOff(const Snapshot& snapshot, const Output& output, const ScreenS
             others.push_back(id);
         }
     }
+    std::vector<Rect> lit;
+    layout::Layout planned = plannerLayout(snapshot);
     if (others.empty()) {
         middle.emplace_back(SetCrtcConfig{crtc->id, 0, 0, 0, rotate0, {}});
+        const auto off = layout::planOff(planned, nameOf(snapshot, *crtc), homes, {});
+        if (!off) {
+            return failed(failure::lastOutput);
+        }
+        planned = off->lit;
+        remembered.home = off->home;
+        if (plannedBreaksRules(snapshot, planned)) {
+            return failed(failure::configurationRefused);
+        }
+        moveCrtcs(snapshot, planned, crtc->id, middle, lit);
     } else {
         middle.emplace_back(
             SetCrtcConfig{crtc->id, crtc->mode, crtc->x, crtc->y, crtc->rotation, others});
-    }
-
-    std::vector<Rect> lit;
-    for (const Crtc& other : snapshot.crtcs) {
-        if (other.lit() && (other.id != crtc->id || !others.empty())) {
-            lit.push_back(rectOf(other));
+        for (const Crtc& other : snapshot.crtcs) {
+            if (other.lit()) {
+                lit.push_back(rectOf(other));
+            }
         }
     }
     if (remembered.primary) {
-        // The lit output nearest the origin (top first, then left) takes over.
-        const Output* next = nullptr;
-        const Crtc* nextCrtc = nullptr;
-        for (const Output& candidate : snapshot.outputs) {
-            if (candidate.id == output.id || !isActive(snapshot, candidate.id)) {
-                continue;
-            }
-            const Crtc* candidateCrtc = snapshot.crtc(candidate.crtc);
-            if (next == nullptr || std::pair(candidateCrtc->y, candidateCrtc->x) <
-                                       std::pair(nextCrtc->y, nextCrtc->x)) {
-                next = &candidate;
-                nextCrtc = candidateCrtc;
-            }
+        // Whom the planner made primary takes over; in a clone, the output left on the CRTC.
+        std::map<std::string, Xid> outputs = outputsByName(snapshot);
+        if (!others.empty()) {
+            outputs[nameOf(snapshot, *crtc)] = others.front();
         }
-        if (next != nullptr) {
-            middle.emplace_back(SetOutputPrimary{next->id});
+        Snapshot without = snapshot;
+        without.primary = output.id;
+        if (const auto next = primaryStep(without, planned, outputs, true)) {
+            middle.emplace_back(SetOutputPrimary{*next});
         }
     }
     SwitchPlan plan = withScreen(snapshot, std::move(lit), std::move(middle), dpiReference);
@@ -196,33 +282,38 @@ SwitchPlan planOn(const Snapshot& snapshot, const Output& output,
     const std::int64_t width = swapsAxes(rotation) ? mode->height : mode->width;
     const std::int64_t height = swapsAxes(rotation) ? mode->width : mode->height;
 
-    std::vector<Rect> lit;
     std::int64_t rightEdge = 0;
     for (const Crtc& crtc : snapshot.crtcs) {
         if (crtc.lit()) {
-            lit.push_back(rectOf(crtc));
             rightEdge = std::max<std::int64_t>(rightEdge, crtc.x + crtc.width);
         }
     }
-    Rect place{rightEdge, 0, width, height};
+    layout::Monitor returning{output.name,
+                              {static_cast<std::int32_t>(rightEdge), 0,
+                               static_cast<std::int32_t>(width), static_cast<std::int32_t>(height)},
+                              1,
+                              0,
+                              remembered && remembered->primary};
     if (remembered) {
-        const Rect old{remembered->x, remembered->y, width, height};
-        const bool inside = old.x >= 0 && old.y >= 0 && old.x + old.width <= snapshot.maxWidth &&
-                            old.y + old.height <= snapshot.maxHeight;
-        const bool free = std::none_of(lit.begin(), lit.end(),
-                                       [&](const Rect& rect) { return rect.overlaps(old); });
-        if (inside && free) {
-            place = old;
-        }
+        returning.rect.x = remembered->x;
+        returning.rect.y = remembered->y;
     }
-    lit.push_back(place);
+    const layout::Layout planned = layout::planOn(
+        plannerLayout(snapshot), returning, remembered ? remembered->home : layout::Layout{}, {});
+    if (plannedBreaksRules(snapshot, planned)) {
+        return failed(failure::configurationRefused);
+    }
+    const layout::Monitor* place = layout::find(planned, output.name);
 
     std::vector<Step> middle;
-    middle.emplace_back(SetCrtcConfig{chosen->id, mode->id, static_cast<std::int32_t>(place.x),
-                                      static_cast<std::int32_t>(place.y), rotation,
+    std::vector<Rect> lit;
+    moveCrtcs(snapshot, planned, 0, middle, lit);
+    lit.push_back({place->rect.x, place->rect.y, width, height});
+    middle.emplace_back(SetCrtcConfig{chosen->id, mode->id, place->rect.x, place->rect.y, rotation,
                                       std::vector<Xid>{output.id}});
-    if (remembered && remembered->primary && snapshot.primary != output.id) {
-        middle.emplace_back(SetOutputPrimary{output.id});
+    if (const auto primary = primaryStep(snapshot, planned, outputsByName(snapshot),
+                                         remembered && remembered->primary)) {
+        middle.emplace_back(SetOutputPrimary{*primary});
     }
     return withScreen(snapshot, std::move(lit), std::move(middle), dpiReference);
 }
@@ -236,7 +327,8 @@ nlohmann::json RememberedOutput::toJson() const {
             {"x", x},
             {"y", y},
             {"rotation", rotation},
-            {"primary", primary}};
+            {"primary", primary},
+            {"home", layout::toJson(home)}};
 }
 
 std::optional<RememberedOutput> RememberedOutput::fromJson(const nlohmann::json& json) {
@@ -252,6 +344,14 @@ std::optional<RememberedOutput> RememberedOutput::fromJson(const nlohmann::json&
         result.y = json.at("y").get<std::int32_t>();
         result.rotation = json.at("rotation").get<std::uint16_t>();
         result.primary = json.at("primary").get<bool>();
+        // A place stored before homes were kept comes back beside the others.
+        if (const auto home = json.find("home"); home != json.end()) {
+            const auto layout = layout::layoutFromJson(*home);
+            if (!layout) {
+                return std::nullopt;
+            }
+            result.home = *layout;
+        }
         if (!json.at("primary").is_boolean() || !json.at("x").is_number_integer() ||
             !json.at("y").is_number_integer() || !json.at("width").is_number_unsigned() ||
             !json.at("height").is_number_unsigned()) {
@@ -328,7 +428,7 @@ std::int32_t executePlan(const Snapshot& before, const std::vector<Step>& steps,
 
 SwitchPlan planSwitch(const Snapshot& snapshot, Xid id, bool enabled,
                       const std::optional<RememberedOutput>& remembered,
-                      const ScreenSize& dpiReference) {
+                      const ScreenSize& dpiReference, const std::vector<layout::Layout>& homes) {
     const Output* output = snapshot.output(id);
     if (output == nullptr || !isListed(snapshot, *output)) {
         return failed(failure::unknownOutput);
@@ -338,7 +438,7 @@ SwitchPlan planSwitch(const Snapshot& snapshot, Xid id, bool enabled,
         return {};
     }
     return enabled ? planOn(snapshot, *output, remembered, dpiReference)
-                   : planOff(snapshot, *output, dpiReference);
+                   : planOff(snapshot, *output, dpiReference, homes);
 }
 
 } // namespace orvane::randr

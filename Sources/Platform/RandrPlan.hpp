@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OrvaneCore/LayoutPlanner.hpp"
 #include "Platform/RandrModel.hpp"
 
 #include <nlohmann/json.hpp>
@@ -42,6 +43,8 @@ struct RememberedOutput {
     std::int32_t y = 0;
     std::uint16_t rotation = rotate0;
     bool primary = false;
+    // The layout it comes back into (layout::planOn), its CRTCs named by their first output.
+    layout::Layout home;
 
     nlohmann::json toJson() const;
     // No value when `json` is not an object of this shape.
@@ -79,21 +82,25 @@ struct SwitchPlan {
     friend bool operator==(const SwitchPlan&, const SwitchPlan&) = default;
 };
 
-// Switches `output` on or off.
+// Switches `output` on or off, the places of the lit CRTCs decided by the layout planner
+// (layout::planOff, layout::planOn), each CRTC named by its first output. `homes` are those
+// remembered with the outputs dark now.
 //
-// Off: its CRTC is switched off (or keeps driving the other outputs it drives), the primary
-// flag moves to the lit output nearest the origin, and the screen shrinks to the lit CRTCs
-// after that. On: the remembered mode (by size, then nearest refresh), rotation, place and
-// primary flag are restored; without a remembered state, or when the remembered size is no
-// longer offered, the preferred mode is used; when the old place overlaps a lit output or
-// lies outside the screen's limits, the output goes to the right of the lit outputs. A free
-// CRTC of the output drives it. The screen grows before the CRTC is lit.
+// Off: its CRTC is switched off (or keeps driving the other outputs it drives), the others close
+// the gap, the primary flag moves as the planner says (to the lit output nearest the origin when
+// it was this one's), and the screen shrinks to the lit CRTCs after that, so that no window is
+// left in a region no monitor shows. On: the remembered mode (by size, then nearest refresh),
+// rotation, place and primary flag are restored, the others back where they were when nothing
+// was moved meanwhile; without a remembered state, or when the remembered size is no longer
+// offered, the preferred mode is used and the output goes beside the lit outputs. A free CRTC of
+// the output drives it. The screen grows before the CRTC is lit.
 //
 // The screen's millimetres follow its pixels at `dpiReference`'s ratio (the DPI the screen
 // had before Orvane changed it), so that repeated switches do not make the DPI drift.
 SwitchPlan planSwitch(const Snapshot& snapshot, Xid output, bool enabled,
                       const std::optional<RememberedOutput>& remembered,
-                      const ScreenSize& dpiReference);
+                      const ScreenSize& dpiReference,
+                      const std::vector<layout::Layout>& homes = {});
 
 // The steps that put back what the first `done` of `steps` changed, given the state
 // `before` them: each restores the screen size, the CRTC or the primary output as it was just

@@ -697,8 +697,15 @@ private:
         if (found) {
             stored = found->place;
         }
+        std::vector<layout::Layout> homes;
+        for (const auto& [_, entry] : places.items()) {
+            const auto place = randr::RememberedOutput::fromJson(entry);
+            if (place && !place->home.empty()) {
+                homes.push_back(place->home);
+            }
+        }
         const randr::SwitchPlan draft =
-            randr::planSwitch(before, display, enabled, stored, dpiReference(before.screen));
+            randr::planSwitch(before, display, enabled, stored, dpiReference(before.screen), homes);
         if (draft.error != 0) {
             return draft.error;
         }
@@ -725,7 +732,7 @@ private:
                 }
                 reference = dpiReference(now.screen);
                 plan = randr::planSwitch(now, display, enabled, enabled ? stored : std::nullopt,
-                                         reference);
+                                         reference, homes);
                 if (plan.error != 0) {
                     return plan.error;
                 }
@@ -745,6 +752,10 @@ private:
         }
         snapshot_.reset();
         if (result != 0) {
+            // A refused switch-off leaves no place behind for an output that stays lit.
+            if (draft.remember && draft.remember != stored) {
+                tryRemember(uuid, connector, stored, std::string());
+            }
             return result;
         }
         // The switch is done; what is stored now only helps the next one.

@@ -89,11 +89,11 @@ TEST(PresetControllerX11, FocusAppliesAPresetOnTheRealServerAndRestoresTheOldPla
     runSync(clock, controller.focusChanged(preset.id, true));
     EXPECT_EQ(controller.message(), "Applied Two screens.");
     EXPECT_TRUE(controller.focusActive());
-    // Exactly the middle output is off; the others stay where they were.
+    // Exactly the middle output is off; DUMMY2 closes the gap beside DUMMY0.
     EXPECT_EQ(litOutputs(xorg->xrandr()), (std::set<std::string>{"DUMMY0", "DUMMY2"}))
         << xorg->xrandr();
     EXPECT_EQ(xorg->geometry("DUMMY0"), before["DUMMY0"]);
-    EXPECT_EQ(xorg->geometry("DUMMY2"), before["DUMMY2"]);
+    EXPECT_EQ(xorg->geometry("DUMMY2"), "1680x1050+1920+0");
     EXPECT_TRUE(controller.manager().owned().contains(middle));
 
     runSync(clock, controller.focusChanged(std::nullopt, true));

@@ -246,6 +246,87 @@ TEST_F(TrayApplication, APresetMadeInTheSettingsWindowDisconnectsItsScreenWhenAp
     EXPECT_EQ(recoveryRecord(), std::vector<std::string>{dummy1});
 }
 
+// With a window manager, as users have one: a preset that leaves only DUMMY2 lit must not leave
+// the Settings window in a region no monitor shows, and Reconnect All puts every output and the
+// primary back where they were.
+TEST_F(TrayApplication,
+       APresetOfTwoDarkScreensKeepsTheWindowOnTheLitOneAndReconnectAllPutsAllBack) {
+    const std::map<std::string, std::string> onDisplay{{"DISPLAY", xorg.display()}};
+    test::Child openbox({"openbox"}, onDisplay);
+    const std::string dummy0 = displayUUID("DUMMY0");
+    const std::string dummy1 = displayUUID("DUMMY1");
+    const std::vector<std::string> outputs{"DUMMY0", "DUMMY1", "DUMMY2"};
+    std::vector<std::string> before;
+    for (const auto& output : outputs) {
+        before.push_back(xorg.geometry(output));
+    }
+    ASSERT_TRUE(xorg.primary("DUMMY0"));
+    const auto presets = home.path() / ".local/share/Orvane/presets.json";
+    std::filesystem::create_directories(presets.parent_path());
+    test::writeBytes(presets, R"({"presets": [{"id": "6F0D2D6B-3C1B-4F0E-9E59-2C7A5F1B8A10", )"
+                              R"("name": "Only the right", "disconnectedDisplays": {")" +
+                                  dummy0 + R"(": "DUMMY0", ")" + dummy1 + R"(": "DUMMY1"}}]})");
+    startWatcher();
+    startOrvane({"--settings"});
+    const QString item = trayItem();
+    ASSERT_FALSE(item.isEmpty());
+    ASSERT_TRUE(eventually([&] { return windowShown("Orvane"); }));
+
+    const test::MenuNode menu = openMenu(item);
+    const test::MenuNode* preset = menu.child(QStringLiteral("Only the right"));
+    ASSERT_NE(preset, nullptr);
+    client.click(item, preset->id);
+    ASSERT_TRUE(eventually([&] { return !lit("DUMMY0") && !lit("DUMMY1"); })) << xorg.xrandr();
+    // The rig lights DUMMY2 at 1680×1050: it moves to the origin, and the screen shrinks to it.
+    EXPECT_TRUE(eventually([&] { return xorg.geometry("DUMMY2") == "1680x1050+0+0"; }))
+        << xorg.xrandr();
+    EXPECT_TRUE(eventually([&] {
+        return xorg.xrandr().find("current 1680 x 1050") != std::string::npos;
+    })) << xorg.xrandr();
+    // The whole window on the lit monitor.
+    const auto geometry = [&] {
+        const auto found = test::run({"xdotool", "search", "--onlyvisible", "--name", "^Orvane$",
+                                      "getwindowgeometry", "--shell"},
+                                     onDisplay);
+        std::map<std::string, int> values;
+        std::istringstream lines(found.out);
+        std::string line;
+        while (std::getline(lines, line)) {
+            const auto equals = line.find('=');
+            if (equals != std::string::npos && line.substr(0, equals) != "WINDOW" &&
+                line.substr(0, equals) != "SCREEN") {
+                values[line.substr(0, equals)] = std::stoi(line.substr(equals + 1));
+            }
+        }
+        return values;
+    };
+    EXPECT_TRUE(eventually([&] {
+        auto g = geometry();
+        return g.size() == 4 && g["X"] >= 0 && g["Y"] >= 0 && g["X"] + g["WIDTH"] <= 1680 &&
+               g["Y"] + g["HEIGHT"] <= 1050;
+    })) << "X="
+        << geometry()["X"] << " WIDTH=" << geometry()["WIDTH"];
+
+    // Once the preset's change is over, the menu offers Reconnect All again.
+    int reconnect = 0;
+    ASSERT_TRUE(eventually([&] {
+        const test::MenuNode after = openMenu(item);
+        const test::MenuNode* entry = after.child(QStringLiteral("Reconnect All Displays"));
+        reconnect = entry != nullptr && entry->enabled() ? entry->id : 0;
+        return reconnect != 0;
+    }));
+    client.click(item, reconnect);
+    EXPECT_TRUE(eventually([&] {
+        std::vector<std::string> now;
+        for (const auto& output : outputs) {
+            now.push_back(xorg.geometry(output));
+        }
+        return now == before;
+    })) << xorg.xrandr();
+    EXPECT_TRUE(xorg.primary("DUMMY0")) << xorg.xrandr();
+    EXPECT_TRUE(eventually([&] { return recoveryRecord().empty(); }));
+}
+
 TEST_F(TrayApplication, FilesItCannotReadNeverStopItAndStayAsTheyWere) {
     const auto presets = home.path() / ".local/share/Orvane/presets.json";
     const auto selection =

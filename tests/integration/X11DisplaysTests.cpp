@@ -157,11 +157,22 @@ TEST_F(X11DisplaysTest, TheOldPlaceSurvivesAnotherProcessAndAnotherToolMovingThi
     manager().setEnabled(true, middle);
     EXPECT_EQ(xorg_->geometry("DUMMY1"), "1280x1024+1920+0");
 
-    // Switched off again, and meanwhile DUMMY2 is moved onto its old place: it goes right.
+    // Switched off again, and meanwhile DUMMY2 (which closed the gap) is moved below DUMMY0:
+    // DUMMY1 comes back at its old place, free again, and DUMMY2 stays where it was put.
+    manager().setEnabled(false, middle);
+    xorg_->xrandr({"--output", "DUMMY2", "--pos", "0x1080"});
+    manager().setEnabled(true, middle);
+    EXPECT_EQ(xorg_->geometry("DUMMY1"), "1280x1024+1920+0");
+    EXPECT_EQ(xorg_->geometry("DUMMY2"), "1680x1050+0+1080");
+
+    // Once more, and meanwhile DUMMY2 is moved onto its old place: against the nearest edge,
+    // above DUMMY2, the others moved down so that the desktop starts at the origin.
     manager().setEnabled(false, middle);
     xorg_->xrandr({"--output", "DUMMY2", "--pos", "1920x0"});
     manager().setEnabled(true, middle);
-    EXPECT_EQ(xorg_->geometry("DUMMY1"), "1280x1024+3600+0");
+    EXPECT_EQ(xorg_->geometry("DUMMY1"), "1280x1024+1920+0");
+    EXPECT_EQ(xorg_->geometry("DUMMY2"), "1680x1050+1920+1024");
+    EXPECT_EQ(xorg_->geometry("DUMMY0"), "1920x1080+0+1024");
 }
 
 TEST_F(X11DisplaysTest, AMirroredPairIsReportedMirroredAndBlocksSwitchingOff) {

@@ -122,4 +122,28 @@ void MutterRig::switchOff(const std::string& connector) {
     }
 }
 
+void MutterRig::place(const std::vector<std::pair<int, int>>& places) {
+    LastErrorLog log;
+    mutter::MutterBus bus(log);
+    mutter::State state;
+    if (bus.currentState(state) != 0) {
+        throw std::runtime_error("GetCurrentState failed: " + log.last);
+    }
+    mutter::ApplyRequest request;
+    request.serial = state.serial;
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        const std::string connector = "Meta-" + std::to_string(i);
+        const mutter::Monitor* monitor = state.monitor(connector);
+        const mutter::Mode* mode = monitor != nullptr ? monitor->currentMode() : nullptr;
+        if (mode == nullptr) {
+            throw std::runtime_error(connector + " is not lit.");
+        }
+        request.logicalMonitors.push_back(
+            {places[i].first, places[i].second, 1.0, 0, i == 0, {{connector, mode->id}}});
+    }
+    if (bus.apply(request) != 0) {
+        throw std::runtime_error("The compositor refused the layout: " + log.last);
+    }
+}
+
 } // namespace orvane::test

@@ -24,6 +24,9 @@ public:
     mutter::State state();
     // Switches the monitor on `connector` off, as another program would.
     void switchOff(const std::string& connector);
+    // Lights monitor Meta-i in its current mode at `places[i]` (x, y) at scale 1, Meta-0 primary,
+    // as the user would arrange them; throws when the compositor refuses.
+    void place(const std::vector<std::pair<int, int>>& places);
     // Ends the compositor at once with SIGKILL, its bus staying; start() brings a new one with
     // the same monitors.
     void killCompositor();

@@ -580,6 +580,19 @@ TEST_F(DisplayManagerTest, RestoreOwnedCollectsFailuresAndGoesOn) {
               Log{"The display server rejected display configuration for ID 3: 42"});
 }
 
+TEST_F(DisplayManagerTest, RestoreOwnedTriesARefusedDisplayAgainOnceAnotherIsBack) {
+    server.add({.id = 1, .uuid = uuidA, .screenName = "Left"});
+    server.add({.id = 2, .uuid = uuidB, .screenName = "Right", .active = false});
+    server.add({.id = 3, .uuid = uuidC, .screenName = "Other", .active = false});
+    memory.setValue(owned, json{uuidB, uuidC});
+    server.failOn(FakeCall::configure, 42, 1); // B, the first time
+    make();
+    EXPECT_EQ(manager->restoreOwned(), Log{});
+    EXPECT_TRUE(server.display(2).active);
+    EXPECT_TRUE(server.display(3).active);
+    EXPECT_EQ(manager->owned(), std::set<std::string>{});
+}
+
 TEST_F(DisplayManagerTest, RecoverLegacyDisplayRefusesWithoutAMatchingRecord) {
     struct Case {
         const char* what;

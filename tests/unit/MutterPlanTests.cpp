@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 namespace orvane::mutter {
 namespace {
@@ -118,7 +119,11 @@ TEST(MutterPlan, SwitchingOffClosesTheHoleAndRemembersThePlace) {
         {1920, 0, 1.0, 0, false, {{"Meta-2", "1680x1050@60.000"}}},
     };
     EXPECT_EQ(plan.request->logicalMonitors, expected);
-    EXPECT_EQ(plan.remember, (RememberedMonitor{1280, 1024, 60.0, 1920, 0, 1.0, 0, false}));
+    const layout::Layout home{{"Meta-0", {0, 0, 1920, 1080}, 1, 0, true},
+                              {"Meta-1", {1920, 0, 1280, 1024}, 1, 0, false},
+                              {"Meta-2", {3200, 0, 1680, 1050}, 1, 0, false}};
+    EXPECT_EQ(plan.remember,
+              (RememberedMonitor{1280, 1024, 60.0, 1920, 0, 1.0, 0, false, false, home}));
 
     // The primary one at the origin: the next one takes both.
     const SwitchPlan first = planSwitch(state, "Meta-0", false, std::nullopt);
@@ -139,7 +144,10 @@ TEST(MutterPlan, ScaledMonitorsTakeTheirLogicalSizeInTheLogicalLayout) {
     ASSERT_EQ(plan.request->logicalMonitors.size(), 1u);
     EXPECT_EQ(plan.request->logicalMonitors[0],
               (LogicalConfig{0, 0, 1.0, 0, true, {{"DP-1", "2560x1440@59.951"}}}));
-    EXPECT_EQ(plan.remember, (RememberedMonitor{2256, 1504, 60.0, 0, 0, 1.5, 0, true}));
+    EXPECT_EQ(plan.remember->home, (layout::Layout{{"eDP-1", {0, 0, 1504, 1003}, 1.5, 0, true},
+                                                   {"DP-1", {1504, 0, 2560, 1440}, 1, 0, false}}));
+    EXPECT_EQ(plan.remember, (RememberedMonitor{2256, 1504, 60.0, 0, 0, 1.5, 0, true, false,
+                                                plan.remember->home}));
 }
 
 TEST(MutterPlan, WithoutAPlaceThePreferredModeGoesRightOfTheLitMonitors) {
@@ -147,7 +155,7 @@ TEST(MutterPlan, WithoutAPlaceThePreferredModeGoesRightOfTheLitMonitors) {
     // Remembered in a size the monitor no longer offers counts as nothing remembered.
     for (const auto& remembered :
          {std::optional<RememberedMonitor>{},
-          std::optional<RememberedMonitor>{{800, 600, 60.0, 0, 0, 1.0, 1, true}}}) {
+          std::optional<RememberedMonitor>{{800, 600, 60.0, 0, 0, 1.0, 1, true, false, {}}}}) {
         const SwitchPlan plan = planSwitch(state, "Meta-2", true, remembered);
         ASSERT_TRUE(plan.request);
         ASSERT_EQ(plan.request->logicalMonitors.size(), 3u);
@@ -201,7 +209,17 @@ TEST(MutterPlan, RefusesWhatCannotBeDoneAndDoesNothingWhenNothingChanges) {
 }
 
 TEST(MutterPlan, RememberedPlacesReadBackAndRejectOtherShapes) {
-    const RememberedMonitor place{2560, 1440, 59.951, -1280, 200, 1.25, 3, true, false, true};
+    const RememberedMonitor place{2560,
+                                  1440,
+                                  59.951,
+                                  -1280,
+                                  200,
+                                  1.25,
+                                  3,
+                                  true,
+                                  false,
+                                  layout::Layout{{"DP-1", {0, 0, 1152, 2048}, 1.25, 3, true},
+                                                 {"DP-2", {1152, 0, 1920, 1080}, 1, 0, false}}};
     EXPECT_EQ(RememberedMonitor::fromJson(place.toJson()), place);
     const auto valid = place.toJson();
     for (const auto& [key, value] :
@@ -211,7 +229,8 @@ TEST(MutterPlan, RememberedPlacesReadBackAndRejectOtherShapes) {
                                                              {"transform", 8},
                                                              {"primary", 1},
                                                              {"mirrored", "no"},
-                                                             {"closedUpwards", 0},
+                                                             {"home", "DP-1"},
+                                                             {"home", {{{"id", "DP-1"}}}},
                                                              {"x", nullptr}}) {
         SCOPED_TRACE(key);
         auto broken = valid;
@@ -222,6 +241,107 @@ TEST(MutterPlan, RememberedPlacesReadBackAndRejectOtherShapes) {
     missing.erase("refresh");
     EXPECT_EQ(RememberedMonitor::fromJson(missing), std::nullopt);
     EXPECT_EQ(RememberedMonitor::fromJson(nlohmann::json::array()), std::nullopt);
+    // Stored before homes were kept: it comes back beside the others.
+    auto withoutHome = valid;
+    withoutHome.erase("home");
+    withoutHome["closedUpwards"] = false;
+    EXPECT_EQ(RememberedMonitor::fromJson(withoutHome)->home, layout::Layout{});
+}
+
+// A state of monitors lit in one mode each at the given places, the first primary.
+struct Lit {
+    std::string connector;
+    std::int32_t width;
+    std::int32_t height;
+    std::int32_t x;
+    std::int32_t y;
+};
+State litState(const std::vector<Lit>& lit, bool globalScale = false) {
+    State state;
+    state.serial = 7;
+    state.globalScaleRequired = globalScale;
+    state.layoutMode = globalScale ? layoutPhysical : layoutLogical;
+    for (const Lit& m : lit) {
+        const std::string mode = std::to_string(m.width) + "x" + std::to_string(m.height);
+        state.monitors.push_back({m.connector,
+                                  "MetaVendor",
+                                  m.connector,
+                                  "0x00",
+                                  {{mode, m.width, m.height, 60.0, 1.0, {1.0, 2.0}, true, true}},
+                                  false,
+                                  m.connector});
+        state.logicalMonitors.push_back(
+            {m.x, m.y, 1.0, 0, state.logicalMonitors.empty(), {m.connector}});
+    }
+    return state;
+}
+
+// What the compositor checks before it takes a layout: no overlap, every logical monitor
+// touching another along an edge, the top-left at the origin, one primary.
+std::string refusal(const State& state) {
+    layout::Layout planned;
+    for (const LogicalMonitor& logical : state.logicalMonitors) {
+        const Extent extent = extentOf(state, logical);
+        planned.push_back({logical.monitors.front(),
+                           {logical.x, logical.y, extent.width, extent.height},
+                           logical.scale,
+                           logical.transform,
+                           logical.primary});
+    }
+    return layout::brokenRule(planned, {state.globalScaleRequired}).value_or("");
+}
+
+TEST(MutterPlan, TheReportedLayoutsAreAcceptedAndComeBackInAnyOrder) {
+    const State ell = litState(
+        {{"A", 1920, 1080, 0, 0}, {"B", 1920, 1080, 1920, 0}, {"C", 1920, 1080, 1920, 1080}});
+    const State besideStack =
+        litState({{"A", 2560, 1440, 1920, 0}, {"B", 1920, 1080, 0, 0}, {"C", 1920, 1080, 0, 1080}});
+    const State four = litState({{"A", 1920, 1080, 0, 0},
+                                 {"B", 2560, 1440, 1920, 0},
+                                 {"C", 1280, 1024, 1920, 1440},
+                                 {"D", 1680, 1050, 3200, 1440}});
+    const State fourOnX11 = litState({{"A", 1920, 1080, 0, 0},
+                                      {"B", 2560, 1440, 1920, 0},
+                                      {"C", 1280, 1024, 1920, 1440},
+                                      {"D", 1680, 1050, 3200, 1440}},
+                                     true);
+    struct Case {
+        const char* name;
+        State state;
+        std::vector<std::string> off;
+        std::vector<std::string> on;
+    };
+    const std::vector<Case> cases{
+        {"L, the middle-right", ell, {"B"}, {"B"}},
+        {"beside a stack, the large one", besideStack, {"A"}, {"A"}},
+        {"four, first and third", four, {"A", "C"}, {"A", "C"}},
+        {"four, first and third, back the other way", four, {"A", "C"}, {"C", "A"}},
+        {"four, third and first", four, {"C", "A"}, {"A", "C"}},
+        {"four on X11", fourOnX11, {"A", "C"}, {"C", "A"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        State state = c.state;
+        std::map<std::string, RememberedMonitor> remembered;
+        for (const std::string& connector : c.off) {
+            std::vector<layout::Layout> homes;
+            for (const auto& [_, place] : remembered) {
+                homes.push_back(place.home);
+            }
+            const SwitchPlan plan = planSwitch(state, connector, false, std::nullopt, homes);
+            ASSERT_EQ(plan.error, 0);
+            state = applied(state, *plan.request);
+            EXPECT_EQ(refusal(state), "") << describe(layoutOf(state));
+            remembered[connector] = *plan.remember;
+        }
+        for (const std::string& connector : c.on) {
+            const SwitchPlan plan = planSwitch(state, connector, true, remembered[connector]);
+            ASSERT_EQ(plan.error, 0);
+            state = applied(state, *plan.request);
+            EXPECT_EQ(refusal(state), "") << describe(layoutOf(state));
+        }
+        EXPECT_EQ(describe(layoutOf(state)), describe(layoutOf(c.state)));
+    }
 }
 
 } // namespace

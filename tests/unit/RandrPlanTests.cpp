@@ -95,22 +95,33 @@ ScreenSize reference() {
 TEST(RandrPlan, SwitchingOffRemembersTheOutputAndShrinksTheScreenAfterwards) {
     const Snapshot s = threeMonitors();
 
-    // The middle one: the others keep the screen as wide as it was.
+    // The middle one: DP-3 closes the gap, and the screen shrinks to the two left, so that no
+    // window stays where no monitor shows it. The place remembers the whole layout.
     const SwitchPlan middle = planSwitch(s, dp2, false, std::nullopt, reference());
-    EXPECT_EQ(middle.steps, (std::vector<Step>{SetCrtcConfig{12, 0, 0, 0, rotate0, {}}}));
-    EXPECT_EQ(middle.remember, (RememberedOutput{1280, 1024, 60020, 1920, 0, rotate0, false}));
+    EXPECT_EQ(middle.steps,
+              (std::vector<Step>{SetCrtcConfig{12, 0, 0, 0, rotate0, {}},
+                                 SetCrtcConfig{13, m1050, 1920, 0, rotate0, {dp3}},
+                                 SetScreenSize{screenSizeAt(3600, 1080, reference())}}));
+    const layout::Layout home{{"DP-1", {0, 0, 1920, 1080}, 1, 0, true},
+                              {"DP-2", {1920, 0, 1280, 1024}, 1, 0, false},
+                              {"DP-3", {3200, 0, 1680, 1050}, 1, 0, false}};
+    EXPECT_EQ(middle.remember,
+              (RememberedOutput{1280, 1024, 60020, 1920, 0, rotate0, false, home}));
 
     // The right one: CRTC off first, then the smaller screen at the same DPI.
     const SwitchPlan right = planSwitch(s, dp3, false, std::nullopt, reference());
     EXPECT_EQ(right.steps, (std::vector<Step>{SetCrtcConfig{13, 0, 0, 0, rotate0, {}},
                                               SetScreenSize{{3200, 1080, 847, 286}}}));
 
-    // The primary one: the lit output nearest the origin becomes primary; the screen loses
-    // the rows only DP-1 covered.
+    // The primary one: the others move to the origin, the lit output nearest it becomes
+    // primary, and the screen shrinks to them.
     const SwitchPlan primary = planSwitch(s, dp1, false, std::nullopt, reference());
-    EXPECT_EQ(primary.steps,
-              (std::vector<Step>{SetCrtcConfig{11, 0, 0, 0, rotate0, {}}, SetOutputPrimary{dp2},
-                                 SetScreenSize{screenSizeAt(4880, 1050, reference())}}));
+    EXPECT_EQ(
+        primary.steps,
+        (std::vector<Step>{SetCrtcConfig{11, 0, 0, 0, rotate0, {}},
+                           SetCrtcConfig{12, m1024, 0, 0, rotate0, {dp2}},
+                           SetCrtcConfig{13, m1050, 1280, 0, rotate0, {dp3}}, SetOutputPrimary{dp2},
+                           SetScreenSize{screenSizeAt(2960, 1050, reference())}}));
     EXPECT_TRUE(primary.remember->primary);
 }
 
@@ -127,8 +138,8 @@ TEST(RandrPlan, OutputsAlreadyAsAskedOrGoneNeedNoOrNoPossibleSteps) {
     // Lit while it reads disconnected: it can still be switched off.
     Snapshot asleep = s;
     asleep.outputs[1].connected = false;
-    EXPECT_EQ(planSwitch(asleep, dp2, false, std::nullopt, reference()).steps,
-              (std::vector<Step>{SetCrtcConfig{12, 0, 0, 0, rotate0, {}}}));
+    EXPECT_EQ(planSwitch(asleep, dp2, false, std::nullopt, reference()).steps.front(),
+              (Step{SetCrtcConfig{12, 0, 0, 0, rotate0, {}}}));
 
     Snapshot alone = apply(apply(s, planSwitch(s, dp2, false, std::nullopt, reference())),
                            planSwitch(s, dp3, false, std::nullopt, reference()));
@@ -189,8 +200,9 @@ TEST(RandrPlan, OffThenOnRestoresModePlaceRotationPrimaryAndScreenExactly) {
 TEST(RandrPlan, ScreenGrowsBeforeTheCrtcIsLitAndShrinksAfter) {
     const Snapshot s = threeMonitors();
     const Snapshot dark = apply(s, planSwitch(s, dp3, false, std::nullopt, reference()));
-    const SwitchPlan on = planSwitch(
-        dark, dp3, true, RememberedOutput{1680, 1050, 59954, 3200, 0, rotate0, false}, reference());
+    const SwitchPlan on =
+        planSwitch(dark, dp3, true,
+                   RememberedOutput{1680, 1050, 59954, 3200, 0, rotate0, false, {}}, reference());
     ASSERT_EQ(on.steps.size(), 2u);
     EXPECT_EQ(on.steps[0], (Step{SetScreenSize{{4880, 1080, 1291, 286}}}));
     EXPECT_EQ(std::get<SetCrtcConfig>(on.steps[1]).x, 3200);
@@ -198,8 +210,9 @@ TEST(RandrPlan, ScreenGrowsBeforeTheCrtcIsLitAndShrinksAfter) {
     // Lit below DP-1 while DP-3 is off: taller at once, narrower only at the end.
     Snapshot wide = dark;
     wide.screen = {4880, 1080, 1291, 286};
-    const SwitchPlan below = planSwitch(
-        wide, dp4, true, RememberedOutput{1024, 768, 60004, 0, 1080, rotate0, false}, reference());
+    const SwitchPlan below =
+        planSwitch(wide, dp4, true, RememberedOutput{1024, 768, 60004, 0, 1080, rotate0, false, {}},
+                   reference());
     ASSERT_EQ(below.steps.size(), 3u);
     EXPECT_EQ(below.steps[0], (Step{SetScreenSize{screenSizeAt(4880, 1848, reference())}}));
     EXPECT_TRUE(std::holds_alternative<SetCrtcConfig>(below.steps[1]));
@@ -215,7 +228,8 @@ TEST(RandrPlan, WithoutAUsableMemoryThePreferredModeGoesRightOfTheLitOutputs) {
         const SwitchPlan plan = planSwitch(snapshot, output, true, remembered, reference());
         EXPECT_EQ(plan.error, 0);
         for (const Step& step : plan.steps) {
-            if (const auto* set = std::get_if<SetCrtcConfig>(&step)) {
+            const auto* set = std::get_if<SetCrtcConfig>(&step);
+            if (set != nullptr && set->outputs == std::vector<Xid>{output}) {
                 return *set;
             }
         }
@@ -223,37 +237,44 @@ TEST(RandrPlan, WithoutAUsableMemoryThePreferredModeGoesRightOfTheLitOutputs) {
         return SetCrtcConfig{};
     };
 
-    // Nothing remembered: DP-2's preferred mode, right of DP-3.
-    EXPECT_EQ(placed(dark, dp2, std::nullopt), (SetCrtcConfig{12, m1024, 4880, 0, rotate0, {dp2}}));
+    // Nothing remembered: DP-2's preferred mode, right of DP-3 (which closed the gap).
+    EXPECT_EQ(placed(dark, dp2, std::nullopt), (SetCrtcConfig{12, m1024, 3600, 0, rotate0, {dp2}}));
     // No preferred mode: the largest.
     EXPECT_EQ(placed(s, dp4, std::nullopt).mode, m1080);
-    // The remembered size is no longer offered: preferred mode, remembered place if it fits.
-    EXPECT_EQ(placed(dark, dp2, RememberedOutput{2560, 1440, 60000, 1920, 0, rotate0, false}),
-              (SetCrtcConfig{12, m1024, 1920, 0, rotate0, {dp2}}));
-    // The old place now overlaps a lit output.
+    // The remembered size is no longer offered: preferred mode, at its old place when that is
+    // free beside the others (DP-3 was moved below DP-1 meanwhile).
     Snapshot moved = dark;
-    moved.crtcs[2].x = 1920;
-    EXPECT_EQ(placed(moved, dp2, RememberedOutput{1280, 1024, 60020, 1920, 0, rotate0, false}),
-              (SetCrtcConfig{12, m1024, 3600, 0, rotate0, {dp2}}));
+    moved.crtcs[2].x = 0;
+    moved.crtcs[2].y = 1080;
+    EXPECT_EQ(placed(moved, dp2, RememberedOutput{2560, 1440, 60000, 1920, 0, rotate0, false, {}}),
+              (SetCrtcConfig{12, m1024, 1920, 0, rotate0, {dp2}}));
+    // The old place is taken (DP-3 closed the gap, and the home is unknown): against the nearest
+    // edge, above DP-3, the others moved down so that the layout starts at the origin.
+    const SwitchPlan above =
+        planSwitch(dark, dp2, true,
+                   RememberedOutput{1280, 1024, 60020, 1920, 0, rotate0, false, {}}, reference());
+    EXPECT_EQ(placed(dark, dp2, RememberedOutput{1280, 1024, 60020, 1920, 0, rotate0, false, {}}),
+              (SetCrtcConfig{12, m1024, 1920, 0, rotate0, {dp2}}));
+    EXPECT_EQ(above.steps.front(), (Step{SetScreenSize{screenSizeAt(3600, 2104, reference())}}));
     // The old place lies beyond the screen's limit, the place right of the lit outputs
     // within it: the output goes there rather than failing.
     Snapshot narrow = apply(s, planSwitch(s, dp3, false, std::nullopt, reference()));
     narrow.maxWidth = 5000;
-    EXPECT_EQ(placed(narrow, dp4, RememberedOutput{1024, 768, 60004, 4200, 0, rotate0, false}),
+    EXPECT_EQ(placed(narrow, dp4, RememberedOutput{1024, 768, 60004, 4200, 0, rotate0, false, {}}),
               (SetCrtcConfig{13, m768, 3200, 0, rotate0, {dp4}}));
     // Two refreshes of the remembered size: the nearest wins.
-    EXPECT_EQ(placed(s, dp4, RememberedOutput{1920, 1080, 59900, 4880, 0, rotate0, false}).mode,
+    EXPECT_EQ(placed(s, dp4, RememberedOutput{1920, 1080, 59900, 4880, 0, rotate0, false, {}}).mode,
               m1080);
     Snapshot offered = s;
     offered.outputs[3].modes = {m768, m1080at75, m1080at5994};
     EXPECT_EQ(
-        placed(offered, dp4, RememberedOutput{1920, 1080, 60000, 4880, 0, rotate0, false}).mode,
+        placed(offered, dp4, RememberedOutput{1920, 1080, 60000, 4880, 0, rotate0, false, {}}).mode,
         m1080at5994);
 }
 
 TEST(RandrPlan, RotationNeedsACrtcThatCanRotate) {
     Snapshot s = threeMonitors();
-    const RememberedOutput portrait{1024, 768, 60004, 4880, 0, rotate90, false};
+    const RememberedOutput portrait{1024, 768, 60004, 4880, 0, rotate90, false, {}};
     auto set = std::get<SetCrtcConfig>(planSwitch(s, dp4, true, portrait, reference()).steps[1]);
     EXPECT_EQ(set.crtc, 14u);
     EXPECT_EQ(set.rotation, rotate90);
@@ -317,13 +338,13 @@ TEST(RandrPlan, AStepRefusedHalfwayUndoesTheStepsDoneBeforeItLastFirst) {
     const Snapshot dark = apply(s, planSwitch(s, dp3, false, std::nullopt, reference()));
     // Grow the screen, then light DP-3.
     const auto on =
-        planSwitch(dark, dp3, true, RememberedOutput{1680, 1050, 59954, 3200, 0, rotate0, false},
-                   reference())
+        planSwitch(dark, dp3, true,
+                   RememberedOutput{1680, 1050, 59954, 3200, 0, rotate0, false, {}}, reference())
             .steps;
     ASSERT_EQ(on.size(), 2u);
     // Switch DP-1 off, make DP-2 primary, shrink the screen.
-    const auto off = planSwitch(s, dp1, false, std::nullopt, reference()).steps;
-    ASSERT_EQ(off.size(), 3u);
+    const std::vector<Step> off{SetCrtcConfig{11, 0, 0, 0, rotate0, {}}, SetOutputPrimary{dp2},
+                                SetScreenSize{screenSizeAt(4880, 1050, reference())}};
     const Step relightDp1 = SetCrtcConfig{11, m1080, 0, 0, rotate0, {dp1}};
 
     const struct {
@@ -383,10 +404,11 @@ TEST(RandrPlan, UndoingAfterAnyRefusedStepGivesBackTheStateBeforeThePlan) {
     const std::vector<std::pair<const Snapshot*, SwitchPlan>> plans = {
         {&s, planSwitch(s, dp1, false, std::nullopt, s.screen)},
         {&s, planSwitch(s, dp3, false, std::nullopt, s.screen)},
-        {&dark, planSwitch(dark, dp3, true,
-                           RememberedOutput{1680, 1050, 59954, 3200, 0, rotate90, true}, s.screen)},
-        {&s, planSwitch(s, dp4, true, RememberedOutput{1024, 768, 60004, 0, 1680, rotate0, true},
-                        s.screen)},
+        {&dark,
+         planSwitch(dark, dp3, true,
+                    RememberedOutput{1680, 1050, 59954, 3200, 0, rotate90, true, {}}, s.screen)},
+        {&s, planSwitch(s, dp4, true,
+                        RememberedOutput{1024, 768, 60004, 0, 1680, rotate0, true, {}}, s.screen)},
     };
     for (std::size_t p = 0; p < plans.size(); ++p) {
         const auto& [before, plan] = plans[p];
@@ -411,7 +433,9 @@ TEST(RandrPlan, UndoingAfterAnyRefusedStepGivesBackTheStateBeforeThePlan) {
 }
 
 TEST(RandrPlan, RememberedOutputsReadBackOnlyFromTheirOwnShape) {
-    const RememberedOutput remembered{1280, 1024, 60020, -1280, 16, rotate270, true};
+    const RememberedOutput remembered{
+        1280, 1024,      60020, -1280,
+        16,   rotate270, true,  layout::Layout{{"DP-1", {0, 0, 1024, 1280}, 1, 0, true}}};
     EXPECT_EQ(RememberedOutput::fromJson(remembered.toJson()), remembered);
     EXPECT_FALSE(RememberedOutput::fromJson(nlohmann::json::array()));
     auto missing = remembered.toJson();
@@ -423,6 +447,13 @@ TEST(RandrPlan, RememberedOutputsReadBackOnlyFromTheirOwnShape) {
     wrong = remembered.toJson();
     wrong["width"] = -5;
     EXPECT_FALSE(RememberedOutput::fromJson(wrong));
+    wrong = remembered.toJson();
+    wrong["home"] = "DP-1";
+    EXPECT_FALSE(RememberedOutput::fromJson(wrong));
+    // Stored before homes were kept: it comes back beside the others.
+    auto withoutHome = remembered.toJson();
+    withoutHome.erase("home");
+    EXPECT_EQ(RememberedOutput::fromJson(withoutHome)->home, layout::Layout{});
 }
 
 } // namespace

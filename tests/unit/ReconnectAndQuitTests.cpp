@@ -69,21 +69,39 @@ TEST(ReconnectAll, TwoDisplaysThatStayDarkGiveOneAlertNamingBoth) {
     EXPECT_EQ(t.owned(), (std::set<std::string>{t.left, t.right}));
 }
 
-TEST(ReconnectAll, TheFirstRefusalStopsItAndAlerts) {
+TEST(ReconnectAll, ARefusedDisplayIsTriedAgainOnceTheOthersAreBack) {
     ShellRig t;
     t.launch();
     t.disconnect(t.right);
     t.disconnect(t.left);
     t.run(0s);
     (void)t.switches();
+    // Left fits only once Right is back, as a layout the server refuses with one monitor dark.
     t.server.failOn(FakeCall::configure, 9);
     t.delegate->reconnectAll();
     EXPECT_EQ(t.run(2s),
+              (std::vector<std::string>{"0s Left lit", "0s Right lit", "0s busy",
+                                        "1s Left released", "1s Right released", "1s idle"}));
+    EXPECT_EQ(t.switches(), (std::vector<std::string>{"Left on -> 9", "Right on", "Left on"}));
+    EXPECT_THAT(t.alerts.log, IsEmpty());
+}
+
+TEST(ReconnectAll, RefusalsThatNoPassOvercomesGiveOneAlert) {
+    ShellRig t;
+    t.launch();
+    t.disconnect(t.right);
+    t.disconnect(t.left);
+    t.run(0s);
+    (void)t.switches();
+    t.server.failAlways(FakeCall::configure, 9);
+    t.delegate->reconnectAll();
+    EXPECT_EQ(t.run(2s),
               (std::vector<std::string>{"0s error: The display server rejected the display "
+                                        "change (9).\nThe display server rejected the display "
                                         "change (9).",
                                         "0s error dismissed"}));
-    // Right was not attempted.
-    EXPECT_EQ(t.switches(), (std::vector<std::string>{"Left on -> 9"}));
+    // Each tried once: no pass made progress.
+    EXPECT_EQ(t.switches(), (std::vector<std::string>{"Left on -> 9", "Right on -> 9"}));
     EXPECT_FALSE(t.controller->isBusy());
 }
 

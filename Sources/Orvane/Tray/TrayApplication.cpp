@@ -24,6 +24,7 @@
 #include "Platform/QtWidgets/QtDesktopLinks.hpp"
 #include "Platform/QtWidgets/QtSettingsWindow.hpp"
 #include "Platform/QtWidgets/QtStatusItem.hpp"
+#include "Platform/QtWidgets/QtWindowPlacement.hpp"
 #include "Platform/QtWidgets/TrayHostProbe.hpp"
 #include "Platform/SessionBusPoster.hpp"
 #include "Platform/SyslogErrorLog.hpp"
@@ -141,6 +142,7 @@ int run(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Orvane"));
     QApplication::setApplicationVersion(QString::fromLatin1(build::version));
     QApplication::setDesktopFileName(QString::fromLatin1(build::bundleID));
+    keepWindowsOnLitScreens();
 
     QDBusConnection session = QDBusConnection::sessionBus();
     AppDelegate* delegate = nullptr;

@@ -1,4 +1,5 @@
 #include "Platform/QtWidgets/QtAlerts.hpp"
+#include "Platform/QtWidgets/QtWindowPlacement.hpp"
 
 #include <QApplication>
 #include <QLabel>
@@ -31,6 +32,7 @@ QMessageBox* makeBox(QMessageBox::Icon icon, const std::string& text,
 void present(QMessageBox* box) {
     // show(), not open(): open() makes the box modal to its (absent) parent window only.
     box->show();
+    keepOnLitScreen(*box);
     box->raise();
     box->activateWindow();
 }

@@ -1,4 +1,5 @@
 #include "Platform/QtWidgets/QtFocusSettingsWindow.hpp"
+#include "Platform/QtWidgets/QtWindowPlacement.hpp"
 
 #include "OrvaneFocus/FocusFilter.hpp"
 #include "Platform/QtWidgets/QtSettingsStyle.hpp"
@@ -91,6 +92,7 @@ void QtFocusSettingsWindow::show(const FocusSettingsContent& content) {
     }
     update(content);
     window_->show();
+    keepOnLitScreen(*window_);
     window_->raise();
     window_->activateWindow();
 }

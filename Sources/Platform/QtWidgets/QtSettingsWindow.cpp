@@ -1,4 +1,5 @@
 #include "Platform/QtWidgets/QtSettingsWindow.hpp"
+#include "Platform/QtWidgets/QtWindowPlacement.hpp"
 
 #include "Orvane/PresetEditorModel.hpp"
 #include "Orvane/SettingsText.hpp"
@@ -61,6 +62,7 @@ void QtSettingsWindow::show() {
     }
     model_->willShow();
     window_->show();
+    keepOnLitScreen(*window_);
     window_->raise();
     window_->activateWindow();
 }
@@ -330,6 +332,7 @@ void QtSettingsWindow::drawEditor(bool shown) {
         }
         editor_ = new QtPresetEditor(std::move(model), window_);
         editor_->open();
+        keepOnLitScreen(*editor_);
     }
 }
 

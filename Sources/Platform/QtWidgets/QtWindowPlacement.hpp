@@ -1,0 +1,16 @@
+#pragma once
+
+class QWidget;
+
+namespace orvane {
+
+// Moves `window` wholly onto a lit screen when it is not (window_placement::onLitScreen): onto
+// the screen under the pointer, else the primary one.
+void keepOnLitScreen(QWidget& window);
+
+// From now on, whenever a screen comes, goes or changes its place or size (a display switched
+// on or off, by Orvane or anyone), every visible top-level window of the application that is no
+// longer wholly on a lit screen moves onto one. Call once, after the QApplication is made.
+void keepWindowsOnLitScreens();
+
+} // namespace orvane

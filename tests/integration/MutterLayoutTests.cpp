@@ -1,0 +1,171 @@
+#include "Platform/MutterPlan.hpp"
+
+#include "support/ListedDisplays.hpp"
+#include "support/MutterRig.hpp"
+#include "support/Processes.hpp"
+#include "support/RecoveryRecordFile.hpp"
+#include "support/TemporaryFiles.hpp"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+// Layouts the compositor refused or lost monitors in before the layout planner decided them,
+// on GNOME's compositor headless, with Orvane run as a user runs it.
+namespace orvane {
+namespace {
+
+// The lit logical monitors of `state`, in connector order, as text to compare.
+std::string layoutOf(const mutter::State& state) {
+    std::vector<std::string> lines;
+    for (const mutter::LogicalMonitor& logical : state.logicalMonitors) {
+        std::ostringstream line;
+        for (const std::string& connector : logical.monitors) {
+            line << connector << " ";
+        }
+        const mutter::Extent extent = mutter::extentOf(state, logical);
+        line << extent.width << "x" << extent.height << "+" << logical.x << "+" << logical.y
+             << (logical.primary ? " primary" : "");
+        lines.push_back(line.str());
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line + "; ";
+    }
+    return text;
+}
+
+class MutterLayoutTest : public ::testing::Test {
+protected:
+    // Monitors Meta-0 … in `modes`, at `places`, Meta-0 primary.
+    void start(const std::vector<std::string>& modes,
+               const std::vector<std::pair<int, int>>& places) {
+        try {
+            mutter_ = std::make_unique<test::MutterRig>(static_cast<int>(modes.size()), modes);
+            mutter_->place(places);
+        } catch (const std::exception& error) {
+            FAIL() << error.what();
+        }
+        environment_ = {{"DBUS_SESSION_BUS_ADDRESS", mutter_->address()},
+                        {"DISPLAY", ""},
+                        {"WAYLAND_DISPLAY", ""}};
+    }
+
+    std::string orvane() const { return test::binaryDir() + "/Sources/Orvane"; }
+
+    // The (number, UUID) Orvane lists the monitor on `connector` under.
+    std::pair<std::string, std::string> identity(const std::string& connector) {
+        const auto listing = test::listDisplays(orvane(), environment_);
+        const std::string number = std::to_string(mutter::numberFor(connector, {}));
+        const auto listed = listing.numbered(number);
+        EXPECT_TRUE(listed) << listing.describe();
+        return {number, listed ? listed->uuid : std::string()};
+    }
+
+    // A cycle test of `connector` killed while the monitor is dark: what a crash leaves.
+    void killedWhileDark(const std::string& connector) {
+        test::Child cycle({orvane(), "--test-cycle", identity(connector).second}, environment_);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (mutter_->state().logicalMonitorOf(connector) != nullptr &&
+               std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        cycle.signal(SIGKILL);
+        cycle.wait();
+        ASSERT_EQ(mutter_->state().logicalMonitorOf(connector), nullptr)
+            << connector << " did not go dark: " << layoutOf(mutter_->state());
+    }
+
+    test::TemporaryHome home_;
+    std::unique_ptr<test::MutterRig> mutter_;
+    std::map<std::string, std::string> environment_;
+};
+
+TEST_F(MutterLayoutTest, TheLAndBesideAStackPassTheCycleTest) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> modes;
+        std::vector<std::pair<int, int>> places;
+        std::string cycled;
+    };
+    const std::vector<Case> cases{
+        {"the middle-right of an L",
+         {"1920x1080", "1920x1080", "1920x1080"},
+         {{0, 0}, {1920, 0}, {1920, 1080}},
+         "Meta-1"},
+        {"a large one beside a stack",
+         {"2560x1440", "1920x1080", "1920x1080"},
+         {{1920, 0}, {0, 0}, {0, 1080}},
+         "Meta-0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(start(c.modes, c.places));
+        const std::string before = layoutOf(mutter_->state());
+        const auto cycled =
+            test::run({orvane(), "--test-cycle", identity(c.cycled).second}, environment_);
+        EXPECT_EQ(cycled.exitCode, 0) << cycled.err;
+        EXPECT_EQ(cycled.out, "PASS: target disconnected with identity preserved\n"
+                              "PASS: target reconnected and verified active\n");
+        EXPECT_EQ(layoutOf(mutter_->state()), before);
+        mutter_.reset();
+    }
+}
+
+TEST_F(MutterLayoutTest, TwoDarkMonitorsOfFourComeBackInEitherOrderThroughRecovery) {
+    for (const bool firstFirst : {true, false}) {
+        SCOPED_TRACE(firstFirst ? "Meta-0 back first" : "Meta-2 back first");
+        ASSERT_NO_FATAL_FAILURE(start({"1920x1080", "2560x1440", "1280x1024", "1680x1050"},
+                                      {{0, 0}, {1920, 0}, {1920, 1440}, {3200, 1440}}));
+        const std::string before = layoutOf(mutter_->state());
+        const auto first = identity("Meta-0");
+        const auto third = identity("Meta-2");
+        ASSERT_NO_FATAL_FAILURE(killedWhileDark("Meta-0"));
+        ASSERT_NO_FATAL_FAILURE(killedWhileDark("Meta-2"));
+        EXPECT_EQ(test::recoveryRecordIn(home_.path().string()).size(), 2u);
+
+        for (const auto& [number, uuid] :
+             firstFirst ? std::vector{first, third} : std::vector{third, first}) {
+            const auto recovered =
+                test::run({orvane(), "--recover-saved-display", number, uuid}, environment_);
+            EXPECT_EQ(recovered.exitCode, 0) << recovered.err;
+            EXPECT_EQ(recovered.out, "Saved display restored and verified active.\n");
+        }
+        EXPECT_EQ(layoutOf(mutter_->state()), before);
+        EXPECT_EQ(test::recoveryRecordIn(home_.path().string()), nlohmann::json::array());
+        mutter_.reset();
+    }
+}
+
+// The tray application brings back what a crash left dark when it starts, and at its end (a
+// SIGTERM, as at logout) it has nothing left to wait for: both dark monitors are back exactly.
+TEST_F(MutterLayoutTest, TheTrayApplicationBringsBothDarkMonitorsOfFourBackAndEnds) {
+    ASSERT_NO_FATAL_FAILURE(start({"1920x1080", "2560x1440", "1280x1024", "1680x1050"},
+                                  {{0, 0}, {1920, 0}, {1920, 1440}, {3200, 1440}}));
+    const std::string before = layoutOf(mutter_->state());
+    ASSERT_NO_FATAL_FAILURE(killedWhileDark("Meta-2"));
+    ASSERT_NO_FATAL_FAILURE(killedWhileDark("Meta-0"));
+
+    auto environment = environment_;
+    environment["QT_QPA_PLATFORM"] = "offscreen";
+    test::Child tray({orvane()}, environment);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (layoutOf(mutter_->state()) != before && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(layoutOf(mutter_->state()), before);
+    tray.signal(SIGTERM);
+    const test::Finished ended = tray.wait();
+    EXPECT_EQ(ended.signal, 0) << ended.err;
+    EXPECT_EQ(test::recoveryRecordIn(home_.path().string()), nlohmann::json::array());
+}
+
+} // namespace
+} // namespace orvane
