@@ -21,13 +21,14 @@ for kind in release asan; do
 done
 
 # A plain build as a packager makes it: no warnings-as-errors, the Release flags (-O3, where
-# g++ has false alarms of its own). Only what proves it builds: both programs and the test
-# support library.
+# g++ has false alarms of its own). Only what proves it builds, without the Qt tray module
+# that the other builds compile anyway: the libraries of the program, the Focus filter and the
+# test support library.
 echo "== plain Release build =="
 started=$SECONDS
 cmake -S "$root" -B "$root/build-plain-release" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DORVANE_BUILD_BENCH=OFF -DORVANE_BUILD_TRIALS=OFF >/dev/null
-cmake --build "$root/build-plain-release" --target Orvane OrvaneFocus OrvaneTestSupport
+cmake --build "$root/build-plain-release" --target OrvaneFocus OrvaneTestSupport
 echo "plain Release build: $((SECONDS - started)) s"
 
 echo "== package =="
