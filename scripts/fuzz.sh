@@ -27,7 +27,7 @@ cmake -S "$root" -B "$dir" -G Ninja \
   -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer" \
-  -DORVANE_FUZZ=ON -DORVANE_BUILD_BENCH=OFF >/dev/null
+  -DORVANE_FUZZ=ON -DORVANE_BUILD_BENCH=OFF -DORVANE_WERROR=ON >/dev/null
 
 declare -A corpus=([FuzzPresets]=presets [FuzzCatalogue]=catalogue [FuzzSelection]=selection
                    [FuzzDefaults]=defaults)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets everything up and runs every test: format check, both build configurations
-# (release and AddressSanitizer+UndefinedBehaviorSanitizer) with all CTest tests, the Debian
+# (release and AddressSanitizer+UndefinedBehaviorSanitizer) with all CTest tests, a plain
+# Release build without warnings-as-errors, the Debian
 # package installed, run and removed again, and a short run of each fuzzer.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -18,6 +19,17 @@ for kind in release asan; do
   echo "== $kind tests =="
   ctest --test-dir "$dir" --output-on-failure --timeout 300
 done
+
+# A plain build as a packager makes it: no warnings-as-errors, the Release flags (-O3, where
+# g++ has false alarms of its own). Only what proves it builds, without the Qt tray module
+# that the other builds compile anyway: the libraries of the program, the Focus filter and the
+# test support library.
+echo "== plain Release build =="
+started=$SECONDS
+cmake -S "$root" -B "$root/build-plain-release" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DORVANE_BUILD_BENCH=OFF -DORVANE_BUILD_TRIALS=OFF >/dev/null
+cmake --build "$root/build-plain-release" --target OrvaneFocus OrvaneTestSupport
+echo "plain Release build: $((SECONDS - started)) s"
 
 echo "== package =="
 "$root/scripts/package-check.sh"

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <chrono>
 #include <exception>
+#include <string_view>
 
 namespace orvane {
 
@@ -24,6 +25,65 @@ constexpr const char* quitSwitch = "--quit-running-copies";
 constexpr const char* cycleSwitch = "--test-cycle";
 constexpr const char* recoverSwitch = "--recover-saved-display";
 constexpr const char* listSwitch = "--list";
+constexpr const char* helpSwitch = "--help";
+constexpr const char* versionSwitch = "--version";
+constexpr const char* settingsSwitch = "--settings";
+
+constexpr const char* usageText = "Usage: Orvane [--settings]\n"
+                                  "       Orvane --list\n"
+                                  "       Orvane --test-cycle UUID\n"
+                                  "       Orvane --recover-saved-display ID UUID\n"
+                                  "       Orvane --quit-running-copies\n"
+                                  "       Orvane --help | --version\n";
+
+constexpr const char* helpText =
+    "Switches displays off and on from the system tray.\n"
+    "\n"
+    "Without a mode, Orvane starts in the system tray (--settings opens its window).\n"
+    "\n"
+    "  --list                          list the displays Orvane can act on\n"
+    "  --test-cycle UUID               switch one display off and on again\n"
+    "  --recover-saved-display ID UUID bring back a display from the recovery record\n"
+    "  --quit-running-copies           ask this session's running copies to quit\n"
+    "  --help                          show this help\n"
+    "  --version                       show Orvane's version\n"
+    "\n"
+    "Exit status: 0 success, 1 failure (the reason on standard error), 2 malformed "
+    "arguments.\n";
+
+// The options Qt's application object takes out of the argument vector for itself, and
+// whether each takes the next argument as its value. They mean something only to the tray
+// application. Qt accepts each with one dash or two, and the ones with a value also as
+// "-option=value".
+struct ToolkitOption {
+    std::string_view name;
+    bool takesValue;
+};
+constexpr ToolkitOption toolkitOptions[] = {
+    {"platform", true},
+    {"platformpluginpath", true},
+    {"platformtheme", true},
+    {"plugin", true},
+    {"qwindowgeometry", true},
+    {"geometry", true},
+    {"qwindowtitle", true},
+    {"title", true},
+    {"qwindowicon", true},
+    {"icon", true},
+    {"session", true},
+    {"display", true},
+    {"name", true},
+    {"visual", true},
+    {"style", true},
+    {"stylesheet", true},
+    {"reverse", false},
+    {"testability", false},
+    {"widgetcount", false},
+    {"nograb", false},
+    {"dograb", false},
+    {"sync", false},
+    {"qmljsdebugger", true},
+};
 
 // The user asked the run to end while a mode waited.
 class Interruption : public Error {
@@ -216,6 +276,56 @@ int list(const CommandLineContext& context) {
     }
 }
 
+// How many arguments, from `at` on, a Qt option takes (itself and its value); 0 when the
+// argument is none of Qt's options.
+std::size_t toolkitArgumentLength(const std::vector<std::string>& arguments, std::size_t at) {
+    std::string_view argument(arguments[at]);
+    if (!argument.starts_with('-')) {
+        return 0;
+    }
+    argument.remove_prefix(argument.starts_with("--") ? 2 : 1);
+    const auto equals = argument.find('=');
+    const auto name = argument.substr(0, equals);
+    for (const auto& option : toolkitOptions) {
+        if (option.name != name) {
+            continue;
+        }
+        if (equals != std::string_view::npos) {
+            return option.takesValue ? 1 : 0;
+        }
+        if (!option.takesValue) {
+            return 1;
+        }
+        return at + 1 < arguments.size() ? 2 : 0;
+    }
+    return 0;
+}
+
+// The first argument after the program path that Orvane does not know. The operands of
+// "--test-cycle" and "--recover-saved-display" (everything after them) are their modes' to
+// judge; Qt's own options are known only where the tray application starts.
+std::optional<std::string> unknownArgument(const std::vector<std::string>& arguments) {
+    const bool commandLineMode = asksForCommandLineMode(arguments);
+    std::size_t at = 1;
+    while (at < arguments.size()) {
+        const auto& argument = arguments[at];
+        if (argument == cycleSwitch || argument == recoverSwitch) {
+            return std::nullopt;
+        }
+        if (argument == quitSwitch || argument == listSwitch || argument == helpSwitch ||
+            argument == versionSwitch || argument == settingsSwitch) {
+            ++at;
+            continue;
+        }
+        const auto toolkit = commandLineMode ? 0 : toolkitArgumentLength(arguments, at);
+        if (toolkit == 0) {
+            return argument;
+        }
+        at += toolkit;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<DisplayNumber> parseDisplayNumber(const std::string& text) {
@@ -238,12 +348,26 @@ std::optional<DisplayNumber> parseDisplayNumber(const std::string& text) {
 bool asksForCommandLineMode(const std::vector<std::string>& arguments) {
     return std::any_of(arguments.begin(), arguments.end(), [](const std::string& argument) {
         return argument == quitSwitch || argument == cycleSwitch || argument == recoverSwitch ||
-               argument == listSwitch;
+               argument == listSwitch || argument == helpSwitch || argument == versionSwitch;
     });
 }
 
 std::optional<int> runCommandLine(const std::vector<std::string>& arguments,
                                   const CommandLineContext& context) {
+    if (const auto unknown = unknownArgument(arguments)) {
+        context.err << "Orvane does not know the argument \u201C" << *unknown << "\u201D.\n"
+                    << usageText << std::flush;
+        return 2;
+    }
+    // Asking for help or the version never acts, whatever else was asked.
+    if (position(arguments, helpSwitch)) {
+        context.out << usageText << '\n' << helpText << std::flush;
+        return 0;
+    }
+    if (position(arguments, versionSwitch)) {
+        line(context.out, std::string("Orvane ") + build::version);
+        return 0;
+    }
     if (position(arguments, quitSwitch)) {
         return quitRunningCopies(context);
     }

@@ -182,9 +182,10 @@ std::vector<Display> DisplayManager::displays() {
         if (!seen.insert(display.uuid).second) {
             continue;
         }
-        if (DisplayVisibility::shouldSurface(display.active, record.contains(display.uuid))) {
-            kept.push_back(std::move(display));
-        }
+        // Dark or lit, every attached display is listed: one switched off by another tool or
+        // an earlier session can be switched on from here. Only the record says which of them
+        // Orvane brings back by itself.
+        kept.push_back(std::move(display));
     }
     std::stable_sort(kept.begin(), kept.end(), [](const Display& a, const Display& b) {
         if (a.builtIn != b.builtIn) {

@@ -47,12 +47,4 @@ struct DisplayState {
     friend bool operator==(const DisplayState&, const DisplayState&) = default;
 };
 
-namespace DisplayVisibility {
-// Whether a display belongs in the lists shown to the user: it is active, or this
-// application switched it off (`owned`). A display dark for any other reason is hidden.
-inline bool shouldSurface(bool active, bool owned) {
-    return active || owned;
-}
-} // namespace DisplayVisibility
-
 } // namespace orvane

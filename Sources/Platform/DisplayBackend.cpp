@@ -9,14 +9,9 @@
 namespace orvane {
 namespace {
 
-bool isSet(const char* name) {
+std::string variable(const char* name) {
     const char* value = std::getenv(name);
-    return value != nullptr && *value != '\0';
-}
-
-bool waylandSession() {
-    const char* type = std::getenv("XDG_SESSION_TYPE");
-    return isSet("WAYLAND_DISPLAY") || (type != nullptr && std::string_view(type) == "wayland");
+    return value == nullptr ? std::string() : std::string(value);
 }
 
 class NoServices : public DisplayServices {
@@ -47,29 +42,35 @@ public:
 
 } // namespace
 
+DisplayBackend::Choice DisplayBackend::choose(const Session& session) {
+    if (session.gnomeAnswers) {
+        return {Kind::gnome, "GNOME (Mutter display configuration)"};
+    }
+    if (!session.waylandDisplay.empty() || session.sessionType == "wayland") {
+        return {Kind::none,
+                "Display controls are unavailable: this Wayland session’s compositor does not "
+                "offer GNOME’s display configuration, and X11 RandR cannot switch its displays."};
+    }
+    if (session.display.empty()) {
+        return {Kind::none, "Display controls are unavailable: neither GNOME’s display "
+                            "configuration is on the session bus nor an X server is named by "
+                            "DISPLAY."};
+    }
+    return {Kind::x11, "X11 (RandR)"};
+}
+
 DisplayBackend::DisplayBackend(DefaultsStore& defaults, ErrorLog& log)
     : noServices_(std::make_unique<NoServices>()), noLoader_(std::make_unique<NoLoader>()) {
     auto gnome = std::make_unique<MutterDisplays>(defaults, log);
-    if (gnome->available()) {
+    const Choice choice = choose({gnome->available(), variable("WAYLAND_DISPLAY"),
+                                  variable("XDG_SESSION_TYPE"), variable("DISPLAY")});
+    kind_ = choice.kind;
+    description_ = choice.description;
+    if (kind_ == Kind::gnome) {
         gnome_ = std::move(gnome);
-        kind_ = Kind::gnome;
-        description_ = "GNOME (Mutter display configuration)";
-        return;
+    } else if (kind_ == Kind::x11) {
+        x11_ = std::make_unique<X11Displays>(defaults);
     }
-    if (waylandSession()) {
-        description_ = "Display controls are unavailable: this Wayland session’s compositor does "
-                       "not offer GNOME’s display configuration, and X11 RandR cannot switch its "
-                       "displays.";
-        return;
-    }
-    if (!isSet("DISPLAY")) {
-        description_ = "Display controls are unavailable: neither GNOME’s display configuration "
-                       "is on the session bus nor an X server is named by DISPLAY.";
-        return;
-    }
-    x11_ = std::make_unique<X11Displays>(defaults);
-    kind_ = Kind::x11;
-    description_ = "X11 (RandR)";
 }
 
 DisplayBackend::~DisplayBackend() = default;

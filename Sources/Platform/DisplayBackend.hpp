@@ -28,6 +28,22 @@ public:
     DisplayBackend(const DisplayBackend&) = delete;
     DisplayBackend& operator=(const DisplayBackend&) = delete;
 
+    // What the choice rests on: whether GNOME's interface answers, and the session's
+    // WAYLAND_DISPLAY, XDG_SESSION_TYPE and DISPLAY ("" when unset).
+    struct Session {
+        bool gnomeAnswers = false;
+        std::string waylandDisplay;
+        std::string sessionType;
+        std::string display;
+    };
+    struct Choice {
+        Kind kind = Kind::none;
+        // As description() below.
+        std::string description;
+        friend bool operator==(const Choice&, const Choice&) = default;
+    };
+    static Choice choose(const Session& session);
+
     Kind kind() const { return kind_; }
     // The display server in use, as the user knows it ("GNOME (Mutter display configuration)",
     // "X11 (RandR)"); with none, the complete sentence that says why display control is

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <sstream>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -43,24 +45,33 @@ const char* const lockName = "defaults.lock";
                 "” cannot be read as a settings file; repair or remove it.");
 }
 
-// Holds an exclusive flock on the lock file for the life of the object.
+// Holds an exclusive flock on the lock file for the life of the object. Waits for another
+// holder only as long as `patience` allows.
 class ExclusiveLock {
 public:
-    explicit ExclusiveLock(const std::filesystem::path& path) {
+    ExclusiveLock(const std::filesystem::path& path, const std::filesystem::path& settings,
+                  const FileDefaultsStore::LockPatience& patience) {
         do {
             fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
         } while (fd_ < 0 && errno == EINTR);
         if (fd_ < 0) {
             fail(path, errno);
         }
-        int result;
-        do {
-            result = ::flock(fd_, LOCK_EX);
-        } while (result != 0 && errno == EINTR);
-        if (result != 0) {
+        std::chrono::milliseconds waited{0};
+        while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
             const int code = errno;
-            ::close(fd_);
-            fail(path, code);
+            if (code == EINTR) {
+                continue;
+            }
+            if (code != EWOULDBLOCK || waited >= patience.limit) {
+                ::close(fd_);
+                if (code == EWOULDBLOCK) {
+                    busy(path, settings, patience.limit);
+                }
+                fail(path, code);
+            }
+            patience.pause(patience.step);
+            waited += patience.step;
         }
     }
     ExclusiveLock(const ExclusiveLock&) = delete;
@@ -73,6 +84,17 @@ private:
         throw FileError("Orvane could not lock its settings with “" + path.string() +
                             "”: " + std::strerror(code) + " (" + std::to_string(code) + ").",
                         code);
+    }
+    [[noreturn]] static void busy(const std::filesystem::path& path,
+                                  const std::filesystem::path& settings,
+                                  std::chrono::milliseconds limit) {
+        const auto seconds = std::chrono::duration<double>(limit).count();
+        std::ostringstream shown;
+        shown << seconds;
+        throw FileError("Orvane could not save its settings in “" + settings.string() +
+                            "” because another process has kept its lock “" + path.string() +
+                            "” for " + shown.str() + (seconds == 1 ? " second." : " seconds."),
+                        EWOULDBLOCK);
     }
 
     int fd_ = -1;
@@ -88,8 +110,14 @@ std::string encode(const nlohmann::json& object) {
 
 } // namespace
 
-FileDefaultsStore::FileDefaultsStore(std::optional<std::filesystem::path> file)
-    : file_(std::move(file)) {}
+FileDefaultsStore::LockPatience FileDefaultsStore::LockPatience::standard() {
+    return {std::chrono::milliseconds(5000), std::chrono::milliseconds(50),
+            [](std::chrono::milliseconds step) { std::this_thread::sleep_for(step); }};
+}
+
+FileDefaultsStore::FileDefaultsStore(std::optional<std::filesystem::path> file,
+                                     LockPatience patience)
+    : file_(std::move(file)), patience_(std::move(patience)) {}
 FileDefaultsStore::~FileDefaultsStore() = default;
 FileDefaultsStore::FileDefaultsStore(FileDefaultsStore&&) noexcept = default;
 FileDefaultsStore& FileDefaultsStore::operator=(FileDefaultsStore&&) noexcept = default;
@@ -184,7 +212,7 @@ nlohmann::json FileDefaultsStore::update(const std::string& key, const Change& c
     }
     const auto folder = file_->parent_path();
     files::createPrivateFolders(folder);
-    ExclusiveLock lock(folder / lockName);
+    ExclusiveLock lock(folder / lockName, *file_, patience_);
 
     auto snapshot = read();
     if (!snapshot.object) {

@@ -2,7 +2,9 @@
 
 #include "OrvaneCore/DefaultsStore.hpp"
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +19,8 @@ namespace orvane {
 // flock on the lock file "defaults.lock" beside it (a separate file, because the rename
 // replaces the document's inode), so that concurrent writers of different keys never lose
 // each other's values. A write whose key already holds an equal value does not touch the disk.
+// A writer waits for the lock a bounded time (LockPatience), then fails with a sentence that
+// names the lock file, so that a process that keeps it (stopped, or stuck) cannot hang Orvane.
 //
 // A file that exists but cannot be read as a JSON object (damaged, not UTF-8, unreadable, a
 // folder) gives no value for any key, and every write is refused with an orvane::Error that
@@ -25,8 +29,20 @@ namespace orvane {
 // counts as an empty object.
 class FileDefaultsStore : public DefaultsStore {
 public:
+    // How long a writer waits for the lock that another process holds: it tries again after
+    // each `step` until it has waited `limit`. `pause` waits one step (tests count the steps
+    // instead of waiting).
+    struct LockPatience {
+        std::chrono::milliseconds limit{5000};
+        std::chrono::milliseconds step{50};
+        std::function<void(std::chrono::milliseconds)> pause;
+        // The standard patience: 5 seconds in steps of 50 ms, really waited.
+        static LockPatience standard();
+    };
+
     // The store kept in `file`; without a file it reads nothing and refuses every write.
-    explicit FileDefaultsStore(std::optional<std::filesystem::path> file);
+    explicit FileDefaultsStore(std::optional<std::filesystem::path> file,
+                               LockPatience patience = LockPatience::standard());
     ~FileDefaultsStore() override;
     FileDefaultsStore(FileDefaultsStore&&) noexcept;
     FileDefaultsStore& operator=(FileDefaultsStore&&) noexcept;
@@ -52,6 +68,7 @@ private:
     const Snapshot& read() const;
 
     std::optional<std::filesystem::path> file_;
+    LockPatience patience_;
     // The last document read and the stamp of the file it came from. One store belongs to one
     // thread, as every port does.
     mutable std::unique_ptr<Cached> cache_;

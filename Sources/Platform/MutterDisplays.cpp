@@ -276,28 +276,40 @@ private:
 
 } // namespace
 
-std::optional<std::vector<std::uint8_t>> kernelEdid(const std::string& connector) {
-    std::error_code error;
-    const std::string suffix = "-" + connector;
-    for (std::filesystem::directory_iterator entry("/sys/class/drm", error), end;
-         !error && entry != end; entry.increment(error)) {
-        const std::string name = entry->path().filename().string();
-        if (name.rfind("card", 0) != 0 || name.size() <= suffix.size() ||
-            name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
-            continue;
+std::vector<std::vector<std::uint8_t>> kernelEdids(const std::string& connector,
+                                                   const std::filesystem::path& drm) {
+    std::vector<std::vector<std::uint8_t>> blocks;
+    for (const auto& name : mutter::kernelConnectorNames(connector)) {
+        const std::string suffix = "-" + name;
+        std::vector<std::filesystem::path> cards;
+        std::error_code error;
+        for (std::filesystem::directory_iterator entry(drm, error), end; !error && entry != end;
+             entry.increment(error)) {
+            const std::string found = entry->path().filename().string();
+            // "card" and digits, then the connector: "card0-HDMI-A-1", not "card0-HDMI-A-10".
+            if (found.starts_with("card") && found.ends_with(suffix) &&
+                found.size() > 4 + suffix.size() &&
+                std::all_of(found.begin() + 4, found.end() - static_cast<long>(suffix.size()),
+                            [](char c) { return c >= '0' && c <= '9'; })) {
+                cards.push_back(entry->path());
+            }
         }
-        std::ifstream file(entry->path() / "edid", std::ios::binary);
-        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)),
-                                        std::istreambuf_iterator<char>());
-        if (!bytes.empty()) {
-            return bytes;
+        std::sort(cards.begin(), cards.end());
+        for (const auto& card : cards) {
+            std::ifstream file(card / "edid", std::ios::binary);
+            std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)),
+                                            std::istreambuf_iterator<char>());
+            if (!bytes.empty()) {
+                blocks.push_back(std::move(bytes));
+            }
         }
     }
-    return std::nullopt;
+    return blocks;
 }
 
 MutterDisplays::MutterDisplays(DefaultsStore& defaults, ErrorLog& log)
-    : MutterDisplays(defaults, log, kernelEdid) {}
+    : MutterDisplays(defaults, log,
+                     [](const std::string& connector) { return kernelEdids(connector); }) {}
 
 MutterDisplays::MutterDisplays(DefaultsStore& defaults, ErrorLog& log, mutter::EdidSource edid)
     : session_(std::make_shared<MutterSession>(defaults, log, std::move(edid))),

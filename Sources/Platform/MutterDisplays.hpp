@@ -5,7 +5,11 @@
 #include "OrvaneCore/ErrorLog.hpp"
 #include "Platform/MutterState.hpp"
 
+#include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace orvane {
 
@@ -49,8 +53,10 @@ private:
     std::unique_ptr<LibraryLoader> loader_;
 };
 
-// The EDID base block the kernel exposes for `connector` (/sys/class/drm/card*-CONNECTOR/edid),
-// when one can be read.
-std::optional<std::vector<std::uint8_t>> kernelEdid(const std::string& connector);
+// The EDID base blocks the kernel exposes under `drm` (/sys/class/drm/cardN-NAME/edid) for the
+// connector the compositor calls `connector`, by each of its kernel names
+// (mutter::kernelConnectorNames), each card in order; empty blocks are left out.
+std::vector<std::vector<std::uint8_t>>
+kernelEdids(const std::string& connector, const std::filesystem::path& drm = "/sys/class/drm");
 
 } // namespace orvane

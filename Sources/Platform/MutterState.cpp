@@ -50,6 +50,32 @@ std::optional<Edid> reportedFacts(const Monitor& monitor) {
 
 } // namespace
 
+std::vector<std::string> kernelConnectorNames(const std::string& connector) {
+    const auto dash = connector.rfind('-');
+    if (dash != std::string::npos) {
+        const auto type = connector.substr(0, dash);
+        const auto index = connector.substr(dash);
+        if (type == "HDMI") {
+            return {"HDMI-A" + index, connector};
+        }
+        if (type == "None") {
+            return {"Unknown" + index, connector};
+        }
+    }
+    return {connector};
+}
+
+bool describes(const Edid& edid, const Monitor& monitor) {
+    if (edid.manufacturer != monitor.vendor) {
+        return false;
+    }
+    const bool product = edid.monitorName.empty() ? hexNumber(monitor.product) == edid.product
+                                                  : monitor.product == edid.monitorName;
+    const bool serial = edid.serialText.empty() ? hexNumber(monitor.serial) == edid.serialNumber
+                                                : monitor.serial == edid.serialText;
+    return product && serial;
+}
+
 const Mode* Monitor::currentMode() const {
     const auto found =
         std::find_if(modes.begin(), modes.end(), [](const Mode& mode) { return mode.current; });
@@ -124,12 +150,11 @@ std::vector<Listed> list(const State& state, const EdidSource& edid) {
     for (const Monitor& monitor : state.monitors) {
         std::optional<Edid> parsed;
         if (edid) {
-            if (const auto bytes = edid(monitor.connector)) {
-                parsed = Edid::parse(*bytes);
-                // A block that does not belong to this monitor (another card's connector of the
-                // same name) is not taken.
-                if (parsed && parsed->manufacturer != monitor.vendor) {
-                    parsed.reset();
+            for (const auto& bytes : edid(monitor.connector)) {
+                if (auto candidate = Edid::parse(bytes);
+                    candidate && describes(*candidate, monitor)) {
+                    parsed = std::move(candidate);
+                    break;
                 }
             }
         }

@@ -13,6 +13,10 @@
 // (org.gnome.Mutter.DisplayConfig.GetCurrentState), as plain values. Everything that decides
 // something about monitors (numbers, identity, names, the switch plan) works on these values,
 // so it is tested without a compositor.
+namespace orvane {
+struct Edid;
+}
+
 namespace orvane::mutter {
 
 // Transforms as the interface numbers them: 0 normal, 1–3 rotated by 90°, 180°, 270°
@@ -112,10 +116,24 @@ struct Listed {
     friend bool operator==(const Listed&, const Listed&) = default;
 };
 
-// The EDID base block of a connector as the kernel exposes it, when it can be read: with it the
-// UUID is made from the same facts as on X11 (the interface's strings drop the product code of
-// a named monitor and the binary serial of one with a serial text).
-using EdidSource = std::function<std::optional<std::vector<std::uint8_t>>(const std::string&)>;
+// The EDID base blocks the kernel exposes for a connector the compositor names so, one per
+// card that has a connector of that name (see kernelConnectorNames): with the monitor's own
+// block the UUID is made from the same facts as on X11 (the interface's strings drop the
+// product code of a named monitor and the binary serial of one with a serial text).
+using EdidSource =
+    std::function<std::vector<std::vector<std::uint8_t>>(const std::string& connector)>;
+
+// The kernel's names for the connector the compositor calls `connector`, most likely first.
+// The compositor names HDMI type A connectors "HDMI-N" where the kernel says "HDMI-A-N", and
+// connectors of unknown type "None-N" where the kernel says "Unknown-N"; other names are the
+// same.
+std::vector<std::string> kernelConnectorNames(const std::string& connector);
+
+// Whether an EDID block says what the compositor reports of `monitor`: the same maker, product
+// (its name, else its code) and serial (its text, else its number). Only such a block is the
+// monitor's own: another card's connector of the same name, or a driver's own names, could
+// hand it another monitor's.
+bool describes(const Edid& edid, const Monitor& monitor);
 
 // Every monitor of `state` in the compositor's order, with its number, UUID (the same rule as on
 // X11: monitor_identity) and name (the EDID's monitor name, else the product name the compositor

@@ -2,8 +2,11 @@
 
 #include <charconv>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <sstream>
 #include <string_view>
 #include <system_error>
@@ -88,11 +91,86 @@ bool sameFile(const std::filesystem::path& process, const std::string& executabl
            running.st_ino == wanted.st_ino;
 }
 
+// logind's session of a process: the "session-ID.scope" unit directly under the user's slice
+// in its control group's path (the unified hierarchy's line, else any).
+std::optional<std::string> logindSessionOf(const std::filesystem::path& process) {
+    std::ifstream file(process / "cgroup");
+    for (std::string line; std::getline(file, line);) {
+        const auto path = line.substr(std::min(line.size(), line.find(':', line.find(':') + 1)));
+        std::istringstream components(path);
+        bool underUserSlice = false;
+        for (std::string component; std::getline(components, component, '/');) {
+            if (underUserSlice && component.starts_with("session-") &&
+                component.ends_with(".scope") && component.size() > 14) {
+                return component.substr(8, component.size() - 14);
+            }
+            underUserSlice = component.starts_with("user-") && component.ends_with(".slice") &&
+                             component != "user-.slice";
+        }
+    }
+    return std::nullopt;
+}
+
+// A session from logind's ID and a process's environment (`variable` gives "" for unset).
+ProcProcessList::Session sessionFrom(std::optional<std::string> logind,
+                                     const std::function<std::string(const char*)>& variable) {
+    ProcProcessList::Session session;
+    session.logind = std::move(logind);
+    session.known = true;
+    session.bus = variable("DBUS_SESSION_BUS_ADDRESS");
+    if (session.bus.empty() && !variable("XDG_RUNTIME_DIR").empty()) {
+        session.bus = "unix:path=" + variable("XDG_RUNTIME_DIR") + "/bus";
+    }
+    session.display = variable("DISPLAY") + '\n' + variable("WAYLAND_DISPLAY");
+    return session;
+}
+
+// The session of another process, from the environment it was started with.
+ProcProcessList::Session sessionOf(const std::filesystem::path& process) {
+    std::ifstream file(process / "environ", std::ios::binary);
+    if (!file) {
+        ProcProcessList::Session unknown;
+        unknown.logind = logindSessionOf(process);
+        return unknown;
+    }
+    std::map<std::string, std::string> environment;
+    for (std::string entry; std::getline(file, entry, '\0');) {
+        if (const auto equals = entry.find('='); equals != std::string::npos) {
+            environment.emplace(entry.substr(0, equals), entry.substr(equals + 1));
+        }
+    }
+    return sessionFrom(logindSessionOf(process), [&](const char* name) {
+        const auto found = environment.find(name);
+        return found == environment.end() ? std::string() : found->second;
+    });
+}
+
 } // namespace
 
+ProcProcessList::Session ProcProcessList::thisSession() {
+    // The environment as it is now, which is what this process's own connections use.
+    return sessionFrom(logindSessionOf("/proc/self"), [](const char* name) {
+        const char* value = std::getenv(name);
+        return value == nullptr ? std::string() : std::string(value);
+    });
+}
+
+bool ProcProcessList::sameSession(const Session& mine, const Session& theirs) {
+    if (mine.logind && theirs.logind) {
+        return *mine.logind == *theirs.logind;
+    }
+    if (!mine.known || !theirs.known) {
+        return false;
+    }
+    if (!mine.bus.empty() || !theirs.bus.empty()) {
+        return mine.bus == theirs.bus;
+    }
+    return mine.display == theirs.display;
+}
+
 ProcProcessList::ProcProcessList(std::optional<std::string> executable, Filter counts,
-                                 std::filesystem::path processes)
-    : processes_(std::move(processes)), counts_(std::move(counts)) {
+                                 std::filesystem::path processes, std::optional<Session> own)
+    : processes_(std::move(processes)), counts_(std::move(counts)), own_(std::move(own)) {
     if (executable) {
         executable_ = *executable;
     } else {
@@ -106,6 +184,7 @@ std::vector<RunningProcess> ProcProcessList::otherCopies() {
         return copies;
     }
     const int self = static_cast<int>(getpid());
+    const Session mine = own_ ? *own_ : thisSession();
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(processes_, error)) {
         const auto name = entry.path().filename().string();
@@ -122,6 +201,9 @@ std::vector<RunningProcess> ProcProcessList::otherCopies() {
             continue;
         }
         if (counts_ && !counts_(argumentsOf(entry.path()))) {
+            continue;
+        }
+        if (!sameSession(mine, sessionOf(entry.path()))) {
             continue;
         }
         if (const auto stat = statOf(processes_, pid); stat && !ended(*stat)) {

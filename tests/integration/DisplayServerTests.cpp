@@ -19,6 +19,7 @@
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <thread>
 
 namespace orvane {
 namespace {
@@ -166,6 +167,48 @@ TEST_P(DisplayServerTest, AProcessKilledMidSwitchLeavesARecordThatRecoveryUses) 
     EXPECT_EQ(recovered.out, "Saved display restored and verified active.\n");
     EXPECT_EQ(placements(), before);
     EXPECT_EQ(recoveryRecord(), nlohmann::json::array());
+}
+
+// A monitor switched off behind Orvane's back (another tool, an earlier session) is still
+// listed, dark, so that it can be switched on from Orvane; but it is not Orvane's to bring
+// back by itself.
+TEST_P(DisplayServerTest, AMonitorSwitchedOffByAnotherToolIsListedAndCanBeSwitchedOn) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    const auto [number, uuid] = identity(2);
+    rig_->switchOff(2);
+    ASSERT_TRUE(rig_->waitUntilDark(2, std::chrono::seconds(10)));
+    const auto lit = placements(2);
+
+    const Finished listed = run({"--list"});
+    EXPECT_EQ(listed.exitCode, 0) << listed.err;
+    EXPECT_NE(listed.out.find(number + "\t"), std::string::npos) << listed.out;
+    std::istringstream lines(listed.out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.starts_with(number + "\t")) {
+            EXPECT_TRUE(line.ends_with("\tdisconnected\t0\u00D70")) << line;
+        }
+    }
+    // A failed cycle test brings back what the record holds: nothing here.
+    const Finished cleaned = run({"--test-cycle", "00000000-0000-4000-8000-000000000000"});
+    EXPECT_EQ(cleaned.err, "Cycle test requires an active display.\n");
+    EXPECT_EQ(rig_->placement(2), "");
+
+    MemoryDefaultsStore defaults;
+    test::RecordingErrorLog log;
+    DisplayBackend backend(defaults, log);
+    DisplayManager manager(backend.services(), backend.loader(), defaults, log);
+    manager.setEnabled(true, uuid);
+    EXPECT_TRUE(manager.owned().empty());
+    // Lit in its preferred mode, beside the others.
+    // The server may show the switch a little later.
+    for (int check = 0; check < 100 && rig_->placement(2).empty(); ++check) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_NE(rig_->placement(2), "");
+    EXPECT_NO_THROW(manager.verifyEnabled(true, uuid));
+    EXPECT_EQ(placements(2), lit) << "the others stay where they are";
+    EXPECT_TRUE(log.entries.empty()) << log.entries.front();
 }
 
 // A Focus applies a preset through the controller on the services Orvane chooses for this

@@ -4,6 +4,7 @@
 #include "OrvaneCore/UserDefaults.hpp"
 
 #include "support/ChildProcess.hpp"
+#include "support/Failures.hpp"
 #include "support/TemporaryFiles.hpp"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace orvane {
@@ -226,6 +229,63 @@ TEST(FileDefaultsProcesses, TwoProcessesWritingDifferentKeysKeepBothLastValues) 
     EXPECT_EQ(store.value("second"), json(writes));
     EXPECT_EQ(test::folderEntries(folder),
               (std::set<std::string>{"defaults.json", "defaults.lock"}));
+}
+
+// A process that keeps the lock (stopped, or stuck) must not hang every writer: a write waits
+// its bounded time, counted here in steps rather than waited, then fails with a sentence that
+// names the files, and changes nothing.
+TEST(FileDefaultsProcesses, AWriterWaitsForALockHeldElsewhereOnlyABoundedTime) {
+    test::TemporaryHome home{test::TemporaryHome::InMemory{}};
+    const auto folder = home.path() / "config";
+    const auto file = folder / "defaults.json";
+    const auto lock = folder / "defaults.lock";
+    std::filesystem::create_directories(folder);
+    test::writeBytes(file, "{\"kept\": 1}\n");
+    int ready[2];
+    int release[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t holder = test::startChild([&] {
+        ::close(ready[0]);
+        ::close(release[1]);
+        const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0) {
+            return 1;
+        }
+        char byte = 1;
+        if (::write(ready[1], &byte, 1) != 1) {
+            return 2;
+        }
+        // Holds the lock until the test closes its end.
+        while (::read(release[0], &byte, 1) > 0) {
+        }
+        return 0;
+    });
+    ::close(ready[1]);
+    ::close(release[0]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the holder did not take the lock";
+    ::close(ready[0]);
+
+    std::vector<std::chrono::milliseconds> pauses;
+    const FileDefaultsStore::LockPatience patience{
+        std::chrono::milliseconds(5000), std::chrono::milliseconds(50),
+        [&](std::chrono::milliseconds step) { pauses.push_back(step); }};
+    FileDefaultsStore store(file, patience);
+    EXPECT_EQ(test::failureOf([&] { store.setValue("hasSeenSettings", true); }),
+              "Orvane could not save its settings in “" + file.string() +
+                  "” because another process has kept its lock “" + lock.string() +
+                  "” for 5 seconds.");
+    EXPECT_EQ(pauses, std::vector<std::chrono::milliseconds>(100, std::chrono::milliseconds(50)));
+    EXPECT_EQ(test::readBytes(file), "{\"kept\": 1}\n");
+
+    ::close(release[1]);
+    EXPECT_EQ(test::waitForChild(holder), 0);
+    pauses.clear();
+    store.setValue("hasSeenSettings", true);
+    EXPECT_TRUE(pauses.empty());
+    EXPECT_EQ(store.value("kept"), json(1));
+    EXPECT_EQ(store.value("hasSeenSettings"), json(true));
 }
 
 } // namespace

@@ -190,7 +190,11 @@ UnusedDisplay::UnusedDisplay() {
             continue;
         }
         lock_ = lock;
-        display_ = ":" + std::to_string(number);
+        // Built in a fresh string and moved in: g++ 12 at -O3 takes `":" + …` and assigning
+        // the text to the member for overlapping copies (-Wrestrict).
+        std::string display(":");
+        display.append(std::to_string(number));
+        display_ = std::move(display);
         return;
     }
     throw std::runtime_error("Cannot reserve an unused X display number.");

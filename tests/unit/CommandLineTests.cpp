@@ -93,12 +93,12 @@ TEST_F(CommandLineTest, DispatchOrderAndMalformedSwitches) {
     };
     const std::vector<Case> cases = {
         {{}, std::nullopt, "", ""},
-        {{"--settings", "--LIST", "list", "-list"}, std::nullopt, "", ""},
+        {{"--settings"}, std::nullopt, "", ""},
         {{"--list", "--quit-running-copies"}, 0, quitLine, ""},
         {{"--test-cycle", "x", "y", "--quit-running-copies"}, 0, quitLine, ""},
         {{"--list", "--test-cycle", uuidB}, 0, cycleLines, ""},
         {{"--list"}, 0, listing, ""},
-        {{"x", "--list", "y"}, 0, listing, ""},
+        {{"--list", "--settings"}, 0, listing, ""},
         {{"--test-cycle", uuidB, "extra", "--list"}, 2, "", cycleUsage},
         {{"--list", "--test-cycle"}, 2, "", cycleUsage},
         {{"--test-cycle", "--test-cycle", uuidB}, 2, "", cycleUsage},
@@ -147,6 +147,72 @@ TEST_F(CommandLineTest, TheProgramPathTakesPartInTheSearch) {
     const CommandLineContext context{out, err, clock, processes, nullptr};
     EXPECT_EQ(runCommandLine({"--quit-running-copies"}, context), 0);
     EXPECT_EQ(out.str(), "Running copies quit normally; no process was forcibly stopped.\n");
+}
+
+// Help and the version answer on standard output without acting; anything Orvane does not
+// know is refused before any mode runs, except Qt's own options where the tray starts.
+TEST_F(CommandLineTest, HelpVersionAndUnknownArguments) {
+    const std::string usage = "Usage: Orvane [--settings]\n"
+                              "       Orvane --list\n"
+                              "       Orvane --test-cycle UUID\n"
+                              "       Orvane --recover-saved-display ID UUID\n"
+                              "       Orvane --quit-running-copies\n"
+                              "       Orvane --help | --version\n";
+    const auto refused = [&](const std::string& argument) {
+        return "Orvane does not know the argument \u201C" + argument + "\u201D.\n" + usage;
+    };
+    struct Case {
+        Args arguments;
+        std::optional<int> code;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {{"--help"}, 0, ""},
+        {{"--quit-running-copies", "--help"}, 0, ""},
+        {{"--version", "--list"}, 0, ""},
+        {{"--lst"}, 2, refused("--lst")},
+        {{"--list", "--bogus"}, 2, refused("--bogus")},
+        {{"--bogus", "--help"}, 2, refused("--bogus")},
+        {{"--settings", "--LIST", "list"}, 2, refused("--LIST")},
+        {{"x", "--list", "y"}, 2, refused("x")},
+        {{"-list"}, 2, refused("-list")},
+        {{"--bogus", "--test-cycle", uuidB}, 2, refused("--bogus")},
+        {{"-platform", "offscreen", "--settings"}, std::nullopt, ""},
+        {{"--platform", "offscreen", "-style=fusion", "-reverse", "-session", "s1"},
+         std::nullopt,
+         ""},
+        {{"-display", ":3", "-name", "orvane", "-qwindowgeometry", "10x10"}, std::nullopt, ""},
+        {{"-platform"}, 2, refused("-platform")},
+        {{"-reverse=yes"}, 2, refused("-reverse=yes")},
+        {{"-platform", "offscreen", "--list"}, 2, refused("-platform")},
+    };
+    processes.add(7, 0s);
+    for (const auto& c : cases) {
+        std::string shown;
+        for (const auto& a : c.arguments) {
+            shown += " [" + a + "]";
+        }
+        SCOPED_TRACE(shown);
+        server = FakeDisplayServer([this] { return clock.elapsed(); });
+        twoDisplays();
+        out.str("");
+        err.str("");
+        managersMade = 0;
+        EXPECT_EQ(run(c.arguments), c.code);
+        EXPECT_EQ(err.str(), c.err);
+        EXPECT_EQ(managersMade, 0);
+        EXPECT_EQ(server.log(), std::vector<std::string>{});
+        EXPECT_EQ(processes.log, std::vector<std::string>{});
+        if (c.code != 0) {
+            EXPECT_EQ(out.str(), "");
+        } else if (std::find(c.arguments.begin(), c.arguments.end(), "--help") !=
+                   c.arguments.end()) {
+            EXPECT_TRUE(out.str().starts_with(usage)) << out.str();
+            EXPECT_NE(out.str().find("--quit-running-copies"), std::string::npos);
+        } else {
+            EXPECT_EQ(out.str(), "Orvane 1.1.0\n");
+        }
+    }
 }
 
 TEST(ParseDisplayNumber, AcceptsDecimalWithAnOptionalPlusWithinThirtyTwoBits) {

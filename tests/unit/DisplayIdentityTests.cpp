@@ -128,12 +128,5 @@ TEST(DisplayIdentity, EncodingSurvivesNamesThatAreNotUtf8) {
     EXPECT_EQ((*decoded)[0].name, "Bad\uFFFDName");
 }
 
-TEST(DisplayVisibility, SurfacesActiveOrOwnedDisplaysOnly) {
-    EXPECT_FALSE(DisplayVisibility::shouldSurface(false, false));
-    EXPECT_TRUE(DisplayVisibility::shouldSurface(false, true));
-    EXPECT_TRUE(DisplayVisibility::shouldSurface(true, false));
-    EXPECT_TRUE(DisplayVisibility::shouldSurface(true, true));
-}
-
 } // namespace
 } // namespace orvane

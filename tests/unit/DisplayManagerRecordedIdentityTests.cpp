@@ -117,7 +117,8 @@ TEST_F(RecordedIdentity, AnotherMonitorOnTheNumberIsNotTakenForTheRecordedOne) {
          [](FakeDisplayServer& s) {
              s.add({.id = 3, .uuid = onPort2, .screenName = "Clone", .active = false});
          },
-         {"3:C0C0C0C002:Clone (dark)", "1:AAAAAAAA01:Left"}},
+         {"3:C0C0C0C002:Clone (dark)", "2:DDDDDDDD04:External Display 2 (dark)",
+          "1:AAAAAAAA01:Left"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

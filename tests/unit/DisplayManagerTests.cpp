@@ -167,7 +167,8 @@ TEST_F(DisplayManagerTest, LoadsStoredCachesAndTreatsMalformedOnesAsEmpty) {
         make();
         EXPECT_TRUE(manager->names().empty()) << badNames;
         EXPECT_TRUE(manager->owned().empty());
-        EXPECT_EQ(names(), Log{}) << "neither the number-5 identity nor the dark 6 is known";
+        EXPECT_EQ(names(), Log{"6:External Display 6 (dark)"})
+            << "the number-5 identity is not known, nor the dark 6's name";
     }
 }
 
@@ -201,7 +202,9 @@ TEST_F(DisplayManagerTest, ListFailuresNameTheCodeAndWriteNoCache) {
     }
 }
 
-TEST_F(DisplayManagerTest, DarkDisplaysAreListedOnlyWhenOwnedAndNamedFromTheCaches) {
+// A dark display is listed whoever switched it off (the record only says what Orvane brings
+// back by itself), named from the caches while it has no screen.
+TEST_F(DisplayManagerTest, DarkDisplaysAreListedAndNamedFromTheCaches) {
     struct Case {
         const char* what;
         bool uuidWhileDark;
@@ -215,14 +218,22 @@ TEST_F(DisplayManagerTest, DarkDisplaysAreListedOnlyWhenOwnedAndNamedFromTheCach
          true,
          false,
          {"2:Desk (dark)", "1:Left"}},
-        {"not owned, UUID reported: hidden", true, false, true, {"1:Left"}},
+        {"not owned, UUID reported: name from displayNames",
+         true,
+         false,
+         true,
+         {"2:Desk (dark)", "1:Left"}},
         {"owned, UUID unreported, identity remembered",
          false,
          true,
          true,
          {"1:Left", "2:Remembered (dark)"}},
         {"owned, UUID unreported, nothing remembered: missing", false, true, false, {"1:Left"}},
-        {"not owned, UUID unreported, identity remembered: hidden", false, false, true, {"1:Left"}},
+        {"not owned, UUID unreported, identity remembered",
+         false,
+         false,
+         true,
+         {"1:Left", "2:Remembered (dark)"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

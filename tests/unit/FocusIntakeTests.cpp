@@ -201,9 +201,11 @@ TEST(FocusIntake, WhileAModalAlertIsOpenThePollDoesNothing) {
     t.alerts.dismissError();
     t.run(0s);
     EXPECT_FALSE(t.delegate->modalAlertOpen());
+    // The preset lights every display it does not name, Left too, which is dark but listed.
     const auto events = t.run(2s);
-    EXPECT_THAT(events, ::testing::Contains("9s Middle lit"));
-    EXPECT_THAT(t.switches(), ElementsAre("Middle on"));
+    EXPECT_THAT(events, ::testing::Contains("9s Left lit"));
+    EXPECT_THAT(events, ::testing::Contains("9.25s Middle lit"));
+    EXPECT_THAT(t.switches(), ElementsAre("Left on", "Middle on"));
 }
 
 } // namespace

@@ -172,6 +172,30 @@ TEST(MutterPlan, WithoutAPlaceThePreferredModeGoesRightOfTheLitMonitors) {
               (LogicalConfig{1504, 0, 1.0, 0, false, {{"DP-1", "3840x2160@60.000"}}}));
 }
 
+// The remembered size comes back at the refresh nearest to the remembered one, whichever of
+// the size's modes comes first.
+TEST(MutterPlan, TheRememberedSizeComesBackAtTheNearestRefresh) {
+    for (const bool fastFirst : {false, true}) {
+        State state = recordedMutterState("one-switched-off");
+        auto& modes = const_cast<Monitor*>(state.monitor("Meta-2"))->modes;
+        const Mode fast{"1680x1050@144.000", 1680, 1050, 144.0, 1.0, {1.0}, false, false};
+        modes.insert(fastFirst ? modes.begin() : modes.end(), fast);
+        const struct {
+            double remembered;
+            const char* mode;
+        } cases[] = {{120.0, "1680x1050@144.000"}, {65.0, "1680x1050@60.000"}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::to_string(c.remembered) + (fastFirst ? " fast first" : ""));
+            const RememberedMonitor place{1680, 1050, c.remembered, 3200, 0, 1.0, 0, false};
+            const SwitchPlan plan = planSwitch(state, "Meta-2", true, place);
+            ASSERT_TRUE(plan.request);
+            ASSERT_EQ(plan.request->logicalMonitors.size(), 3u);
+            EXPECT_EQ(plan.request->logicalMonitors[2],
+                      (LogicalConfig{3200, 0, 1.0, 0, false, {{"Meta-2", c.mode}}}));
+        }
+    }
+}
+
 TEST(MutterPlan, AScaleTheModeDoesNotSupportFallsBackToItsPreferredScale) {
     const State state = recordedMutterState("one-switched-off");
     const SwitchPlan plan =

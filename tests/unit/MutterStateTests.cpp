@@ -103,6 +103,9 @@ TEST(MutterState, NumbersAndUuidsDependOnTheMonitorAloneNotOnTheOthers) {
 TEST(MutterState, ANumberCollisionMovesOnAndNeverGivesZero) {
     const DisplayNumber first = numberFor("DP-1", {});
     EXPECT_NE(first, 0u);
+    // "BR42qf" hashes to 0, which is no display number: it moves on like a collision.
+    EXPECT_EQ(numberFor("BR42qf", {}), 1u);
+    EXPECT_EQ(numberFor("BR42qf", {1u}), 2u);
     EXPECT_EQ(numberFor("DP-1", {first}), first + 1);
     EXPECT_EQ(numberFor("DP-1", {first, first + 1}), first + 2);
     EXPECT_NE(numberFor("DP-1", {}), numberFor("DP-2", {}));
@@ -146,13 +149,13 @@ TEST(MutterState, GivesTheUuidX11GivesForTheSameEdid) {
     }
     const auto x11 = randr::identify(snapshot);
     const auto fromKernel =
-        list(state, [&](const std::string& connector) -> std::optional<std::vector<std::uint8_t>> {
+        list(state, [&](const std::string& connector) -> std::vector<std::vector<std::uint8_t>> {
             for (const Monitor& m : monitors) {
                 if (m.connector == connector) {
-                    return fx::bytes(m.edid);
+                    return {fx::bytes(m.edid)};
                 }
             }
-            return std::nullopt;
+            return {};
         });
     const auto fromStrings = list(state, nullptr);
     for (std::size_t i = 0; i < monitors.size(); ++i) {
@@ -171,7 +174,7 @@ TEST(MutterState, AnEdidOfAnotherMakerThanReportedIsNotTaken) {
     state.monitors.push_back({"DP-1", "ORV", "0x0001", "0x00c0ffee", {}, false, {}});
     const auto reported = list(state, nullptr);
     const auto otherCard = list(state, [](const std::string&) {
-        return std::optional<std::vector<std::uint8_t>>(fx::bytes(fx::acmeView24));
+        return std::vector<std::vector<std::uint8_t>>{fx::bytes(fx::acmeView24)};
     });
     EXPECT_EQ(otherCard[0].uuid, reported[0].uuid);
 }

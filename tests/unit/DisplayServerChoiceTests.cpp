@@ -1,0 +1,51 @@
+#include "Platform/DisplayBackend.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace orvane {
+namespace {
+
+using Kind = DisplayBackend::Kind;
+
+// GNOME's interface wherever it answers; on any other Wayland session nothing (an X client of
+// that compositor, through XWayland, cannot switch its outputs); else RandR on the X server
+// DISPLAY names; else nothing.
+TEST(DisplayServerChoice, GnomeElseNothingOnWaylandElseX11) {
+    const std::string onWayland =
+        "Display controls are unavailable: this Wayland session’s compositor does not offer "
+        "GNOME’s display configuration, and X11 RandR cannot switch its displays.";
+    const std::string noServer =
+        "Display controls are unavailable: neither GNOME’s display configuration is on the "
+        "session bus nor an X server is named by DISPLAY.";
+    const DisplayBackend::Choice gnome{Kind::gnome, "GNOME (Mutter display configuration)"};
+    const DisplayBackend::Choice x11{Kind::x11, "X11 (RandR)"};
+    struct Case {
+        DisplayBackend::Session session;
+        DisplayBackend::Choice choice;
+    };
+    const std::vector<Case> cases = {
+        {{true, "wayland-0", "wayland", ":0"}, gnome},
+        {{true, "", "x11", ":0"}, gnome},
+        {{true, "", "", ""}, gnome},
+        {{false, "wayland-0", "wayland", ":0"}, {Kind::none, onWayland}},
+        {{false, "wayland-0", "", ":0"}, {Kind::none, onWayland}},
+        {{false, "", "wayland", ":0"}, {Kind::none, onWayland}},
+        {{false, "", "wayland", ""}, {Kind::none, onWayland}},
+        {{false, "", "x11", ":0"}, x11},
+        {{false, "", "tty", ":1"}, x11},
+        {{false, "", "", ":0"}, x11},
+        {{false, "", "x11", ""}, {Kind::none, noServer}},
+        {{false, "", "", ""}, {Kind::none, noServer}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.session.gnomeAnswers ? "GNOME answers" : "no GNOME") +
+                     ", WAYLAND_DISPLAY=" + c.session.waylandDisplay + ", XDG_SESSION_TYPE=" +
+                     c.session.sessionType + ", DISPLAY=" + c.session.display);
+        EXPECT_EQ(DisplayBackend::choose(c.session), c.choice);
+    }
+}
+
+} // namespace
+} // namespace orvane
