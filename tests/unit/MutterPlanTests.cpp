@@ -186,7 +186,8 @@ TEST(MutterPlan, TheRememberedSizeComesBackAtTheNearestRefresh) {
         } cases[] = {{120.0, "1680x1050@144.000"}, {65.0, "1680x1050@60.000"}};
         for (const auto& c : cases) {
             SCOPED_TRACE(std::to_string(c.remembered) + (fastFirst ? " fast first" : ""));
-            const RememberedMonitor place{1680, 1050, c.remembered, 3200, 0, 1.0, 0, false};
+            const RememberedMonitor place{1680, 1050, c.remembered, 3200,  0,
+                                          1.0,  0,    false,        false, {}};
             const SwitchPlan plan = planSwitch(state, "Meta-2", true, place);
             ASSERT_TRUE(plan.request);
             ASSERT_EQ(plan.request->logicalMonitors.size(), 3u);
