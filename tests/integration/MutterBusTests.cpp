@@ -147,7 +147,9 @@ private:
 };
 
 // The compositor's interface stood in for on a private bus, with two monitors lit: how many
-// layouts it was sent, and whether it refuses the first one as built on a stale reading.
+// layouts it was sent to apply, and whether it refuses the first of them as built on a stale
+// reading (after the check of that layout passed, as when another program changes the
+// configuration in between).
 class StandInTest : public MutterBusTest {
 protected:
     void start(bool refuseOnceAsStale) {
@@ -155,11 +157,13 @@ protected:
         ASSERT_TRUE(impostor_.ready(probe));
         impostor_.answer("GetCurrentState",
                          "ua((ssss)a(siiddada{sv})a{sv})a(iiduba(ssss)a{sv})a{sv}", twoLit);
-        std::string apply = "self.applied = getattr(self, 'applied', 0) + 1\n";
+        // Only layouts sent to be applied count; a check (method 0) changes nothing.
+        std::string apply = "if args[1] != 0:\n"
+                            "    self.applied = getattr(self, 'applied', 0) + 1\n";
         if (refuseOnceAsStale) {
-            apply += "if self.applied == 1:\n"
-                     "    raise dbus.exceptions.DBusException('The requested configuration is "
-                     "based on stale information', name='org.freedesktop.DBus.Error."
+            apply += "    if self.applied == 1:\n"
+                     "        raise dbus.exceptions.DBusException('The requested configuration "
+                     "is based on stale information', name='org.freedesktop.DBus.Error."
                      "AccessDenied')\n";
         }
         impostor_.answer("ApplyMonitorsConfig", "", apply, "uua(iiduba(ssa{sv}))a{sv}");

@@ -1,3 +1,5 @@
+#include "OrvaneCore/PresetRepository.hpp"
+#include "OrvaneCore/Presets.hpp"
 #include "Platform/MutterPlan.hpp"
 
 #include "support/ListedDisplays.hpp"
@@ -164,6 +166,57 @@ TEST_F(MutterLayoutTest, TheTrayApplicationBringsBothDarkMonitorsOfFourBackAndEn
     tray.signal(SIGTERM);
     const test::Finished ended = tray.wait();
     EXPECT_EQ(ended.signal, 0) << ended.err;
+    EXPECT_EQ(test::recoveryRecordIn(home_.path().string()), nlohmann::json::array());
+}
+
+// A preset that switches off the first and the third of four, undone by the tray application's
+// quit (a SIGTERM, as at logout): both come back to the layout before, in its order, and only
+// then does the application end.
+TEST_F(MutterLayoutTest, TheTrayApplicationsQuitBringsBackBothMonitorsAPresetSwitchedOff) {
+    ASSERT_NO_FATAL_FAILURE(start({"1920x1080", "2560x1440", "1280x1024", "1680x1050"},
+                                  {{0, 0}, {1920, 0}, {1920, 1440}, {3200, 1440}}));
+    const std::string before = layoutOf(mutter_->state());
+    DisplayPreset preset;
+    preset.name = "Two dark";
+    preset.disconnectedDisplays = {{identity("Meta-0").second, "Meta-0"},
+                                   {identity("Meta-2").second, "Meta-2"}};
+    PresetCollection collection;
+    collection.presets = {preset};
+    PresetRepository::standard().write(collection);
+
+    auto environment = environment_;
+    environment["QT_QPA_PLATFORM"] = "offscreen";
+    test::Child tray({orvane()}, environment);
+    const std::vector<std::string> apply = {"gdbus",
+                                            "call",
+                                            "--session",
+                                            "--timeout",
+                                            "60",
+                                            "--dest",
+                                            "io.orvane.Orvane",
+                                            "--object-path",
+                                            "/io/orvane/Orvane",
+                                            "--method",
+                                            "io.orvane.Orvane.Presets.ApplyPreset",
+                                            preset.id.string()};
+    // The first calls may come before the application owns its name on the bus.
+    test::Finished applied = test::run(apply, environment_);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (applied.exitCode != 0 && applied.err.find("ServiceUnknown") != std::string::npos &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        applied = test::run(apply, environment_);
+    }
+    ASSERT_EQ(applied.exitCode, 0) << applied.err;
+    ASSERT_EQ(mutter_->state().logicalMonitorOf("Meta-0"), nullptr) << layoutOf(mutter_->state());
+    ASSERT_EQ(mutter_->state().logicalMonitorOf("Meta-2"), nullptr) << layoutOf(mutter_->state());
+    EXPECT_EQ(test::recoveryRecordIn(home_.path().string()).size(), 2u);
+
+    tray.signal(SIGTERM);
+    const test::Finished ended = tray.wait();
+    EXPECT_EQ(ended.signal, 0) << ended.err;
+    EXPECT_EQ(ended.exitCode, 0) << ended.err;
+    EXPECT_EQ(layoutOf(mutter_->state()), before);
     EXPECT_EQ(test::recoveryRecordIn(home_.path().string()), nlohmann::json::array());
 }
 

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -131,6 +132,45 @@ TEST_F(TrayApplication, DisconnectFromTheMenuReturnAnswersTheAlertAndAWakeEndsTh
     EXPECT_EQ(finished.exitCode, 0) << finished.err;
     EXPECT_TRUE(recoveryRecord().empty());
     EXPECT_TRUE(lit("DUMMY0") && lit("DUMMY1") && lit("DUMMY2"));
+}
+
+// "Display Settings…" is in the menu only where the desktop has a program for it, and choosing
+// it runs that program: on an Xfce desktop without xfce4-display-settings there is no item that
+// would do nothing, and with it (a stand-in that leaves a mark) the item opens it.
+TEST_F(TrayApplication, DisplaySettingsIsOfferedOnlyWhereTheDesktopHasAProgramForIt) {
+    startWatcher();
+    const std::filesystem::path programs = home.path() / "programs";
+    std::filesystem::create_directories(programs);
+    auto environment = this->environment();
+    environment["XDG_CURRENT_DESKTOP"] = "XFCE";
+    environment["PATH"] = programs.string();
+    const QString label = QStringLiteral("Display Settings…");
+
+    for (const bool installed : {false, true}) {
+        SCOPED_TRACE(installed ? "with xfce4-display-settings" : "without a settings program");
+        const std::filesystem::path mark = programs / "opened";
+        if (installed) {
+            const std::filesystem::path program = programs / "xfce4-display-settings";
+            std::ofstream(program) << "#!/bin/sh\n: > \"" << mark.string() << "\"\n";
+            std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+        }
+        orvane = std::make_unique<test::Child>(std::vector<std::string>{executable()}, environment);
+        const QString item = client.trayItemOf(orvane->pid());
+        ASSERT_FALSE(item.isEmpty()) << "Orvane's tray item never registered with the watcher";
+        const test::MenuNode menu = openMenu(item);
+        ASSERT_NE(menu.child(QStringLiteral("DUMMY1")), nullptr);
+        const test::MenuNode* settings = menu.child(label);
+        ASSERT_EQ(settings != nullptr, installed);
+        if (installed) {
+            client.click(item, settings->id);
+            EXPECT_TRUE(eventually([&] { return std::filesystem::exists(mark); }))
+                << "Display Settings… did not run the desktop's display settings";
+        }
+        orvane->signal(SIGTERM);
+        const test::Finished ended = orvane->wait();
+        orvane.reset();
+        EXPECT_EQ(ended.exitCode, 0) << ended.err;
+    }
 }
 
 TEST_F(TrayApplication, ADisplayLeftDarkByAKilledRunComesBackAtTheNextLaunch) {
