@@ -27,6 +27,25 @@ using Libraries = std::set<std::string>;
 const Libraries focusStart = {"libc.so.6"};
 const Libraries start = {"libc.so.6", "libm.so.6"};
 
+// Where the build links the C++ runtime, ICU and libuuid in (ORVANE_STATIC_RUNTIME), they load
+// nothing; where it does not (the sanitizer build), they and the sanitizers' runtime are shared
+// libraries that every run loads. Compared without them, the rest must match in both builds.
+Libraries withoutSharedRuntime(Libraries libraries) {
+    if (ORVANE_EXECUTABLE_OWN_RUNTIME) {
+        return libraries;
+    }
+    std::erase_if(libraries, [](const std::string& library) {
+        for (const char* runtime : {"libstdc++.", "libgcc_s.", "libm.", "libicuuc.", "libicudata.",
+                                    "libuuid.", "libasan.", "libubsan."}) {
+            if (library.starts_with(runtime)) {
+                return true;
+            }
+        }
+        return false;
+    });
+    return libraries;
+}
+
 Libraries with(Libraries libraries, const Libraries& more) {
     libraries.insert(more.begin(), more.end());
     return libraries;
@@ -50,6 +69,7 @@ CountedRun runCounting(const std::vector<std::string>& arguments,
             run.loaded.insert(match[1]);
         }
     }
+    run.loaded = withoutSharedRuntime(run.loaded);
     return run;
 }
 
@@ -86,7 +106,7 @@ TEST(LoadedLibraries, AUsageErrorLoadsNothingButWhatEveryProgramNeeds) {
         SCOPED_TRACE(c.arguments.front() + " " + c.arguments.back());
         const CountedRun run = runCounting(c.arguments, withoutBus(home));
         EXPECT_EQ(run.finished.exitCode, 2) << run.finished.err;
-        EXPECT_EQ(run.loaded, c.expected);
+        EXPECT_EQ(run.loaded, withoutSharedRuntime(c.expected));
     }
 }
 
@@ -109,7 +129,7 @@ TEST(LoadedLibraries, TheX11ListingLoadsXcbAloneAndNoBusClient) {
         << run.finished.out;
     const Libraries xcb = {"libxcb.so.1",   "libxcb-randr.so.0", "libXau.so.6",
                            "libXdmcp.so.6", "libbsd.so.0",       "libmd.so.0"};
-    EXPECT_EQ(run.loaded, with(start, xcb));
+    EXPECT_EQ(run.loaded, withoutSharedRuntime(with(start, xcb)));
 }
 
 TEST(LoadedLibraries, TheFocusFilterLoadsTheBusClientOnlyWhenThereIsABusToPostTo) {
@@ -117,7 +137,7 @@ TEST(LoadedLibraries, TheFocusFilterLoadsTheBusClientOnlyWhenThereIsABusToPostTo
     const std::vector<std::string> perform = {orvaneFocus(), "perform"};
     const CountedRun alone = runCounting(perform, withoutBus(home));
     EXPECT_EQ(alone.finished.exitCode, 0) << alone.finished.err;
-    EXPECT_EQ(alone.loaded, focusStart);
+    EXPECT_EQ(alone.loaded, withoutSharedRuntime(focusStart));
 
     test::PrivateBus bus;
     auto environment = withoutBus(home);
