@@ -51,7 +51,7 @@ TEST_F(FocusSettingsWindowTest, ShowsTheChoicesSummaryAndSourceAndSendsTheUsersC
 
     window.show(content());
     ASSERT_TRUE(window.isOpen());
-    EXPECT_EQ(window.window()->windowTitle(), QStringLiteral("Focus Settings"));
+    EXPECT_EQ(window.window()->windowTitle(), QStringLiteral("Do Not Disturb Settings"));
     auto* preset = child<QComboBox>("focusPreset");
     auto* restore = child<QCheckBox>("focusRestore");
     ASSERT_NE(preset, nullptr);
@@ -59,7 +59,7 @@ TEST_F(FocusSettingsWindowTest, ShowsTheChoicesSummaryAndSourceAndSendsTheUsersC
     ASSERT_EQ(preset->count(), 3);
     EXPECT_EQ(preset->itemText(0), QStringLiteral("Normal display setup"));
     EXPECT_EQ(preset->currentText(), QStringLiteral("Desk"));
-    EXPECT_EQ(restore->text(), QStringLiteral("Restore previous screens when Focus ends"));
+    EXPECT_EQ(restore->text(), QStringLiteral("Restore previous screens when Do Not Disturb ends"));
     EXPECT_TRUE(restore->isChecked());
     EXPECT_EQ(child<QLabel>("focusSummary")->text(), QStringLiteral("Desk"));
     EXPECT_EQ(child<QLabel>("focusSource")->text(), QString::fromStdString(content().source));

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -205,7 +206,7 @@ TEST_F(QtSettingsWindowTest, ItsKeysShowItAndAskToQuitAndItsNoteAndFocusButtonWo
 
     auto* focus = window().findChild<QPushButton*>(QStringLiteral("openFocusSettings"));
     ASSERT_NE(focus, nullptr);
-    EXPECT_EQ(focus->text(), QStringLiteral("Open Focus Settings…"));
+    EXPECT_EQ(focus->text(), QStringLiteral("Do Not Disturb Settings…"));
     QTest::keyClick(focus, Qt::Key_Space);
     EXPECT_EQ(focusSettingsOpened, 1);
 }
@@ -473,7 +474,8 @@ TEST_F(QtSettingsWindowTest, DeletingAsksFirstAndARefusalShowsTheErrorAlertUntil
     QMessageBox* box = question();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->informativeText(),
-              QStringLiteral("This removes Sofa. Any Focus using it will need another preset."));
+              QStringLiteral(
+                  "This removes Sofa. If Do Not Disturb uses it, it will need another preset."));
     QTest::keyClick(box, Qt::Key_Escape);
     EXPECT_TRUE(spinUntil([&] { return !settings->model()->fields().deleting; }));
     EXPECT_EQ(rowNames(), (std::vector<std::string>{"Desk", "Sofa"}));
@@ -502,6 +504,27 @@ TEST_F(QtSettingsWindowTest, DeletingAsksFirstAndARefusalShowsTheErrorAlertUntil
     EXPECT_TRUE(spinUntil([&] { return !settings->model()->fields().error; }));
     test::drain();
     EXPECT_EQ(shownBox("settingsError"), nullptr);
+}
+
+TEST_F(QtSettingsWindowTest, CopyPresetIDPutsThatPresetsIdentifierOnTheClipboard) {
+    const auto desk = test::presetNamed("Desk");
+    const auto sofa = test::presetNamed("Sofa");
+    open({desk, sofa});
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    auto* copy =
+        rows()[1]->manageButton()->menu()->findChild<QAction*>(QStringLiteral("copyPresetID"));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->text(), QStringLiteral("Copy Preset ID"));
+
+    chooseFromManageMenu(rows()[1], 3); // past the separator
+    EXPECT_TRUE(spinUntil([&] {
+        return QGuiApplication::clipboard()->text() == QString::fromStdString(sofa.id.string());
+    })) << QGuiApplication::clipboard()->text().toStdString();
+    // The text is the one ApplyPreset takes: upper-case UUID text that names the preset.
+    EXPECT_EQ(Uuid::parse(QGuiApplication::clipboard()->text().toStdString()), sofa.id);
+    EXPECT_EQ(rowNames(), (std::vector<std::string>{"Desk", "Sofa"}));
+    EXPECT_FALSE(settings->model()->fields().deleting);
+    EXPECT_EQ(settings->editor(), nullptr);
 }
 
 } // namespace

@@ -32,7 +32,7 @@ void QtFocusSettingsWindow::build() {
     using settingsStyle::Text;
     window_ = new QWidget();
     window_->setObjectName(QStringLiteral("focusSettingsWindow"));
-    window_->setWindowTitle(QStringLiteral("Focus Settings"));
+    window_->setWindowTitle(QStringLiteral("Do Not Disturb Settings"));
     auto* layout = new QVBoxLayout(window_);
     layout->setContentsMargins(24, 20, 24, 20);
     layout->setSpacing(10);

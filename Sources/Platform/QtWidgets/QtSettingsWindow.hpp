@@ -38,7 +38,7 @@ public:
     struct Hooks {
         // Asks to end the application (Ctrl+Q).
         std::function<void()> quit;
-        // "Open Focus Settings…".
+        // "Do Not Disturb Settings…".
         std::function<void()> openFocusSettings;
         // The preset Do Not Disturb turns on, for the delete question (none: never asked).
         SettingsViewModel::DoNotDisturbPreset doNotDisturbPreset = {};
