@@ -527,5 +527,69 @@ TEST_F(QtSettingsWindowTest, CopyPresetIDPutsThatPresetsIdentifierOnTheClipboard
     EXPECT_EQ(settings->editor(), nullptr);
 }
 
+TEST_F(QtSettingsWindowTest,
+       ItOpensOnItsFirstControlReturnPressesTheFocusedOneAndEscapeOrCtrlWClose) {
+    // Keys go where a keyboard sends them: to the focused widget of the active window.
+    const auto press = [](QKeyCombination keys) {
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr) << "nothing has the keyboard";
+        QTest::keyClick(focused, keys.key(), keys.keyboardModifiers());
+    };
+    open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    ASSERT_EQ(freeSlots().size(), 3u);
+    EXPECT_EQ(QApplication::focusWidget(), freeSlots()[0]);
+    // Return on "Create preset 1" opens the editor; the editor's Escape closes only the editor.
+    press(Qt::Key_Return);
+    auto* editor = openEditor();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(nameField(editor), Qt::Key_Escape);
+    EXPECT_TRUE(editorClosed());
+    EXPECT_TRUE(window().isVisible());
+
+    struct Case {
+        const char* name;
+        QKeyCombination keys;
+    };
+    for (const Case& c : {Case{"Escape", QKeyCombination(Qt::Key_Escape)},
+                          Case{"Ctrl+W", QKeyCombination(Qt::CTRL, Qt::Key_W)}}) {
+        SCOPED_TRACE(c.name);
+        settings.reset();
+        rig.controller.reset();
+        open({test::presetNamed("Desk", {{Rig::right, "Right"}}), test::presetNamed("Sofa")});
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+        ASSERT_EQ(rows().size(), 2u);
+        EXPECT_EQ(QApplication::focusWidget(), rows()[0]->applyButton());
+
+        // Return on "Apply" applies that preset.
+        press(Qt::Key_Return);
+        rig.clock.runUntil([&] { return !rig.controller->isBusy(); });
+        EXPECT_EQ(rig.controller->activePreset(), rows()[0]->content().id);
+
+        press(c.keys);
+        EXPECT_FALSE(window().isVisible());
+        // Opened again, the first control has the keyboard again.
+        rows()[1]->manageButton()->setFocus();
+        settings->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+        EXPECT_EQ(QApplication::focusWidget(), rows()[0]->applyButton());
+    }
+
+    // Return on the manage button opens its menu, whose Escape leaves the window open.
+    press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), rows()[0]->manageButton());
+    bool menuOpened = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* menu = QApplication::activePopupWidget();
+        menuOpened = qobject_cast<QMenu*>(menu) != nullptr;
+        if (menu != nullptr) {
+            QTest::keyClick(menu, Qt::Key_Escape);
+        }
+    });
+    press(Qt::Key_Return);
+    EXPECT_TRUE(spinUntil([&] { return menuOpened; }));
+    EXPECT_TRUE(window().isVisible());
+}
+
 } // namespace
 } // namespace orvane

@@ -8,6 +8,7 @@
 #include "Platform/QtWidgets/QtPresetRow.hpp"
 #include "Platform/QtWidgets/QtSettingsAlerts.hpp"
 #include "Platform/QtWidgets/QtSettingsStyle.hpp"
+#include "Platform/QtWidgets/QtWindowKeys.hpp"
 
 #include <QAction>
 #include <QApplication>
@@ -61,6 +62,9 @@ void QtSettingsWindow::show() {
         build();
     }
     model_->willShow();
+    if (!window_->isVisible()) {
+        focusFirst(controls());
+    }
     window_->show();
     keepOnLitScreen(*window_);
     window_->raise();
@@ -107,6 +111,7 @@ void QtSettingsWindow::build() {
     column->addStretch(1);
     scroll->setWidget(content);
 
+    giveWindowKeys(*window_);
     shortcut(window_, "Ctrl+,", [this] { show(); });
     shortcut(window_, "Ctrl+Q", [this] {
         hooks_.quit();
@@ -279,8 +284,7 @@ void QtSettingsWindow::drawRows(const SettingsContent& content) {
     }
 }
 
-void QtSettingsWindow::orderTabs() {
-    // The rows are made after the controls below them; Tab goes down the window.
+std::vector<QWidget*> QtSettingsWindow::controls() const {
     std::vector<QWidget*> order;
     for (auto* row : rows_) {
         order.push_back(row->applyButton());
@@ -289,6 +293,12 @@ void QtSettingsWindow::orderTabs() {
     order.insert(order.end(), freeSlots_.begin(), freeSlots_.end());
     order.push_back(status_);
     order.push_back(openFocus_);
+    return order;
+}
+
+void QtSettingsWindow::orderTabs() {
+    // The rows are made after the controls below them; Tab goes down the window.
+    const std::vector<QWidget*> order = controls();
     for (std::size_t i = 1; i < order.size(); ++i) {
         QWidget::setTabOrder(order[i - 1], order[i]);
     }

@@ -32,7 +32,8 @@ class QtPresetRow;
 // error alert and the delete question as window-modal message boxes.
 //
 // While it is active its keys of the application menu work: Ctrl+, shows it, Ctrl+Q asks to
-// quit.
+// quit; Escape and Ctrl+W close it, Return presses the focused button, and it opens with its
+// first control focused.
 class QtSettingsWindow final : public SettingsWindow {
 public:
     struct Hooks {
@@ -70,6 +71,8 @@ private:
     void drawRows(const SettingsContent& content);
     void drawAlerts(const SettingsContent& content);
     void drawEditor(bool shown);
+    // The window's controls in keyboard order, top to bottom.
+    std::vector<QWidget*> controls() const;
     void orderTabs();
 
     PresetController& controller_;
