@@ -163,14 +163,16 @@ xdotool windowfocus "$(settings_window)"
 wait_for "the Settings window to take the keyboard" \
     '[ "$(xdotool getwindowfocus getwindowname 2>/dev/null)" = Orvane ]'
 sleep 1.5 # until the reconnected screen has settled and the window follows the controller
-xdotool key Tab space
+# The window opened on the first preset's "Apply"; disabled while busy, it passed the keyboard on
+# to the manage button beside it.
+xdotool key shift+Tab space
 sleep 1.5
 shoot_settings settings-status.png
 
 # Three presets, then the first one's editor: its manage menu from the keyboard, "Edit preset…".
 restart_with_presets '{"presets": ['"$cafe, $movie, $desk"']}'
 shoot_settings settings-three-presets.png
-xdotool key Tab Tab space
+xdotool key Tab space # from the first "Apply", which has the keyboard, to its manage menu
 sleep 0.4
 xdotool key Down Return
 wait_for "the preset editor" \
