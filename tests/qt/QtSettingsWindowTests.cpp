@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -156,8 +157,12 @@ TEST_F(QtSettingsWindowTest, ShowBuildsOneWindowThatClosingOnlyHidesWithItsPlace
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(first->isVisible());
     EXPECT_EQ(first->windowTitle(), QStringLiteral("Orvane"));
-    EXPECT_EQ(first->minimumSize(), QSize(640, 640));
-    EXPECT_EQ(first->maximumSize(), QSize(640, 640));
+    // 640 × 640 where there is room; never beyond the screen, resizable down to its text.
+    const QSize room = first->screen()->availableGeometry().size();
+    EXPECT_EQ(first->size(), QSize(640, 640).boundedTo(room));
+    EXPECT_EQ(first->maximumSize() + (first->frameGeometry().size() - first->size()), room);
+    EXPECT_LT(first->minimumWidth(), 640);
+    EXPECT_LT(first->minimumHeight(), first->height());
 
     first->move(123, 77);
     settings->model()->edit(desk.id);

@@ -90,7 +90,8 @@ void QtFocusSettingsWindow::build() {
     giveWindowKeys(*window_);
     QObject::connect(preset_, &QComboBox::activated, window_, [this] { userChanged(); });
     QObject::connect(restore_, &QCheckBox::toggled, window_, [this] { userChanged(); });
-    window_->resize(480, 260);
+    // Room for every text in the application font, which may be large.
+    window_->resize(QSize(480, 260).expandedTo(window_->sizeHint()));
 }
 
 void QtFocusSettingsWindow::show(const FocusSettingsContent& content) {
@@ -103,6 +104,7 @@ void QtFocusSettingsWindow::show(const FocusSettingsContent& content) {
             {preset_, restore_, window_->findChild<QPushButton*>(QStringLiteral("focusClose"))});
     }
     window_->show();
+    fitInAvailableArea(*window_);
     keepOnLitScreen(*window_);
     window_->raise();
     window_->activateWindow();

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -66,6 +67,7 @@ void QtSettingsWindow::show() {
         focusFirst(controls());
     }
     window_->show();
+    fitInAvailableArea(*window_);
     keepOnLitScreen(*window_);
     window_->raise();
     window_->activateWindow();
@@ -85,7 +87,7 @@ void QtSettingsWindow::build() {
     window_ = new QWidget();
     window_->setObjectName(QStringLiteral("settingsWindow"));
     window_->setWindowTitle(text(SettingsText::windowTitle));
-    window_->setFixedSize(side, side);
+    window_->resize(side, side);
     auto* frame = new QVBoxLayout(window_);
     frame->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(window_);
@@ -110,6 +112,12 @@ void QtSettingsWindow::build() {
     column->addWidget(style::label(text(SettingsText::footer), style::Text::caption, true));
     column->addStretch(1);
     scroll->setWidget(content);
+    // As narrow as the text that cannot wrap allows, beside the scroll bar; as low as half the
+    // usual height, the rest reached by scrolling.
+    window_->setMinimumSize(content->minimumSizeHint().width() +
+                                scroll->verticalScrollBar()->sizeHint().width(),
+                            side / 2);
+    fitInAvailableArea(*window_);
 
     giveWindowKeys(*window_);
     shortcut(window_, "Ctrl+,", [this] { show(); });
