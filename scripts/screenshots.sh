@@ -6,7 +6,7 @@
 # that is not attached, then a refused save). Writes tray-icon.png, status-menu.png,
 # keep-disconnected.png, settings-empty.png, settings-two-presets.png, settings-busy.png,
 # settings-status.png, settings-three-presets.png, preset-editor.png, preset-editor-error.png
-# focus-settings.png (Focus Settings, opened from the Focus box) and about.png
+# focus-settings.png (Do Not Disturb Settings, opened from the Do Not Disturb box) and about.png
 # into docs/screenshots (or the folder given as the first argument).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -163,14 +163,16 @@ xdotool windowfocus "$(settings_window)"
 wait_for "the Settings window to take the keyboard" \
     '[ "$(xdotool getwindowfocus getwindowname 2>/dev/null)" = Orvane ]'
 sleep 1.5 # until the reconnected screen has settled and the window follows the controller
-xdotool key Tab space
+# The window opened on the first preset's "Apply"; disabled while busy, it passed the keyboard on
+# to the manage button beside it.
+xdotool key shift+Tab space
 sleep 1.5
 shoot_settings settings-status.png
 
 # Three presets, then the first one's editor: its manage menu from the keyboard, "Edit preset…".
 restart_with_presets '{"presets": ['"$cafe, $movie, $desk"']}'
 shoot_settings settings-three-presets.png
-xdotool key Tab Tab space
+xdotool key Tab space # from the first "Apply", which has the keyboard, to its manage menu
 sleep 0.4
 xdotool key Down Return
 wait_for "the preset editor" \
@@ -181,14 +183,16 @@ xdotool key ctrl+a BackSpace Return
 shoot_settings preset-editor-error.png
 xdotool key Escape
 
-# "Open Focus Settings…" in the Focus box: the preset Do Not Disturb turns on.
+# "Do Not Disturb Settings…" in the Do Not Disturb box: the preset Do Not Disturb turns on.
 wait_for "the editor to close" \
     '[ "$(xdotool getwindowfocus getwindowname 2>/dev/null)" = Orvane ]'
 read -r _ _ _ x y < <(orvane_windows | awk '$2 == 640 && $3 == 640' | head -n 1)
 xdotool mousemove $((x + 116)) $((y + 458)) click 1
-wait_for "Focus Settings" '[ -n "$(xdotool search --name "^Focus Settings$" 2>/dev/null)" ]'
+wait_for "Do Not Disturb Settings" \
+    '[ -n "$(xdotool search --name "^Do Not Disturb Settings$" 2>/dev/null)" ]'
 sleep 0.6
-import -window "$(xdotool search --name "^Focus Settings$" | head -n 1)" "$out/focus-settings.png"
+import -window "$(xdotool search --name "^Do Not Disturb Settings$" | head -n 1)" \
+    "$out/focus-settings.png"
 
 # "About Orvane…", the status menu's last item but one: the version and the display server.
 read -r _ w h x y < <(orvane_windows | awk '$2 < 40' | head -n 1)

@@ -23,20 +23,22 @@ inline constexpr const char* apply = "Apply";
 inline constexpr const char* managePrefix = "Manage "; // then the preset's name
 inline constexpr const char* editPreset = "Edit preset…";
 inline constexpr const char* deletePreset = "Delete preset…";
+// Puts the preset's identifier (upper-case UUID text) on the clipboard, for the command line.
+inline constexpr const char* copyPresetID = "Copy Preset ID";
 inline constexpr const char* createPrefix = "Create preset "; // then the slot number
 inline constexpr const char* switching = "Switching displays…";
 
 // Focus box.
 inline constexpr const char* focusTitle = "Link a preset to Do Not Disturb";
 inline constexpr const char* focusExplanation =
-    "In Focus Settings, choose the preset that Do Not Disturb turns on. Keep Orvane running for "
-    "automatic switching.";
+    "In Do Not Disturb Settings, choose the preset that Do Not Disturb turns on. Keep Orvane "
+    "running for automatic switching.";
 inline constexpr const char* focusRestore =
-    "Choose whether to restore your previous screens when Focus ends. Manual changes override "
-    "the current Focus until it changes again.";
-inline constexpr const char* openFocusSettings = "Open Focus Settings…";
+    "Choose whether to restore your previous screens when Do Not Disturb ends. Manual changes "
+    "override Do Not Disturb until it changes again.";
+inline constexpr const char* openFocusSettings = "Do Not Disturb Settings…";
 inline constexpr const char* focusShortcuts =
-    "You can also use Apply Orvane Preset from scripts and keyboard shortcuts.";
+    "You can also apply a preset from scripts and keyboard shortcuts.";
 
 inline constexpr const char* footer = "Orvane · Made by Tarvell";
 
@@ -47,7 +49,8 @@ inline constexpr const char* ok = "OK";
 // Delete confirmation.
 inline constexpr const char* deleteTitle = "Delete this preset?";
 inline constexpr const char* deleteMessagePrefix = "This removes ";
-inline constexpr const char* deleteMessageSuffix = ". Any Focus using it will need another preset.";
+inline constexpr const char* deleteMessageSuffix =
+    ". If Do Not Disturb uses it, it will need another preset.";
 // The same question about the preset Do Not Disturb turns on.
 inline constexpr const char* deleteDoNotDisturbSuffix =
     ". Do Not Disturb uses it and will change no screens until you choose another preset in Do "

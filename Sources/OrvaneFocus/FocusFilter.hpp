@@ -43,7 +43,8 @@ private:
 struct OrvaneFocusFilter {
     static constexpr const char* title = "Orvane Preset";
     static constexpr const char* presetTitle = "Preset";
-    static constexpr const char* restorePreviousTitle = "Restore previous screens when Focus ends";
+    static constexpr const char* restorePreviousTitle =
+        "Restore previous screens when Do Not Disturb ends";
     // The summary of a filter without a preset.
     static constexpr const char* normalSetup = "Normal display setup";
 

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -51,7 +53,7 @@ TEST_F(FocusSettingsWindowTest, ShowsTheChoicesSummaryAndSourceAndSendsTheUsersC
 
     window.show(content());
     ASSERT_TRUE(window.isOpen());
-    EXPECT_EQ(window.window()->windowTitle(), QStringLiteral("Focus Settings"));
+    EXPECT_EQ(window.window()->windowTitle(), QStringLiteral("Do Not Disturb Settings"));
     auto* preset = child<QComboBox>("focusPreset");
     auto* restore = child<QCheckBox>("focusRestore");
     ASSERT_NE(preset, nullptr);
@@ -59,7 +61,7 @@ TEST_F(FocusSettingsWindowTest, ShowsTheChoicesSummaryAndSourceAndSendsTheUsersC
     ASSERT_EQ(preset->count(), 3);
     EXPECT_EQ(preset->itemText(0), QStringLiteral("Normal display setup"));
     EXPECT_EQ(preset->currentText(), QStringLiteral("Desk"));
-    EXPECT_EQ(restore->text(), QStringLiteral("Restore previous screens when Focus ends"));
+    EXPECT_EQ(restore->text(), QStringLiteral("Restore previous screens when Do Not Disturb ends"));
     EXPECT_TRUE(restore->isChecked());
     EXPECT_EQ(child<QLabel>("focusSummary")->text(), QStringLiteral("Desk"));
     EXPECT_EQ(child<QLabel>("focusSource")->text(), QString::fromStdString(content().source));
@@ -120,6 +122,56 @@ TEST_F(FocusSettingsWindowTest, AnUnreadableSettingsFileLocksTheChoicesAndSaysWh
     window.update(content());
     EXPECT_TRUE(child<QComboBox>("focusPreset")->isEnabled());
     EXPECT_TRUE(child<QLabel>("focusProblem")->isHidden());
+}
+
+TEST_F(FocusSettingsWindowTest,
+       ItOpensOnThePresetListReturnPressesTheFocusedButtonAndItsKeysClose) {
+    const auto press = [](QKeyCombination keys) {
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr) << "nothing has the keyboard";
+        QTest::keyClick(focused, keys.key(), keys.keyboardModifiers());
+    };
+    const auto openAndWait = [&](const FocusSettingsContent& shown) {
+        window.show(shown);
+        return QTest::qWaitForWindowActive(window.window());
+    };
+    ASSERT_TRUE(openAndWait(content()));
+    auto* close = child<QPushButton>("focusClose");
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->text(), QStringLiteral("Close"));
+    EXPECT_EQ(QApplication::focusWidget(), child<QComboBox>("focusPreset"));
+
+    // Tab order: the list, the option, "Notification Settings…", "Close".
+    press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), child<QCheckBox>("focusRestore"));
+    press(Qt::Key_Return); // a check box keeps Return: nothing changes, nothing closes
+    test::drain();
+    EXPECT_TRUE(changes.empty());
+    EXPECT_TRUE(window.isOpen());
+    press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), child<QPushButton>("focusNotificationSettings"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(notificationSettingsOpened, 1);
+    EXPECT_TRUE(window.isOpen());
+    press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), close);
+    press(Qt::Key_Return);
+    EXPECT_FALSE(window.isOpen());
+
+    for (const QKeyCombination keys :
+         {QKeyCombination(Qt::Key_Escape), QKeyCombination(Qt::CTRL, Qt::Key_W)}) {
+        SCOPED_TRACE(QKeySequence(keys).toString().toStdString());
+        ASSERT_TRUE(openAndWait(content()));
+        EXPECT_EQ(QApplication::focusWidget(), child<QComboBox>("focusPreset"));
+        press(keys);
+        EXPECT_FALSE(window.isOpen());
+    }
+    // With the choices locked, "Close" is the first control that takes the keyboard.
+    auto locked = content();
+    locked.editable = false;
+    ASSERT_TRUE(openAndWait(locked));
+    EXPECT_EQ(QApplication::focusWidget(), close);
+    EXPECT_TRUE(changes.empty());
 }
 
 } // namespace

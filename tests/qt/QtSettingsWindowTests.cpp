@@ -11,11 +11,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -155,8 +157,12 @@ TEST_F(QtSettingsWindowTest, ShowBuildsOneWindowThatClosingOnlyHidesWithItsPlace
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(first->isVisible());
     EXPECT_EQ(first->windowTitle(), QStringLiteral("Orvane"));
-    EXPECT_EQ(first->minimumSize(), QSize(640, 640));
-    EXPECT_EQ(first->maximumSize(), QSize(640, 640));
+    // 640 × 640 where there is room; never beyond the screen, resizable down to its text.
+    const QSize room = first->screen()->availableGeometry().size();
+    EXPECT_EQ(first->size(), QSize(640, 640).boundedTo(room));
+    EXPECT_EQ(first->maximumSize() + (first->frameGeometry().size() - first->size()), room);
+    EXPECT_LT(first->minimumWidth(), 640);
+    EXPECT_LT(first->minimumHeight(), first->height());
 
     first->move(123, 77);
     settings->model()->edit(desk.id);
@@ -205,7 +211,7 @@ TEST_F(QtSettingsWindowTest, ItsKeysShowItAndAskToQuitAndItsNoteAndFocusButtonWo
 
     auto* focus = window().findChild<QPushButton*>(QStringLiteral("openFocusSettings"));
     ASSERT_NE(focus, nullptr);
-    EXPECT_EQ(focus->text(), QStringLiteral("Open Focus Settings…"));
+    EXPECT_EQ(focus->text(), QStringLiteral("Do Not Disturb Settings…"));
     QTest::keyClick(focus, Qt::Key_Space);
     EXPECT_EQ(focusSettingsOpened, 1);
 }
@@ -473,7 +479,8 @@ TEST_F(QtSettingsWindowTest, DeletingAsksFirstAndARefusalShowsTheErrorAlertUntil
     QMessageBox* box = question();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->informativeText(),
-              QStringLiteral("This removes Sofa. Any Focus using it will need another preset."));
+              QStringLiteral(
+                  "This removes Sofa. If Do Not Disturb uses it, it will need another preset."));
     QTest::keyClick(box, Qt::Key_Escape);
     EXPECT_TRUE(spinUntil([&] { return !settings->model()->fields().deleting; }));
     EXPECT_EQ(rowNames(), (std::vector<std::string>{"Desk", "Sofa"}));
@@ -502,6 +509,91 @@ TEST_F(QtSettingsWindowTest, DeletingAsksFirstAndARefusalShowsTheErrorAlertUntil
     EXPECT_TRUE(spinUntil([&] { return !settings->model()->fields().error; }));
     test::drain();
     EXPECT_EQ(shownBox("settingsError"), nullptr);
+}
+
+TEST_F(QtSettingsWindowTest, CopyPresetIDPutsThatPresetsIdentifierOnTheClipboard) {
+    const auto desk = test::presetNamed("Desk");
+    const auto sofa = test::presetNamed("Sofa");
+    open({desk, sofa});
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    auto* copy =
+        rows()[1]->manageButton()->menu()->findChild<QAction*>(QStringLiteral("copyPresetID"));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->text(), QStringLiteral("Copy Preset ID"));
+
+    chooseFromManageMenu(rows()[1], 3); // past the separator
+    EXPECT_TRUE(spinUntil([&] {
+        return QGuiApplication::clipboard()->text() == QString::fromStdString(sofa.id.string());
+    })) << QGuiApplication::clipboard()->text().toStdString();
+    // The text is the one ApplyPreset takes: upper-case UUID text that names the preset.
+    EXPECT_EQ(Uuid::parse(QGuiApplication::clipboard()->text().toStdString()), sofa.id);
+    EXPECT_EQ(rowNames(), (std::vector<std::string>{"Desk", "Sofa"}));
+    EXPECT_FALSE(settings->model()->fields().deleting);
+    EXPECT_EQ(settings->editor(), nullptr);
+}
+
+TEST_F(QtSettingsWindowTest,
+       ItOpensOnItsFirstControlReturnPressesTheFocusedOneAndEscapeOrCtrlWClose) {
+    // Keys go where a keyboard sends them: to the focused widget of the active window.
+    const auto press = [](QKeyCombination keys) {
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr) << "nothing has the keyboard";
+        QTest::keyClick(focused, keys.key(), keys.keyboardModifiers());
+    };
+    open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    ASSERT_EQ(freeSlots().size(), 3u);
+    EXPECT_EQ(QApplication::focusWidget(), freeSlots()[0]);
+    // Return on "Create preset 1" opens the editor; the editor's Escape closes only the editor.
+    press(Qt::Key_Return);
+    auto* editor = openEditor();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(nameField(editor), Qt::Key_Escape);
+    EXPECT_TRUE(editorClosed());
+    EXPECT_TRUE(window().isVisible());
+
+    struct Case {
+        const char* name;
+        QKeyCombination keys;
+    };
+    for (const Case& c : {Case{"Escape", QKeyCombination(Qt::Key_Escape)},
+                          Case{"Ctrl+W", QKeyCombination(Qt::CTRL, Qt::Key_W)}}) {
+        SCOPED_TRACE(c.name);
+        settings.reset();
+        rig.controller.reset();
+        open({test::presetNamed("Desk", {{Rig::right, "Right"}}), test::presetNamed("Sofa")});
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+        ASSERT_EQ(rows().size(), 2u);
+        EXPECT_EQ(QApplication::focusWidget(), rows()[0]->applyButton());
+
+        // Return on "Apply" applies that preset.
+        press(Qt::Key_Return);
+        rig.clock.runUntil([&] { return !rig.controller->isBusy(); });
+        EXPECT_EQ(rig.controller->activePreset(), rows()[0]->content().id);
+
+        press(c.keys);
+        EXPECT_FALSE(window().isVisible());
+        // Opened again, the first control has the keyboard again.
+        rows()[1]->manageButton()->setFocus();
+        settings->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+        EXPECT_EQ(QApplication::focusWidget(), rows()[0]->applyButton());
+    }
+
+    // Return on the manage button opens its menu, whose Escape leaves the window open.
+    press(Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), rows()[0]->manageButton());
+    bool menuOpened = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* menu = QApplication::activePopupWidget();
+        menuOpened = qobject_cast<QMenu*>(menu) != nullptr;
+        if (menu != nullptr) {
+            QTest::keyClick(menu, Qt::Key_Escape);
+        }
+    });
+    press(Qt::Key_Return);
+    EXPECT_TRUE(spinUntil([&] { return menuOpened; }));
+    EXPECT_TRUE(window().isVisible());
 }
 
 } // namespace

@@ -25,7 +25,7 @@ TEST(QtAboutPanel, ShowsNameVersionBuildCreditsAndTheLinkAndReusesItsWindow) {
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("About Orvane"));
     EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("aboutVersion"))->text(),
-              QStringLiteral("Version 1.1.0 (1)"));
+              QStringLiteral("Version 1.1.0"));
     auto* credits = dialog->findChild<QLabel*>(QStringLiteral("aboutCredits"));
     EXPECT_TRUE(credits->openExternalLinks());
     EXPECT_EQ(credits->text(),

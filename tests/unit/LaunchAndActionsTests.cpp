@@ -109,7 +109,7 @@ TEST(MenuActions, LaunchAtLoginFollowsTheLoginItemsStatus) {
         std::optional<std::string> failure;
         std::vector<std::string> calls;
         std::vector<std::string> opened;
-        std::vector<std::string> menu; // consecutive lines from "Launch at Login"
+        std::vector<std::string> menu; // consecutive lines from "Start at Login"
         std::vector<std::string> errors;
     };
     const std::string about = "About Orvane… => about";
@@ -120,7 +120,7 @@ TEST(MenuActions, LaunchAtLoginFollowsTheLoginItemsStatus) {
          {},
          {"register"},
          {},
-         {"[x] Launch at Login => toggleLogin", about},
+         {"[x] Start at Login => toggleLogin", about},
          {}},
         {"register, then approval",
          LoginItemStatus::notRegistered,
@@ -128,7 +128,7 @@ TEST(MenuActions, LaunchAtLoginFollowsTheLoginItemsStatus) {
          {},
          {"register"},
          {"login items"},
-         {"Launch at Login => toggleLogin", "Approve in Login Items… => loginSettings", about},
+         {"Start at Login => toggleLogin", "Approve in Login Items… => loginSettings", about},
          {}},
         {"unregister",
          LoginItemStatus::enabled,
@@ -136,7 +136,7 @@ TEST(MenuActions, LaunchAtLoginFollowsTheLoginItemsStatus) {
          {},
          {"unregister"},
          {},
-         {"Launch at Login => toggleLogin", about},
+         {"Start at Login => toggleLogin", about},
          {}},
         {"unregister while approval is pending",
          LoginItemStatus::requiresApproval,
@@ -144,7 +144,7 @@ TEST(MenuActions, LaunchAtLoginFollowsTheLoginItemsStatus) {
          {},
          {"unregister"},
          {},
-         {"Launch at Login => toggleLogin", about},
+         {"Start at Login => toggleLogin", about},
          {}},
         {"refused",
          LoginItemStatus::notRegistered,
@@ -152,7 +152,7 @@ TEST(MenuActions, LaunchAtLoginFollowsTheLoginItemsStatus) {
          "The autostart folder could not be written.",
          {"register"},
          {},
-         {"Launch at Login => toggleLogin", "View Last Error… => showLastError", about},
+         {"Start at Login => toggleLogin", "View Last Error… => showLastError", about},
          {"The autostart folder could not be written."}},
     };
     for (const auto& c : cases) {
@@ -238,7 +238,7 @@ TEST(MenuActions, EveryItemOfTheMenuReachesItsOperation) {
     choose("Display Settings…");
     choose("Manage Presets…");
     choose("About Orvane…");
-    choose("Launch at Login");
+    choose("Start at Login");
     choose("Quit Orvane");
     choose("Orvane  ·  " + AppDelegate::version());
     EXPECT_THAT(t.desktopLinks.opened, ElementsAre("display settings"));

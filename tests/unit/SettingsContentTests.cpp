@@ -145,8 +145,8 @@ TEST(SettingsContent, StatusLineAndAlertsComeFromTheMessageAndTheViewFields) {
     EXPECT_EQ(content.deleteConfirmation,
               (DeleteConfirmationContent{
                   "Delete this preset?",
-                  "This removes Desk. Any Focus using it will need another preset.", "Cancel",
-                  "Delete"}));
+                  "This removes Desk. If Do Not Disturb uses it, it will need another preset.",
+                  "Cancel", "Delete"}));
     EXPECT_TRUE(content.editorShown);
 
     // The preset Do Not Disturb turns on: the question says so.
@@ -156,7 +156,7 @@ TEST(SettingsContent, StatusLineAndAlertsComeFromTheMessageAndTheViewFields) {
               "choose another preset in Do Not Disturb Settings.");
     inputs.doNotDisturbPreset = Uuid::random();
     EXPECT_EQ(makeSettingsContent(inputs, view).deleteConfirmation->message,
-              "This removes Desk. Any Focus using it will need another preset.");
+              "This removes Desk. If Do Not Disturb uses it, it will need another preset.");
 }
 
 } // namespace

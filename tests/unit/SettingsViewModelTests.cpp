@@ -210,7 +210,7 @@ TEST(SettingsViewModel, DeleteConfirmationOutcomes) {
         model.askToDelete(desk.id);
         ASSERT_TRUE(window.shown.deleteConfirmation);
         EXPECT_EQ(window.shown.deleteConfirmation->message,
-                  "This removes Desk. Any Focus using it will need another preset.");
+                  "This removes Desk. If Do Not Disturb uses it, it will need another preset.");
 
         c.answer(model, controller);
         EXPECT_EQ(window.shown.deleteConfirmation, std::nullopt);
@@ -243,7 +243,7 @@ TEST(SettingsViewModel, TheDeleteQuestionSaysWhenDoNotDisturbUsesThePreset) {
     EXPECT_EQ(asked, 0) << "asked without a question open";
     model.askToDelete(desk.id);
     EXPECT_EQ(window.shown.deleteConfirmation->message,
-              "This removes Desk. Any Focus using it will need another preset.");
+              "This removes Desk. If Do Not Disturb uses it, it will need another preset.");
     model.cancelDelete();
     model.askToDelete(sofa.id);
     EXPECT_EQ(window.shown.deleteConfirmation->message,

@@ -232,8 +232,8 @@ TEST(ToggleFlow, ViewLastErrorShowsTheLastErrorAgain) {
                              "2s error: The display server rejected the display change (3).",
                              "2s error dismissed"}));
     EXPECT_TRUE(containsBlock(describe(t.statusItem.menu),
-                              {"Launch at Login => toggleLogin",
-                               "View Last Error… => showLastError", "About Orvane… => about"}));
+                              {"Start at Login => toggleLogin", "View Last Error… => showLastError",
+                               "About Orvane… => about"}));
 }
 
 } // namespace

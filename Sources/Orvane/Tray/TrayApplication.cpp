@@ -183,7 +183,7 @@ int run(int argc, char** argv) {
     AutostartLoginItem loginItem(executablePath());
     QtDesktopLinks desktopLinks;
     QtAboutPanel aboutPanel(displays.description());
-    // Do Not Disturb runs the Focus filter as a Focus would; "Open Focus Settings…" shows the
+    // Do Not Disturb runs the Focus filter as a Focus would; "Do Not Disturb Settings…" shows the
     // window where the user links a preset to it. The host starts watching further down, once
     // the application listens for what the filter records.
     TrayFocusHost focusHost(session, executablePath(),

@@ -44,9 +44,7 @@ void QtAboutPanel::show(const Content& content) {
     name->setText(QStringLiteral("<b>%1</b>")
                       .arg(QString::fromStdString(content.applicationName).toHtmlEscaped()));
     dialog_->findChild<QLabel*>(QStringLiteral("aboutVersion"))
-        ->setText(QStringLiteral("Version %1 (%2)")
-                      .arg(QString::fromStdString(content.version),
-                           QString::fromStdString(content.build)));
+        ->setText(QStringLiteral("Version %1").arg(QString::fromStdString(content.version)));
     auto* server = dialog_->findChild<QLabel*>(QStringLiteral("aboutDisplayServer"));
     // A sentence (why display control is unavailable) stands alone; a name is labelled.
     const QString serverText = QString::fromStdString(displayServer_);

@@ -3,6 +3,7 @@
 
 #include "OrvaneFocus/FocusFilter.hpp"
 #include "Platform/QtWidgets/QtSettingsStyle.hpp"
+#include "Platform/QtWidgets/QtWindowKeys.hpp"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -32,7 +33,7 @@ void QtFocusSettingsWindow::build() {
     using settingsStyle::Text;
     window_ = new QWidget();
     window_->setObjectName(QStringLiteral("focusSettingsWindow"));
-    window_->setWindowTitle(QStringLiteral("Focus Settings"));
+    window_->setWindowTitle(QStringLiteral("Do Not Disturb Settings"));
     auto* layout = new QVBoxLayout(window_);
     layout->setContentsMargins(24, 20, 24, 20);
     layout->setSpacing(10);
@@ -69,21 +70,28 @@ void QtFocusSettingsWindow::build() {
     settingsStyle::setTextColor(problem_, settingsStyle::errorRed());
     layout->addWidget(problem_);
     layout->addStretch();
+    auto* buttons = new QHBoxLayout();
     if (openNotificationSettings_) {
         auto* notificationSettings = new QPushButton(QStringLiteral("Notification Settings…"));
         notificationSettings->setObjectName(QStringLiteral("focusNotificationSettings"));
         notificationSettings->setAccessibleName(notificationSettings->text());
         notificationSettings->setAutoDefault(false);
-        auto* buttons = new QHBoxLayout();
-        buttons->addStretch();
         buttons->addWidget(notificationSettings);
-        layout->addLayout(buttons);
         QObject::connect(notificationSettings, &QPushButton::clicked, window_,
                          [this] { openNotificationSettings_(); });
     }
+    buttons->addStretch();
+    auto* close = new QPushButton(QStringLiteral("Close"));
+    close->setObjectName(QStringLiteral("focusClose"));
+    close->setAutoDefault(false);
+    buttons->addWidget(close);
+    layout->addLayout(buttons);
+    QObject::connect(close, &QPushButton::clicked, window_, [this] { window_->close(); });
+    giveWindowKeys(*window_);
     QObject::connect(preset_, &QComboBox::activated, window_, [this] { userChanged(); });
     QObject::connect(restore_, &QCheckBox::toggled, window_, [this] { userChanged(); });
-    window_->resize(480, 260);
+    // Room for every text in the application font, which may be large.
+    window_->resize(QSize(480, 260).expandedTo(window_->sizeHint()));
 }
 
 void QtFocusSettingsWindow::show(const FocusSettingsContent& content) {
@@ -91,7 +99,12 @@ void QtFocusSettingsWindow::show(const FocusSettingsContent& content) {
         build();
     }
     update(content);
+    if (!window_->isVisible()) {
+        focusFirst(
+            {preset_, restore_, window_->findChild<QPushButton*>(QStringLiteral("focusClose"))});
+    }
     window_->show();
+    fitInAvailableArea(*window_);
     keepOnLitScreen(*window_);
     window_->raise();
     window_->activateWindow();

@@ -13,13 +13,15 @@
 
 namespace orvane {
 
-// "Focus Settings" ("focusSettingsWindow"): the preset Do Not Disturb turns on
+// "Do Not Disturb Settings" ("focusSettingsWindow"): the preset Do Not Disturb turns on
 // ("focusPreset"), the restore option ("focusRestore"), the filter's summary
 // ("focusSummary"), the Do Not Disturb source ("focusSource") and the last failure
 // ("focusProblem"). Each change the user makes goes to `changed` with the whole configuration.
 // "Notification Settings…" ("focusNotificationSettings") calls `openNotificationSettings`, so
 // that the user finds where Do Not Disturb itself is switched; without it (a desktop with no
-// notification settings to open) the button is not there.
+// notification settings to open) the button is not there. "Close" ("focusClose"), Escape and
+// Ctrl+W hide the window; it opens with the preset's list focused, and Return presses the
+// focused button.
 class QtFocusSettingsWindow final : public FocusSettingsWindow {
 public:
     QtFocusSettingsWindow(std::function<void(const FocusFilterConfiguration&)> changed,

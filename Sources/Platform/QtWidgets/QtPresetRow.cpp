@@ -5,6 +5,8 @@
 #include "Platform/QtWidgets/QtSettingsStyle.hpp"
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -75,6 +77,13 @@ QtPresetRow::QtPresetRow(Actions actions, QWidget* parent)
     edit->setObjectName(QStringLiteral("editPreset"));
     auto* remove = menu->addAction(QString::fromUtf8(SettingsText::deletePreset));
     remove->setObjectName(QStringLiteral("deletePreset"));
+    menu->addSeparator();
+    auto* copyID = menu->addAction(QString::fromUtf8(SettingsText::copyPresetID));
+    copyID->setObjectName(QStringLiteral("copyPresetID"));
+    // The text the D-Bus ApplyPreset method takes, for scripts and keyboard shortcuts.
+    connect(copyID, &QAction::triggered, this, [this] {
+        QGuiApplication::clipboard()->setText(QString::fromStdString(content_.id.string()));
+    });
     // Queued: the menu is closed, and its modal loop over, before the sheet or the question
     // opens.
     connect(

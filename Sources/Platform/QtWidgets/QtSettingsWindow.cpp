@@ -8,6 +8,7 @@
 #include "Platform/QtWidgets/QtPresetRow.hpp"
 #include "Platform/QtWidgets/QtSettingsAlerts.hpp"
 #include "Platform/QtWidgets/QtSettingsStyle.hpp"
+#include "Platform/QtWidgets/QtWindowKeys.hpp"
 
 #include <QAction>
 #include <QApplication>
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -61,7 +63,11 @@ void QtSettingsWindow::show() {
         build();
     }
     model_->willShow();
+    if (!window_->isVisible()) {
+        focusFirst(controls());
+    }
     window_->show();
+    fitInAvailableArea(*window_);
     keepOnLitScreen(*window_);
     window_->raise();
     window_->activateWindow();
@@ -81,7 +87,7 @@ void QtSettingsWindow::build() {
     window_ = new QWidget();
     window_->setObjectName(QStringLiteral("settingsWindow"));
     window_->setWindowTitle(text(SettingsText::windowTitle));
-    window_->setFixedSize(side, side);
+    window_->resize(side, side);
     auto* frame = new QVBoxLayout(window_);
     frame->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(window_);
@@ -106,7 +112,14 @@ void QtSettingsWindow::build() {
     column->addWidget(style::label(text(SettingsText::footer), style::Text::caption, true));
     column->addStretch(1);
     scroll->setWidget(content);
+    // As narrow as the text that cannot wrap allows, beside the scroll bar; as low as half the
+    // usual height, the rest reached by scrolling.
+    window_->setMinimumSize(content->minimumSizeHint().width() +
+                                scroll->verticalScrollBar()->sizeHint().width(),
+                            side / 2);
+    fitInAvailableArea(*window_);
 
+    giveWindowKeys(*window_);
     shortcut(window_, "Ctrl+,", [this] { show(); });
     shortcut(window_, "Ctrl+Q", [this] {
         hooks_.quit();
@@ -279,8 +292,7 @@ void QtSettingsWindow::drawRows(const SettingsContent& content) {
     }
 }
 
-void QtSettingsWindow::orderTabs() {
-    // The rows are made after the controls below them; Tab goes down the window.
+std::vector<QWidget*> QtSettingsWindow::controls() const {
     std::vector<QWidget*> order;
     for (auto* row : rows_) {
         order.push_back(row->applyButton());
@@ -289,6 +301,12 @@ void QtSettingsWindow::orderTabs() {
     order.insert(order.end(), freeSlots_.begin(), freeSlots_.end());
     order.push_back(status_);
     order.push_back(openFocus_);
+    return order;
+}
+
+void QtSettingsWindow::orderTabs() {
+    // The rows are made after the controls below them; Tab goes down the window.
+    const std::vector<QWidget*> order = controls();
     for (std::size_t i = 1; i < order.size(); ++i) {
         QWidget::setTabOrder(order[i - 1], order[i]);
     }

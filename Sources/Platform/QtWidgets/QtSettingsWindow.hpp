@@ -25,20 +25,22 @@ namespace orvane {
 class QtFreeSlotButton;
 class QtPresetRow;
 
-// The Settings window: one per process, built on the first show (640 × 640, not resizable,
-// titled "Orvane", centred once) and only hidden when closed, so its place and its view's
-// state survive until the next show. It draws SettingsViewModel's content after every change
-// and hands every control to it; the preset editor opens over it as a window-modal sheet, the
-// error alert and the delete question as window-modal message boxes.
+// The Settings window: one per process, built on the first show (640 × 640 where the screen
+// has room, resizable down to what its text needs and never beyond the screen's available area,
+// its content scrolling; titled "Orvane", centred once) and only hidden when closed, so its place
+// and its view's state survive until the next show. It draws SettingsViewModel's content after
+// every change and hands every control to it; the preset editor opens over it as a window-modal
+// sheet, the error alert and the delete question as window-modal message boxes.
 //
 // While it is active its keys of the application menu work: Ctrl+, shows it, Ctrl+Q asks to
-// quit.
+// quit; Escape and Ctrl+W close it, Return presses the focused button, and it opens with its
+// first control focused.
 class QtSettingsWindow final : public SettingsWindow {
 public:
     struct Hooks {
         // Asks to end the application (Ctrl+Q).
         std::function<void()> quit;
-        // "Open Focus Settings…".
+        // "Do Not Disturb Settings…".
         std::function<void()> openFocusSettings;
         // The preset Do Not Disturb turns on, for the delete question (none: never asked).
         SettingsViewModel::DoNotDisturbPreset doNotDisturbPreset = {};
@@ -70,6 +72,8 @@ private:
     void drawRows(const SettingsContent& content);
     void drawAlerts(const SettingsContent& content);
     void drawEditor(bool shown);
+    // The window's controls in keyboard order, top to bottom.
+    std::vector<QWidget*> controls() const;
     void orderTabs();
 
     PresetController& controller_;

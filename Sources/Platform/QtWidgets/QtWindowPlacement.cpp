@@ -63,6 +63,22 @@ void keepOnLitScreen(QWidget& window) {
     }
 }
 
+void fitInAvailableArea(QWidget& window) {
+    const QScreen* screen = window.screen();
+    if (screen == nullptr) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    if (screen == nullptr) {
+        return;
+    }
+    // The frame the window manager adds is known once the window is shown; until then none.
+    const QSize frame = window.frameGeometry().size() - window.size();
+    const QSize room =
+        (screen->availableGeometry().size() - frame).expandedTo(window.minimumSize());
+    window.setMaximumSize(room);
+    window.resize(window.size().boundedTo(room));
+}
+
 void keepWindowsOnLitScreens() {
     for (QScreen* screen : QGuiApplication::screens()) {
         watch(screen);

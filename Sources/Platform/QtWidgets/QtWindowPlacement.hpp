@@ -8,6 +8,10 @@ namespace orvane {
 // the screen under the pointer, else the primary one.
 void keepOnLitScreen(QWidget& window);
 
+// Keeps `window` (with its frame, once it has one) no larger than the available area of its
+// screen: the most it may be resized to, and its size now if it was larger.
+void fitInAvailableArea(QWidget& window);
+
 // From now on, whenever a screen comes, goes or changes its place or size (a display switched
 // on or off, by Orvane or anyone), every visible top-level window of the application that is no
 // longer wholly on a lit screen moves onto one. Call once, after the QApplication is made.
