@@ -259,8 +259,8 @@ TEST_F(TrayApplication, APresetMadeInTheSettingsWindowDisconnectsItsScreenWhenAp
     ASSERT_TRUE(eventually([&] { return focusedWindowName() == "Orvane"; }))
         << "the Settings window did not come up with the keyboard focus";
 
-    // From the top of the window: Tab to "Create preset 1", space opens the editor.
-    keys({"key", "Tab", "space"});
+    // The window opens on its first control, "Create preset 1": space opens the editor.
+    keys({"key", "space"});
     ASSERT_TRUE(eventually([&] { return focusedWindowName() == "Custom preset"; }))
         << "the editor did not open";
     // The name field has the focus; the screens follow in name order: DUMMY0, DUMMY1, DUMMY2.
