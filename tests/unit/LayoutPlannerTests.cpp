@@ -30,17 +30,22 @@ std::string describe(Layout layout) {
 
 // Switches `off` off in that order, then `on` back in that order, each into the layout the one
 // before gave; gives every layout applied, the last one last.
+// The homes remembered with the monitors dark now, as the adapters hand them to planOff.
+std::vector<Layout> homesOf(const std::map<std::string, Layout>& homes) {
+    std::vector<Layout> known;
+    for (const auto& [_, home] : homes) {
+        known.push_back(home);
+    }
+    return known;
+}
+
 std::vector<Layout> cycle(const Layout& start, const std::vector<std::string>& off,
                           const std::vector<std::string>& on, const Rules& rules = {}) {
     std::vector<Layout> applied;
     Layout current = start;
     std::map<std::string, Layout> homes;
     for (const std::string& id : off) {
-        std::vector<Layout> known;
-        for (const auto& [_, home] : homes) {
-            known.push_back(home);
-        }
-        const auto plan = planOff(current, id, known, rules);
+        const auto plan = planOff(current, id, homesOf(homes), rules);
         if (!plan) {
             ADD_FAILURE() << "switching off " << id << " of " << describe(current) << "refused";
             return applied;
@@ -395,11 +400,7 @@ std::optional<std::string> story(std::uint32_t seed) {
         return std::nullopt;
     };
     for (const std::string& id : off) {
-        std::vector<Layout> known;
-        for (const auto& [_, home] : homes) {
-            known.push_back(home);
-        }
-        const auto plan = planOff(current, id, known, rules);
+        const auto plan = planOff(current, id, homesOf(homes), rules);
         if (!plan) {
             return "switching off " + id + " was refused: " + describe(current);
         }

@@ -11,6 +11,15 @@ using namespace std::chrono_literals;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
+// Right, then Left switched off from the menu, and the switches so far taken from the log.
+void rightThenLeftDark(ShellRig& t) {
+    t.launch();
+    t.disconnect(t.right);
+    t.disconnect(t.left);
+    t.run(0s);
+    (void)t.switches();
+}
+
 TEST(ReconnectAll, WithNothingDarkItSwitchesNothingAndCleansTheRecordASecondLater) {
     ShellRig t;
     t.launch();
@@ -27,11 +36,7 @@ TEST(ReconnectAll, WithNothingDarkItSwitchesNothingAndCleansTheRecordASecondLate
 
 TEST(ReconnectAll, SwitchesOnTheDarkDisplaysInListOrder) {
     ShellRig t;
-    t.launch();
-    t.disconnect(t.right);
-    t.disconnect(t.left);
-    t.run(0s);
-    (void)t.switches();
+    rightThenLeftDark(t);
     t.delegate->reconnectAll();
     EXPECT_EQ(t.run(2s),
               (std::vector<std::string>{"0s Left lit", "0s Right lit", "0s busy",
@@ -71,11 +76,7 @@ TEST(ReconnectAll, TwoDisplaysThatStayDarkGiveOneAlertNamingBoth) {
 
 TEST(ReconnectAll, ARefusedDisplayIsTriedAgainOnceTheOthersAreBack) {
     ShellRig t;
-    t.launch();
-    t.disconnect(t.right);
-    t.disconnect(t.left);
-    t.run(0s);
-    (void)t.switches();
+    rightThenLeftDark(t);
     // Left fits only once Right is back, as a layout the server refuses with one monitor dark.
     t.server.failOn(FakeCall::configure, 9);
     t.delegate->reconnectAll();
@@ -88,11 +89,7 @@ TEST(ReconnectAll, ARefusedDisplayIsTriedAgainOnceTheOthersAreBack) {
 
 TEST(ReconnectAll, RefusalsThatNoPassOvercomesGiveOneAlert) {
     ShellRig t;
-    t.launch();
-    t.disconnect(t.right);
-    t.disconnect(t.left);
-    t.run(0s);
-    (void)t.switches();
+    rightThenLeftDark(t);
     t.server.failAlways(FakeCall::configure, 9);
     t.delegate->reconnectAll();
     EXPECT_EQ(t.run(2s),
