@@ -37,6 +37,22 @@ protected:
     int managersMade = 0;
 
     // Left (1, A) and Right (2, B), both lit.
+    // A fresh server with two displays and nothing printed or made yet, for each row of a table.
+    void startOverWithTwoDisplays() {
+        server = FakeDisplayServer([this] { return clock.elapsed(); });
+        twoDisplays();
+        out.str("");
+        err.str("");
+        managersMade = 0;
+    }
+    // The arguments of a row as a trace shows them, each in brackets.
+    static std::string shown(const std::vector<std::string>& arguments) {
+        std::string text;
+        for (const auto& argument : arguments) {
+            text += " [" + argument + "]";
+        }
+        return text;
+    }
     void twoDisplays() {
         server.add({.id = 1, .uuid = uuidA, .screenName = "Left"});
         server.add({.id = 2, .uuid = uuidB, .screenName = "Right"});
@@ -122,16 +138,8 @@ TEST_F(CommandLineTest, DispatchOrderAndMalformedSwitches) {
         {{"--recover-saved-display", "007", uuidB}, 1, "", noRecord},
     };
     for (const auto& c : cases) {
-        std::string shown;
-        for (const auto& a : c.arguments) {
-            shown += " [" + a + "]";
-        }
-        SCOPED_TRACE(shown);
-        server = FakeDisplayServer([this] { return clock.elapsed(); });
-        twoDisplays();
-        out.str("");
-        err.str("");
-        managersMade = 0;
+        SCOPED_TRACE(shown(c.arguments));
+        startOverWithTwoDisplays();
         EXPECT_EQ(run(c.arguments), c.code);
         EXPECT_EQ(out.str(), c.out);
         EXPECT_EQ(err.str(), c.err);
@@ -188,16 +196,8 @@ TEST_F(CommandLineTest, HelpVersionAndUnknownArguments) {
     };
     processes.add(7, 0s);
     for (const auto& c : cases) {
-        std::string shown;
-        for (const auto& a : c.arguments) {
-            shown += " [" + a + "]";
-        }
-        SCOPED_TRACE(shown);
-        server = FakeDisplayServer([this] { return clock.elapsed(); });
-        twoDisplays();
-        out.str("");
-        err.str("");
-        managersMade = 0;
+        SCOPED_TRACE(shown(c.arguments));
+        startOverWithTwoDisplays();
         EXPECT_EQ(run(c.arguments), c.code);
         EXPECT_EQ(err.str(), c.err);
         EXPECT_EQ(managersMade, 0);
