@@ -6,7 +6,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 kind=${1:-release}
 shift || true
 case "$kind" in
-  release) dir="$root/build"; args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_WERROR=ON) ;;
+  release) dir="$root/build"; args=(-DCMAKE_BUILD_TYPE=Release -DORVANE_WERROR=ON) ;;
   asan) dir="$root/build-asan"; args=(-DCMAKE_BUILD_TYPE=Debug -DORVANE_SANITIZE=ON -DORVANE_BUILD_BENCH=OFF -DORVANE_WERROR=ON) ;;
   *) echo "Unknown build configuration “$kind”; use release or asan." >&2; exit 2 ;;
 esac

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Sets everything up and runs every test: format check, both build configurations
-# (release and AddressSanitizer+UndefinedBehaviorSanitizer) with all CTest tests, a plain
-# Release build without warnings-as-errors, the Debian
+# (release and AddressSanitizer+UndefinedBehaviorSanitizer) with all CTest tests, the Debian
 # package installed, run and removed again, and a short run of each fuzzer.
+# The release configuration is CMake's plain Release build type (-O3, as a packager builds
+# it) with warnings as errors added, so it also proves that a packager's build builds.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup-deps.sh"
@@ -17,19 +18,11 @@ for kind in release asan; do
   "$root/scripts/build.sh" "$kind"
   dir="$root/build"; [ "$kind" = asan ] && dir="$root/build-asan"
   echo "== $kind tests =="
-  ctest --test-dir "$dir" --output-on-failure --timeout 300
+  # The unit tests share nothing and run two at a time; the others start servers and
+  # processes of their own and keep to real deadlines, so they run one after another.
+  ctest --test-dir "$dir" --output-on-failure --timeout 300 -L '^unit$' -j 2
+  ctest --test-dir "$dir" --output-on-failure --timeout 300 -LE '^unit$'
 done
-
-# A plain build as a packager makes it: no warnings-as-errors, the Release flags (-O3, where
-# g++ has false alarms of its own). Only what proves it builds, without the Qt tray module
-# that the other builds compile anyway: the libraries of the program, the Focus filter and the
-# test support library.
-echo "== plain Release build =="
-started=$SECONDS
-cmake -S "$root" -B "$root/build-plain-release" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DORVANE_BUILD_BENCH=OFF -DORVANE_BUILD_TRIALS=OFF >/dev/null
-cmake --build "$root/build-plain-release" --target OrvaneFocus OrvaneTestSupport
-echo "plain Release build: $((SECONDS - started)) s"
 
 echo "== package =="
 "$root/scripts/package-check.sh"
