@@ -173,7 +173,10 @@ int run(int argc, char** argv) {
         single, session,
         {[&] { return entities(presetQuery.suggestedEntities()); },
          [&](const std::vector<std::string>& ids) { return entities(presetQuery.entities(ids)); },
-         [](std::string id) { return applyPresetIntent(std::move(id)); }});
+         [](std::string id) { return applyPresetIntent(std::move(id)); },
+         [](bool enabled, std::string uuid) {
+             return switchDisplayIntent(enabled, std::move(uuid));
+         }});
 
     QtAlerts alerts;
     QtStatusItem statusItem(

@@ -77,16 +77,29 @@ PresetEntries PresetsService::Entities(const QStringList& ids, const QDBusMessag
     return answer(message, [&] { return handlers_.resolve(wanted); });
 }
 
-void PresetsService::ApplyPreset(const QString& id, const QDBusMessage& message) {
+void PresetsService::replyLater(const QDBusMessage& message,
+                                const std::function<Task<void>()>& work) {
     message.setDelayedReply(true);
     std::optional<Task<void>> application;
     try {
-        application.emplace(handlers_.apply(id.toStdString()));
+        application.emplace(work());
     } catch (const std::exception& error) {
         bus_.send(message.createErrorReply(QString::fromLatin1(errorName), sentence(error)));
         return;
     }
     start(replyWhenApplied(std::move(*application), bus_, message));
+}
+
+void PresetsService::ApplyPreset(const QString& id, const QDBusMessage& message) {
+    replyLater(message, [&] { return handlers_.apply(id.toStdString()); });
+}
+
+void PresetsService::DisconnectDisplay(const QString& uuid, const QDBusMessage& message) {
+    replyLater(message, [&] { return handlers_.switchDisplay(false, uuid.toStdString()); });
+}
+
+void PresetsService::ReconnectDisplay(const QString& uuid, const QDBusMessage& message) {
+    replyLater(message, [&] { return handlers_.switchDisplay(true, uuid.toStdString()); });
 }
 
 } // namespace orvane
