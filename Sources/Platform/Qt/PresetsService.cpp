@@ -1,5 +1,7 @@
 #include "Platform/Qt/PresetsService.hpp"
 
+#include "Platform/Qt/DelayedReply.hpp"
+
 #include <QDBusArgument>
 #include <QDBusMetaType>
 
@@ -26,20 +28,6 @@ namespace {
 
 QString sentence(const std::exception& error) {
     return QString::fromUtf8(error.what());
-}
-
-// Awaits the apply and only then answers the caller, whose call has been waiting meanwhile.
-// Every parameter by value: the coroutine outlives the slot that started it.
-Task<void> replyWhenApplied(Task<void> application, QDBusConnection bus, QDBusMessage request) {
-    QDBusMessage reply;
-    try {
-        co_await std::move(application);
-        reply = request.createReply();
-    } catch (const std::exception& error) {
-        reply = request.createErrorReply(QString::fromLatin1(PresetsService::errorName),
-                                         sentence(error));
-    }
-    bus.send(reply);
 }
 
 } // namespace
@@ -79,15 +67,7 @@ PresetEntries PresetsService::Entities(const QStringList& ids, const QDBusMessag
 
 void PresetsService::replyLater(const QDBusMessage& message,
                                 const std::function<Task<void>()>& work) {
-    message.setDelayedReply(true);
-    std::optional<Task<void>> application;
-    try {
-        application.emplace(work());
-    } catch (const std::exception& error) {
-        bus_.send(message.createErrorReply(QString::fromLatin1(errorName), sentence(error)));
-        return;
-    }
-    start(replyWhenApplied(std::move(*application), bus_, message));
+    replyWhenDone(bus_, message, work, errorName);
 }
 
 void PresetsService::ApplyPreset(const QString& id, const QDBusMessage& message) {
