@@ -179,6 +179,20 @@ TEST_P(ShortcutModesOnX11, PresetsAndDisplaysByNameFoldedNameUuidAndNumber) {
         // The application never ended or got in the way.
         EXPECT_FALSE(orvaneEnded(std::chrono::milliseconds(0)));
     }
+
+    // Who switches: a run that cannot reach the display server itself applies the preset only
+    // through the tray application.
+    auto noDisplay = environment();
+    noDisplay["DISPLAY"] = "";
+    const auto applied = test::run({executable(), "--apply-preset", "Desk"}, noDisplay);
+    if (GetParam()) {
+        EXPECT_EQ(applied.exitCode, 0) << applied.err;
+        EXPECT_EQ(darkOutputs(), std::set<std::string>{"DUMMY1"}) << xorg.xrandr();
+    } else {
+        EXPECT_EQ(applied.exitCode, 1);
+        EXPECT_NE(applied.err, "");
+        EXPECT_EQ(darkOutputs(), std::set<std::string>{}) << xorg.xrandr();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(, ShortcutModesOnX11, ::testing::Bool(),
