@@ -42,7 +42,8 @@ std::vector<PresetSearch::Result> PresetSearch::find(const std::vector<std::stri
     return results;
 }
 
-std::vector<PresetSearch::Result> PresetSearch::describe(const std::vector<std::string>& ids) const {
+std::vector<PresetSearch::Result>
+PresetSearch::describe(const std::vector<std::string>& ids) const {
     std::vector<Result> results;
     for (const auto& preset : presets()) {
         if (std::find(ids.begin(), ids.end(), preset.id) != ids.end()) {
