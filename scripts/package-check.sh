@@ -66,6 +66,14 @@ for file in usr/share/applications/io.orvane.Orvane.desktop usr/share/dbus-1/ser
   grep -qx 'Exec=/usr/bin/Orvane' "$work/content/$file" || fail "$file does not start /usr/bin/Orvane."
 done
 [ -s "$work/content/usr/share/icons/hicolor/scalable/apps/io.orvane.Orvane.svg" ] || fail "the icon is missing."
+provider=usr/share/gnome-shell/search-providers/io.orvane.Orvane.search-provider.ini
+runner=usr/share/krunner/dbusplugins/io.orvane.Orvane.krunner.desktop
+grep -qx 'BusName=io.orvane.Orvane' "$work/content/$provider" &&
+  grep -qx 'ObjectPath=/io/orvane/Orvane/SearchProvider' "$work/content/$provider" ||
+  fail "$provider does not name Orvane's search provider."
+grep -qx 'X-Plasma-DBusRunner-Service=io.orvane.Orvane' "$work/content/$runner" &&
+  grep -qx 'X-Plasma-DBusRunner-Path=/io/orvane/Orvane/KRunner' "$work/content/$runner" ||
+  fail "$runner does not name Orvane's KRunner plugin."
 
 # The programs run as a user would, with a home of their own and a dummy Xorg.
 mkdir -p "$work/home"
@@ -87,6 +95,10 @@ check_activation() {
   DBUS_SESSION_BUS_ADDRESS=$address gdbus call --session --timeout 60 --dest io.orvane.Orvane \
     --object-path /io/orvane/Orvane --method io.orvane.Orvane.Presets.SuggestedEntities >/dev/null ||
     fail "the session bus could not start $prefix/bin/Orvane through its activation file."
+  DBUS_SESSION_BUS_ADDRESS=$address gdbus call --session --dest io.orvane.Orvane \
+    --object-path /io/orvane/Orvane/SearchProvider \
+    --method org.gnome.Shell.SearchProvider2.GetInitialResultSet "['desk']" >/dev/null ||
+    fail "the tray application of $prefix does not serve the GNOME search provider."
   pid=$(DBUS_SESSION_BUS_ADDRESS=$address gdbus call --session --dest org.freedesktop.DBus \
     --object-path /org/freedesktop/DBus --method org.freedesktop.DBus.GetConnectionUnixProcessID \
     io.orvane.Orvane | sed 's/^(uint32 \([0-9]*\),)$/\1/')

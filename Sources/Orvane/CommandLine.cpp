@@ -1,5 +1,6 @@
 #include "Orvane/CommandLine.hpp"
 
+#include "Orvane/ShortcutModes.hpp"
 #include "OrvaneCore/BuildInfo.hpp"
 #include "OrvaneCore/Errors.hpp"
 #include "OrvaneCore/Task.hpp"
@@ -8,6 +9,7 @@
 #include <charconv>
 #include <chrono>
 #include <exception>
+#include <iterator>
 #include <string_view>
 
 namespace orvane {
@@ -29,6 +31,23 @@ constexpr const char* helpSwitch = "--help";
 constexpr const char* versionSwitch = "--version";
 constexpr const char* settingsSwitch = "--settings";
 
+// The modes that change one thing, each with one operand.
+struct OneThingMode {
+    std::string_view name;
+    std::string_view operand;
+};
+constexpr OneThingMode applyPresetSwitch = {"--apply-preset", "NAME-OR-ID"};
+constexpr OneThingMode displaySwitches[] = {
+    {"--disconnect", "DISPLAY"}, {"--reconnect", "DISPLAY"}, {"--toggle", "DISPLAY"}};
+constexpr DisplayAction displayActions[] = {DisplayAction::disconnect, DisplayAction::reconnect,
+                                            DisplayAction::toggle};
+
+bool oneThingSwitch(std::string_view argument) {
+    return argument == applyPresetSwitch.name ||
+           std::any_of(std::begin(displaySwitches), std::end(displaySwitches),
+                       [&](const OneThingMode& mode) { return argument == mode.name; });
+}
+
 constexpr const char* usageText = "Usage: Orvane [--settings]\n"
                                   "       Orvane --list\n"
                                   "       Orvane --test-cycle UUID\n"
@@ -45,6 +64,10 @@ constexpr const char* helpText =
     "  --test-cycle UUID               switch one display off and on again\n"
     "  --recover-saved-display ID UUID bring back a display from the recovery record\n"
     "  --quit-running-copies           ask this session's running copies to quit\n"
+    "  --apply-preset NAME-OR-ID       apply a preset, named or by its UUID\n"
+    "  --disconnect DISPLAY            switch a display off (its name, number or UUID)\n"
+    "  --reconnect DISPLAY             switch a display back on\n"
+    "  --toggle DISPLAY                switch a display off when on, on when off\n"
     "  --help                          show this help\n"
     "  --version                       show Orvane's version\n"
     "\n"
@@ -312,6 +335,11 @@ std::optional<std::string> unknownArgument(const std::vector<std::string>& argum
         if (argument == cycleSwitch || argument == recoverSwitch) {
             return std::nullopt;
         }
+        if (oneThingSwitch(argument)) {
+            // Its operand is its mode's to judge, whatever it looks like.
+            at += 2;
+            continue;
+        }
         if (argument == quitSwitch || argument == listSwitch || argument == helpSwitch ||
             argument == versionSwitch || argument == settingsSwitch) {
             ++at;
@@ -348,7 +376,8 @@ std::optional<DisplayNumber> parseDisplayNumber(const std::string& text) {
 bool asksForCommandLineMode(const std::vector<std::string>& arguments) {
     return std::any_of(arguments.begin(), arguments.end(), [](const std::string& argument) {
         return argument == quitSwitch || argument == cycleSwitch || argument == recoverSwitch ||
-               argument == listSwitch || argument == helpSwitch || argument == versionSwitch;
+               argument == listSwitch || argument == helpSwitch || argument == versionSwitch ||
+               oneThingSwitch(argument);
     });
 }
 
@@ -391,6 +420,28 @@ std::optional<int> runCommandLine(const std::vector<std::string>& arguments,
     }
     if (position(arguments, listSwitch)) {
         return list(context);
+    }
+    const auto operand = [&](const OneThingMode& mode) -> std::optional<std::string> {
+        const auto at = position(arguments, std::string(mode.name));
+        if (at && *at + 1 < arguments.size()) {
+            return arguments[*at + 1];
+        }
+        return std::nullopt;
+    };
+    const auto usage = [&](const OneThingMode& mode) {
+        context.err << "Usage: " << mode.name << ' ' << mode.operand << '\n' << std::flush;
+        return 2;
+    };
+    if (position(arguments, std::string(applyPresetSwitch.name))) {
+        const auto preset = operand(applyPresetSwitch);
+        return preset ? applyPresetMode(context, *preset) : usage(applyPresetSwitch);
+    }
+    for (std::size_t index = 0; index < std::size(displaySwitches); ++index) {
+        if (position(arguments, std::string(displaySwitches[index].name))) {
+            const auto display = operand(displaySwitches[index]);
+            return display ? displayMode(context, displayActions[index], *display)
+                           : usage(displaySwitches[index]);
+        }
     }
     return std::nullopt;
 }

@@ -2,6 +2,7 @@
 
 #include "Orvane/DisplayManager.hpp"
 #include "OrvaneCore/Clock.hpp"
+#include "OrvaneCore/Presets.hpp"
 #include "OrvaneCore/ProcessList.hpp"
 
 #include <functional>
@@ -12,6 +13,9 @@
 #include <vector>
 
 namespace orvane {
+
+class PresetController;
+class RunningApplication;
 
 // What the command-line modes work with. Each mode that touches displays makes its own
 // display manager through `makeDisplayManager`, only after its arguments were found
@@ -26,6 +30,13 @@ struct CommandLineContext {
     // arrived). A mode that waits stops at its next step, puts back the display it switched
     // off and fails with a sentence. Empty: never asked.
     std::function<bool()> interrupted = {};
+    // The tray application of this session, which the modes that change one display or apply
+    // one preset ask while it runs. Null: none is ever asked.
+    RunningApplication* application = nullptr;
+    // The user's presets as stored now; fails with the repository's sentence.
+    std::function<PresetCollection()> loadPresets = {};
+    // The controller that applies a preset when no tray application runs.
+    std::function<std::unique_ptr<PresetController>()> makePresetController = {};
 };
 
 // Whether `arguments` (the whole argument vector) ask for a command-line mode, rather than

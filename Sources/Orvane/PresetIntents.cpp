@@ -5,6 +5,7 @@
 #include "OrvaneCore/Uuid.hpp"
 
 #include <algorithm>
+#include <exception>
 
 namespace orvane {
 
@@ -34,6 +35,37 @@ Task<void> applyPresetIntent(std::string id) {
     }
     Task<void> application = PresetController::shared().apply(*presetID, false);
     co_await std::move(application);
+}
+
+Task<void> switchDisplayIntent(bool enabled, std::string uuid) {
+    PresetController& controller = PresetController::shared();
+    if (controller.isBusy()) {
+        throw DisplayError("Another display change is in progress. Try again shortly.");
+    }
+    controller.manualOverride();
+    controller.setBusy(true);
+    std::exception_ptr failure;
+    try {
+        Task<void> change = controller.set(enabled, uuid);
+        co_await std::move(change);
+    } catch (const std::exception&) {
+        failure = std::current_exception();
+    }
+    if (failure && !enabled) {
+        try {
+            controller.manager().setEnabled(true, uuid);
+        } catch (const Error&) {
+            // The recovery record keeps the display for Reconnect All.
+        }
+    }
+    if (!failure) {
+        controller.recordConfiguration();
+    }
+    controller.setBusy(false);
+    controller.refreshDisplays();
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
 }
 
 } // namespace orvane

@@ -43,4 +43,9 @@ private:
 // controller are passed on unchanged.
 Task<void> applyPresetIntent(std::string id);
 
+// Switches the display with `uuid` on or off on the application's preset controller, as a
+// change made by hand, and ends when the change is verified. Refused while another change is
+// under way. A switch-off that never shows is put back; the failure is passed on.
+Task<void> switchDisplayIntent(bool enabled, std::string uuid);
+
 } // namespace orvane

@@ -125,6 +125,10 @@ bool sameName(const std::string& a, const std::string& b) {
     return caselessKey(a) == caselessKey(b);
 }
 
+bool containsName(const std::string& text, const std::string& part) {
+    return caselessKey(text).indexOf(caselessKey(part)) >= 0;
+}
+
 int comparePresentation(const std::string& a, const std::string& b) {
     // ASCII is its own normal form and its bytes are its code points: most names need no ICU,
     // and a listing of them need not load its normalisation data.

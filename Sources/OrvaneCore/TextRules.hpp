@@ -20,6 +20,10 @@ std::size_t characterCount(const std::string& text);
 // equivalent spellings matching. Width, diacritics and inner spaces are not folded.
 bool sameName(const std::string& a, const std::string& b);
 
+// True when `part` occurs in `text` as sameName compares: case folded, canonically equivalent
+// spellings matching. An empty `part` occurs in every text.
+bool containsName(const std::string& text, const std::string& part);
+
 // The presentation order of names: case-sensitive code-point order of the composed (NFC)
 // forms, so canonically equivalent texts compare equal. Negative, zero or positive, like
 // strcmp.

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -54,20 +53,6 @@ protected:
         command.insert(command.end(), arguments.begin(), arguments.end());
         return test::run(command, environment());
     }
-    test::Finished callBus(const std::string& method, const std::vector<std::string>& arguments) {
-        std::vector<std::string> command = {"gdbus",
-                                            "call",
-                                            "--session",
-                                            "--dest",
-                                            "org.freedesktop.DBus",
-                                            "--object-path",
-                                            "/org/freedesktop/DBus",
-                                            "--method",
-                                            "org.freedesktop.DBus." + method};
-        command.insert(command.end(), arguments.begin(), arguments.end());
-        return test::run(command, environment());
-    }
-
     std::string entity(const DisplayPreset& preset) {
         return "('" + preset.id.string() + "', '" + preset.name + "')";
     }
@@ -137,28 +122,9 @@ TEST_F(PresetsOverTheBus, ScriptsListResolveAndApplyPresetsOnTheRunningApplicati
 
 TEST_F(PresetsOverTheBus, ApplyPresetStartsTheApplicationWhenItIsNotRunning) {
     writePresets();
-    // The bus is given the activation file generated in the build tree, and starts the
-    // application with the rig's display.
-    std::filesystem::copy_file(test::binaryDir() +
-                                   "/share/dbus-1/services/io.orvane.Orvane.service",
-                               session.servicesDir() + "/io.orvane.Orvane.service");
-    std::string variables;
-    for (const auto& [name, value] : environment()) {
-        if (name != "DBUS_SESSION_BUS_ADDRESS") {
-            variables += (variables.empty() ? "{'" : ", '") + name + "': '" + value + "'";
-        }
-    }
-    variables += "}";
-    ASSERT_EQ(callBus("ReloadConfig", {}).exitCode, 0);
-    const auto updated = callBus("UpdateActivationEnvironment", {variables});
-    ASSERT_EQ(updated.exitCode, 0) << updated.err;
-
+    allowActivation();
     const auto applied = call("ApplyPreset", {desk.id.string()});
-    const auto owner = callBus("GetConnectionUnixProcessID", {"io.orvane.Orvane"});
-    if (owner.exitCode == 0) {
-        // "(uint32 1234,)"
-        activated = std::stoi(owner.out.substr(owner.out.find(' ') + 1));
-    }
+    activated = busOwner();
     EXPECT_EQ(applied.exitCode, 0) << applied.err;
     EXPECT_GT(activated, 0) << "no application owns io.orvane.Orvane";
     EXPECT_FALSE(lit("DUMMY1")) << xorg.xrandr();

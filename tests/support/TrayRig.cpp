@@ -100,4 +100,48 @@ std::vector<std::string> TrayRig::recoveryRecord() {
     return document.value("disconnectedDisplayUUIDs", std::vector<std::string>{});
 }
 
+namespace {
+
+Finished callBus(const std::map<std::string, std::string>& environment, const std::string& method,
+                 const std::vector<std::string>& arguments) {
+    std::vector<std::string> command = {"gdbus",
+                                        "call",
+                                        "--session",
+                                        "--dest",
+                                        "org.freedesktop.DBus",
+                                        "--object-path",
+                                        "/org/freedesktop/DBus",
+                                        "--method",
+                                        "org.freedesktop.DBus." + method};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return run(command, environment);
+}
+
+} // namespace
+
+void TrayRig::allowActivation() {
+    std::filesystem::copy_file(binaryDir() + "/share/dbus-1/services/io.orvane.Orvane.service",
+                               session.servicesDir() + "/io.orvane.Orvane.service");
+    std::string variables;
+    for (const auto& [name, value] : environment()) {
+        if (name != "DBUS_SESSION_BUS_ADDRESS") {
+            variables += (variables.empty() ? "{'" : ", '") + name + "': '" + value + "'";
+        }
+    }
+    variables += "}";
+    const auto reloaded = callBus(environment(), "ReloadConfig", {});
+    EXPECT_EQ(reloaded.exitCode, 0) << reloaded.err;
+    const auto updated = callBus(environment(), "UpdateActivationEnvironment", {variables});
+    EXPECT_EQ(updated.exitCode, 0) << updated.err;
+}
+
+pid_t TrayRig::busOwner() {
+    const auto owner = callBus(environment(), "GetConnectionUnixProcessID", {"io.orvane.Orvane"});
+    if (owner.exitCode != 0) {
+        return -1;
+    }
+    // "(uint32 1234,)"
+    return std::stoi(owner.out.substr(owner.out.find(' ') + 1));
+}
+
 } // namespace orvane::test

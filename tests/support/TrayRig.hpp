@@ -48,6 +48,11 @@ public:
     std::string displayUUID(const std::string& output);
     // The displays recorded as switched off by Orvane.
     std::vector<std::string> recoveryRecord();
+    // Lets the session bus start the application through the activation file generated in the
+    // build tree, with this rig's display.
+    void allowActivation();
+    // The process that owns io.orvane.Orvane on the session bus, or -1.
+    pid_t busOwner();
 
     TemporaryHome home;
     XorgDummy xorg{3};

@@ -4,6 +4,7 @@
 #include "Orvane/DisplayManager.hpp"
 #include "Orvane/PresetController.hpp"
 #include "Orvane/PresetIntents.hpp"
+#include "Orvane/PresetSearch.hpp"
 #include "Orvane/Tray/TrayFocusHost.hpp"
 #include "OrvaneCore/BuildInfo.hpp"
 #include "OrvaneCore/Errors.hpp"
@@ -13,6 +14,8 @@
 #include "Platform/DisplayBackend.hpp"
 #include "Platform/FileDefaultsStore.hpp"
 #include "Platform/Qt/DBusNotificationListener.hpp"
+#include "Platform/Qt/GnomeSearchProvider.hpp"
+#include "Platform/Qt/KRunnerProvider.hpp"
 #include "Platform/Qt/PresetsService.hpp"
 #include "Platform/Qt/QtApplication.hpp"
 #include "Platform/Qt/QtClock.hpp"
@@ -173,7 +176,16 @@ int run(int argc, char** argv) {
         single, session,
         {[&] { return entities(presetQuery.suggestedEntities()); },
          [&](const std::vector<std::string>& ids) { return entities(presetQuery.entities(ids)); },
+         [](std::string id) { return applyPresetIntent(std::move(id)); },
+         [](bool enabled, std::string uuid) {
+             return switchDisplayIntent(enabled, std::move(uuid));
+         }});
+    // Typing a preset's name in the GNOME overview or in KRunner offers to apply it.
+    const PresetSearch presetSearch(
+        {[&] { return presetQuery.suggestedEntities(); },
          [](std::string id) { return applyPresetIntent(std::move(id)); }});
+    const GnomeSearchProvider gnomeSearch(session, presetSearch);
+    const KRunnerProvider krunner(session, presetSearch);
 
     QtAlerts alerts;
     QtStatusItem statusItem(

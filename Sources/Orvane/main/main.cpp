@@ -1,10 +1,13 @@
 #include "Orvane/CommandLine.hpp"
 #include "Orvane/DisplayManager.hpp"
+#include "Orvane/PresetController.hpp"
 #include "Orvane/TrayModule.hpp"
 #include "OrvaneCore/Errors.hpp"
 #include "Platform/DisplayBackend.hpp"
 #include "Platform/FileDefaultsStore.hpp"
 #include "Platform/ProcProcessList.hpp"
+#include "Platform/SessionBusApplication.hpp"
+#include "Platform/SessionBusPoster.hpp"
 #include "Platform/SyslogErrorLog.hpp"
 #include "Platform/SystemClock.hpp"
 
@@ -122,23 +125,33 @@ int main(int argc, char** argv) {
     // Made only by a mode that touches displays, after its arguments were found well-formed.
     std::optional<FileDefaultsStore> defaults;
     std::unique_ptr<DisplayBackend> backend;
-    const CommandLineContext context{
-        std::cout,
-        std::cerr,
-        clock,
-        processes,
-        [&] {
-            if (!backend) {
-                defaults.emplace(FileDefaultsStore::standardFile());
-                backend = std::make_unique<DisplayBackend>(*defaults, log);
-            }
-            if (backend->kind() == DisplayBackend::Kind::none) {
-                throw DisplayError(backend->description());
-            }
-            return std::make_unique<DisplayManager>(backend->services(), backend->loader(),
-                                                    *defaults, log);
-        },
-        [] { return interruptionRequested != 0; }};
+    const auto makeDisplayManager = [&] {
+        if (!backend) {
+            defaults.emplace(FileDefaultsStore::standardFile());
+            backend = std::make_unique<DisplayBackend>(*defaults, log);
+        }
+        if (backend->kind() == DisplayBackend::Kind::none) {
+            throw DisplayError(backend->description());
+        }
+        return std::make_unique<DisplayManager>(backend->services(), backend->loader(), *defaults,
+                                                log);
+    };
+    SessionBusApplication application;
+    SessionBusPoster poster;
+    const CommandLineContext context{std::cout,
+                                     std::cerr,
+                                     clock,
+                                     processes,
+                                     makeDisplayManager,
+                                     [] { return interruptionRequested != 0; },
+                                     &application,
+                                     [] { return PresetRepository::standard().load(); },
+                                     [&] {
+                                         return std::make_unique<PresetController>(
+                                             makeDisplayManager(), clock,
+                                             PresetRepository::standard(),
+                                             FocusBridge::standard(&poster));
+                                     }};
     if (const auto code = runCommandLine(arguments, context)) {
         return *code;
     }

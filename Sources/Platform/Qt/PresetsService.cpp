@@ -1,5 +1,7 @@
 #include "Platform/Qt/PresetsService.hpp"
 
+#include "Platform/Qt/DelayedReply.hpp"
+
 #include <QDBusArgument>
 #include <QDBusMetaType>
 
@@ -26,20 +28,6 @@ namespace {
 
 QString sentence(const std::exception& error) {
     return QString::fromUtf8(error.what());
-}
-
-// Awaits the apply and only then answers the caller, whose call has been waiting meanwhile.
-// Every parameter by value: the coroutine outlives the slot that started it.
-Task<void> replyWhenApplied(Task<void> application, QDBusConnection bus, QDBusMessage request) {
-    QDBusMessage reply;
-    try {
-        co_await std::move(application);
-        reply = request.createReply();
-    } catch (const std::exception& error) {
-        reply = request.createErrorReply(QString::fromLatin1(PresetsService::errorName),
-                                         sentence(error));
-    }
-    bus.send(reply);
 }
 
 } // namespace
@@ -77,16 +65,21 @@ PresetEntries PresetsService::Entities(const QStringList& ids, const QDBusMessag
     return answer(message, [&] { return handlers_.resolve(wanted); });
 }
 
+void PresetsService::replyLater(const QDBusMessage& message,
+                                const std::function<Task<void>()>& work) {
+    replyWhenDone(bus_, message, work, errorName);
+}
+
 void PresetsService::ApplyPreset(const QString& id, const QDBusMessage& message) {
-    message.setDelayedReply(true);
-    std::optional<Task<void>> application;
-    try {
-        application.emplace(handlers_.apply(id.toStdString()));
-    } catch (const std::exception& error) {
-        bus_.send(message.createErrorReply(QString::fromLatin1(errorName), sentence(error)));
-        return;
-    }
-    start(replyWhenApplied(std::move(*application), bus_, message));
+    replyLater(message, [&] { return handlers_.apply(id.toStdString()); });
+}
+
+void PresetsService::DisconnectDisplay(const QString& uuid, const QDBusMessage& message) {
+    replyLater(message, [&] { return handlers_.switchDisplay(false, uuid.toStdString()); });
+}
+
+void PresetsService::ReconnectDisplay(const QString& uuid, const QDBusMessage& message) {
+    replyLater(message, [&] { return handlers_.switchDisplay(true, uuid.toStdString()); });
 }
 
 } // namespace orvane

@@ -30,6 +30,9 @@ using PresetEntries = QList<PresetEntry>;
 //   SuggestedEntities() → a(ss)   the presets, (id, name), in the user's order
 //   Entities(as) → a(ss)          those of the given ids, in the user's order
 //   ApplyPreset(s)                applies the preset with that id, as the menu does
+//   DisconnectDisplay(s)          switches the display with that UUID off, without the
+//                                 question the menu asks (a shortcut's user means it)
+//   ReconnectDisplay(s)           switches the display with that UUID on
 //
 // A failure is the D-Bus error io.orvane.Orvane.Error whose message is the sentence.
 // ApplyPreset answers only once the preset is applied and every change verified (or the apply
@@ -50,6 +53,8 @@ public:
         std::function<EntityList(const std::vector<std::string>& ids)> resolve;
         // Ends when the preset is applied, or fails with a sentence.
         std::function<Task<void>(std::string id)> apply;
+        // Ends when the display reports the state, or fails with a sentence.
+        std::function<Task<void>(bool enabled, std::string uuid)> switchDisplay = {};
     };
 
     // Adds the interface to `exported`, an object registered on `bus` with its adaptors
@@ -60,10 +65,14 @@ public slots:
     PresetEntries SuggestedEntities(const QDBusMessage& message);
     PresetEntries Entities(const QStringList& ids, const QDBusMessage& message);
     void ApplyPreset(const QString& id, const QDBusMessage& message);
+    void DisconnectDisplay(const QString& uuid, const QDBusMessage& message);
+    void ReconnectDisplay(const QString& uuid, const QDBusMessage& message);
 
 private:
     // Runs `produce`; on a failure the caller gets the error, and the empty list goes nowhere.
     PresetEntries answer(const QDBusMessage& message, const std::function<EntityList()>& produce);
+    // Starts `work` and answers the caller once it has ended.
+    void replyLater(const QDBusMessage& message, const std::function<Task<void>()>& work);
 
     QDBusConnection bus_;
     Handlers handlers_;

@@ -1,0 +1,111 @@
+#include "Orvane/ShortcutTargets.hpp"
+
+#include "Orvane/CommandLine.hpp"
+#include "OrvaneCore/Errors.hpp"
+#include "OrvaneCore/TextRules.hpp"
+#include "OrvaneCore/Uuid.hpp"
+
+#include <algorithm>
+#include <optional>
+
+namespace orvane {
+
+namespace {
+
+std::string quoted(const std::string& text) {
+    return "\u201C" + text + "\u201D";
+}
+
+// "a", "a and b", "a, b and c".
+std::string listed(const std::vector<std::string>& items) {
+    std::string text;
+    for (std::size_t at = 0; at < items.size(); ++at) {
+        if (at > 0) {
+            text += at + 1 == items.size() ? " and " : ", ";
+        }
+        text += items[at];
+    }
+    return text;
+}
+
+} // namespace
+
+const DisplayPreset& presetCalled(const PresetCollection& collection, const std::string& text) {
+    const auto& presets = collection.presets;
+    const auto exact =
+        std::find_if(presets.begin(), presets.end(),
+                     [&](const DisplayPreset& preset) { return preset.name == text; });
+    if (exact != presets.end()) {
+        return *exact;
+    }
+    std::vector<const DisplayPreset*> folded;
+    for (const auto& preset : presets) {
+        if (TextRules::sameName(preset.name, text)) {
+            folded.push_back(&preset);
+        }
+    }
+    if (folded.size() == 1) {
+        return *folded.front();
+    }
+    if (folded.size() > 1) {
+        // A file written by hand can hold names that differ only in case.
+        std::vector<std::string> names;
+        for (const auto* preset : folded) {
+            names.push_back(quoted(preset->name) + " (" + preset->id.string() + ")");
+        }
+        throw PresetError("More than one preset is named " + quoted(text) + ": " + listed(names) +
+                          "; give the exact name or the UUID.");
+    }
+    if (const auto id = Uuid::parse(text)) {
+        const auto found =
+            std::find_if(presets.begin(), presets.end(),
+                         [&](const DisplayPreset& preset) { return preset.id == *id; });
+        if (found != presets.end()) {
+            return *found;
+        }
+    }
+    throw PresetError("Orvane has no preset named " + quoted(text) + ".");
+}
+
+const Display& displayCalled(const std::vector<Display>& displays, const std::string& text) {
+    if (const auto id = Uuid::parse(text)) {
+        const auto wanted = id->string();
+        const auto found =
+            std::find_if(displays.begin(), displays.end(),
+                         [&](const Display& display) { return display.uuid == wanted; });
+        if (found != displays.end()) {
+            return *found;
+        }
+    }
+    if (const auto number = parseDisplayNumber(text)) {
+        const auto found =
+            std::find_if(displays.begin(), displays.end(),
+                         [&](const Display& display) { return display.id == *number; });
+        if (found != displays.end()) {
+            return *found;
+        }
+    }
+    std::vector<const Display*> named;
+    for (const auto& display : displays) {
+        if (display.name == text) {
+            named.push_back(&display);
+        }
+    }
+    if (named.size() == 1) {
+        return *named.front();
+    }
+    if (named.size() > 1) {
+        // Two monitors of one model carry one name: only the number or the UUID tells them
+        // apart, so both are shown for each.
+        std::vector<std::string> candidates;
+        for (const auto* display : named) {
+            candidates.push_back(std::to_string(display->id) + " (" + display->uuid + ")");
+        }
+        throw DisplayError("More than one display is named " + quoted(text) + ": " +
+                           listed(candidates) + "; give its number or UUID instead.");
+    }
+    throw DisplayError("Orvane lists no display named " + quoted(text) +
+                       "; Orvane --list shows the names, numbers and UUIDs it knows.");
+}
+
+} // namespace orvane

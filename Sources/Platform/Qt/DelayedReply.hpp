@@ -1,0 +1,18 @@
+#pragma once
+
+#include "OrvaneCore/Task.hpp"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+
+#include <functional>
+
+namespace orvane {
+
+// Answers the D-Bus call `message` only once `work` has ended: an empty reply, or the error
+// `errorName` whose message is the failure's sentence. The event loop keeps turning meanwhile.
+// For a slot that takes the QDBusMessage; its own return value is then ignored.
+void replyWhenDone(QDBusConnection bus, const QDBusMessage& message,
+                   const std::function<Task<void>()>& work, const char* errorName);
+
+} // namespace orvane

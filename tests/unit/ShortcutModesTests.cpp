@@ -1,0 +1,231 @@
+#include "Orvane/CommandLine.hpp"
+#include "Orvane/RunningApplication.hpp"
+#include "Orvane/ShortcutTargets.hpp"
+#include "OrvaneCore/Errors.hpp"
+#include "support/ControllerRig.hpp"
+#include "support/FakeProcessList.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace orvane::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// --- Telling what was meant -----------------------------------------------------------------
+
+DisplayPreset preset(std::string name, std::string id) {
+    DisplayPreset result;
+    result.name = std::move(name);
+    result.id = *Uuid::parse(id);
+    return result;
+}
+
+TEST(ShortcutTargets, PresetsByExactNameThenFoldedNameThenUuid) {
+    // Written by hand: "Work" and "WORK" differ only in case, which the editor never allows.
+    PresetCollection collection;
+    collection.presets = {
+        preset("Work", "11111111-0000-4000-8000-000000000001"),
+        preset("WORK", "22222222-0000-4000-8000-000000000002"),
+        preset("Straße", "AAAAAAAA-0000-4000-8000-000000000003"),
+        preset("44444444-0000-4000-8000-000000000001", "44444444-0000-4000-8000-000000000004")};
+    struct Case {
+        std::string text;
+        std::string found; // the id found, or the sentence refused with
+    };
+    const std::vector<Case> cases = {
+        {"Work", "11111111-0000-4000-8000-000000000001"},
+        {"WORK", "22222222-0000-4000-8000-000000000002"},
+        // Full case folding, not byte-wise lower case.
+        {"STRASSE", "AAAAAAAA-0000-4000-8000-000000000003"},
+        {"aaaaaaaa-0000-4000-8000-000000000003", "AAAAAAAA-0000-4000-8000-000000000003"},
+        // A name that spells another preset's UUID is that name.
+        {"44444444-0000-4000-8000-000000000001", "44444444-0000-4000-8000-000000000004"},
+        {"work", "More than one preset is named \u201Cwork\u201D: \u201CWork\u201D "
+                 "(11111111-0000-4000-8000-000000000001) and \u201CWORK\u201D "
+                 "(22222222-0000-4000-8000-000000000002); give the exact name or the UUID."},
+        {"Wor", "Orvane has no preset named \u201CWor\u201D."},
+        {"55555555-0000-4000-8000-000000000005",
+         "Orvane has no preset named \u201C55555555-0000-4000-8000-000000000005\u201D."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        try {
+            EXPECT_EQ(presetCalled(collection, c.text).id.string(), c.found);
+        } catch (const PresetError& error) {
+            EXPECT_EQ(error.message(), c.found);
+        }
+    }
+}
+
+TEST(ShortcutTargets, DisplaysByUuidNumberOrListedName) {
+    const std::vector<Display> listed = {
+        {.id = 7, .uuid = "AAAAAAAA-0000-4000-8000-000000000001", .name = "Acme View 24"},
+        {.id = 8, .uuid = "BBBBBBBB-0000-4000-8000-000000000002", .name = "Acme View 24"},
+        {.id = 9, .uuid = "CCCCCCCC-0000-4000-8000-000000000003", .name = "HDMI-1"},
+        // A monitor whose name is a number: the number of another display wins.
+        {.id = 10, .uuid = "DDDDDDDD-0000-4000-8000-000000000004", .name = "7"},
+    };
+    struct Case {
+        std::string text;
+        std::string found; // the UUID found, or the sentence refused with
+    };
+    const std::vector<Case> cases = {
+        {"HDMI-1", "CCCCCCCC-0000-4000-8000-000000000003"},
+        {"8", "BBBBBBBB-0000-4000-8000-000000000002"},
+        {"+8", "BBBBBBBB-0000-4000-8000-000000000002"},
+        {"7", "AAAAAAAA-0000-4000-8000-000000000001"},
+        {"bbbbbbbb-0000-4000-8000-000000000002", "BBBBBBBB-0000-4000-8000-000000000002"},
+        {"Acme View 24",
+         "More than one display is named \u201CAcme View 24\u201D: 7 "
+         "(AAAAAAAA-0000-4000-8000-000000000001) and 8 (BBBBBBBB-0000-4000-8000-000000000002); "
+         "give its number or UUID instead."},
+        // Names are matched as listed, exactly.
+        {"hdmi-1", "Orvane lists no display named \u201Chdmi-1\u201D; Orvane --list shows the "
+                   "names, numbers and UUIDs it knows."},
+        {"11", "Orvane lists no display named \u201C11\u201D; Orvane --list shows the names, "
+               "numbers and UUIDs it knows."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        try {
+            EXPECT_EQ(displayCalled(listed, c.text).uuid, c.found);
+        } catch (const DisplayError& error) {
+            EXPECT_EQ(error.message(), c.found);
+        }
+    }
+}
+
+// --- Who makes the change -------------------------------------------------------------------
+
+class FakeApplication : public RunningApplication {
+public:
+    bool runs = true;
+    std::optional<std::string> refusal;
+    std::vector<std::string> calls;
+
+    bool running() override { return runs; }
+    void applyPreset(const std::string& id) override { answer("applyPreset(" + id + ")"); }
+    void setDisplayEnabled(bool enabled, const std::string& uuid) override {
+        answer(std::string(enabled ? "reconnect(" : "disconnect(") + uuid + ")");
+    }
+
+private:
+    void answer(std::string call) {
+        calls.push_back(std::move(call));
+        if (refusal) {
+            throw Error(*refusal);
+        }
+    }
+};
+
+class ShortcutModes : public ::testing::Test {
+protected:
+    ShortcutModes() {
+        // Left, Middle and Right, all lit.
+        desk = disconnecting("Desk", {ControllerRig::left});
+        PresetCollection collection;
+        collection.save(desk);
+        PresetRepository::standard().write(collection);
+        rig.server.clearLog();
+    }
+
+    int run(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), "Orvane");
+        out.str("");
+        err.str("");
+        const CommandLineContext context{
+            out,
+            err,
+            rig.clock,
+            processes,
+            [this] {
+                return std::make_unique<DisplayManager>(rig.server, rig.loader, rig.defaults,
+                                                        rig.errors);
+            },
+            {},
+            &application,
+            [] { return PresetRepository::standard().load(); },
+            [this] {
+                return std::make_unique<PresetController>(
+                    std::make_unique<DisplayManager>(rig.server, rig.loader, rig.defaults,
+                                                     rig.errors),
+                    rig.clock, PresetRepository::standard(), FocusBridge::standard(nullptr));
+            }};
+        return *runCommandLine(arguments, context);
+    }
+
+    std::vector<std::string> switches() {
+        std::vector<std::string> result;
+        for (const auto& entry : rig.server.log()) {
+            if (entry.find(",o") != std::string::npos) {
+                result.push_back(entry.substr(entry.find('(')));
+            }
+        }
+        return result;
+    }
+    std::vector<std::string> record() {
+        const auto stored = rig.defaults.value(DisplayManager::ownedKey);
+        return stored ? stored->get<std::vector<std::string>>() : std::vector<std::string>{};
+    }
+
+    ControllerRig rig;
+    FakeProcessList processes{rig.clock};
+    FakeApplication application;
+    DisplayPreset desk;
+    std::ostringstream out;
+    std::ostringstream err;
+};
+
+TEST_F(ShortcutModes, WhileTheApplicationRunsItIsAskedAndNothingIsSwitchedHere) {
+    EXPECT_EQ(run({"--apply-preset", "desk"}), 0);
+    EXPECT_EQ(run({"--toggle", "Left"}), 0);
+    EXPECT_EQ(out.str(), "\u201CLeft\u201D is disconnected.\n");
+    EXPECT_EQ(run({"--reconnect", std::to_string(ControllerRig::rightID)}), 0);
+    EXPECT_EQ(application.calls,
+              (std::vector<std::string>{"applyPreset(" + desk.id.string() + ")",
+                                        "disconnect(" + ControllerRig::left + ")"}));
+    EXPECT_EQ(switches(), std::vector<std::string>{});
+
+    // The application's refusal is the run's sentence.
+    application.refusal = "Another display change is in progress. Try again shortly.";
+    EXPECT_EQ(run({"--disconnect", "Right"}), 1);
+    EXPECT_EQ(err.str(), *application.refusal + "\n");
+    EXPECT_EQ(out.str(), "");
+}
+
+TEST_F(ShortcutModes, AloneTheRunSwitchesVerifiesAndLeavesTheDisplayOffAndRecorded) {
+    application.runs = false;
+    rig.server.switchAfter(ControllerRig::leftID, 600ms);
+    EXPECT_EQ(run({"--disconnect", "Left"}), 0) << err.str();
+    // Verified at the third check, not before.
+    EXPECT_EQ(rig.clock.elapsed(), 750ms);
+    EXPECT_FALSE(rig.server.display(ControllerRig::leftID).active);
+    EXPECT_EQ(record(), std::vector<std::string>{ControllerRig::left});
+
+    // Toggling it brings it back and out of the record.
+    EXPECT_EQ(run({"--toggle", ControllerRig::left}), 0) << err.str();
+    EXPECT_TRUE(rig.server.display(ControllerRig::leftID).active);
+    EXPECT_EQ(record(), std::vector<std::string>{});
+
+    EXPECT_EQ(run({"--apply-preset", "Desk"}), 0) << err.str();
+    EXPECT_EQ(out.str(), "Applied the preset \u201CDesk\u201D.\n");
+    EXPECT_FALSE(rig.server.display(ControllerRig::leftID).active);
+    EXPECT_EQ(record(), std::vector<std::string>{ControllerRig::left});
+    EXPECT_EQ(application.calls, std::vector<std::string>{});
+}
+
+TEST_F(ShortcutModes, AloneASwitchOffThatNeverShowsIsPutBackAndSaid) {
+    application.runs = false;
+    rig.server.switchNever(ControllerRig::rightID);
+    EXPECT_EQ(run({"--disconnect", "Right"}), 1);
+    EXPECT_EQ(switches(), (std::vector<std::string>{"(13,off)", "(13,on)"}));
+    EXPECT_NE(err.str().find("has not reported that it is disconnected"), std::string::npos)
+        << err.str();
+    EXPECT_EQ(out.str(), "");
+}
+
+} // namespace
+} // namespace orvane::test
