@@ -2,6 +2,7 @@
 
 #include "Platform/QtWidgets/LiteralText.hpp"
 #include "Platform/QtWidgets/QtMenuBarIcon.hpp"
+#include "Platform/QtWidgets/TrayHostProbe.hpp"
 
 #include <QApplication>
 #include <QMenu>
@@ -12,10 +13,13 @@
 namespace orvane {
 namespace {
 
-// The colour of text on the panel that shows the icon. GNOME Shell's top bar is dark whatever
-// the application's palette says; other panels follow the desktop's colour scheme, which the
-// palette reflects.
+// The colour of text on the panel that shows the icon. An X11 tray that tells its colours is
+// taken at its word; GNOME Shell's top bar is dark whatever the application's palette says;
+// other panels follow the desktop's colour scheme, which the palette reflects.
 QColor panelTextColor() {
+    if (const auto foreground = TrayHostProbe::xembedTrayForeground()) {
+        return *foreground;
+    }
     const auto desktops =
         qEnvironmentVariable("XDG_CURRENT_DESKTOP").toLower().split(QLatin1Char(':'));
     for (const auto& desktop : desktops) {
@@ -121,7 +125,7 @@ void QtStatusItem::fill(QMenu* menu, const StatusMenu& items) {
 void QtStatusItem::setIcon(const MenuBarIcon::Image& icon) {
     image_ = icon;
     if (tray_ != nullptr) {
-        tray_->setIcon(QtMenuBarIcon::make(icon, panelTextColor()));
+        tray_->setIcon(QtMenuBarIcon::named(icon, panelTextColor()));
     }
 }
 
