@@ -16,7 +16,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -144,73 +143,6 @@ TEST_F(TrayApplication, DisconnectFromTheMenuReturnAnswersTheAlertAndAWakeEndsTh
     EXPECT_EQ(finished.exitCode, 0) << finished.err;
     EXPECT_TRUE(recoveryRecord().empty());
     EXPECT_TRUE(lit("DUMMY0") && lit("DUMMY1") && lit("DUMMY2"));
-}
-
-// The geometry of the tray icon's window ("WxH+X+Y" on the root) on `display`; "" while there is
-// none: a window titled "Orvane" that is narrower than any of its other windows.
-std::string trayIconGeometry(const std::string& display) {
-    const auto tree = test::run({"xwininfo", "-root", "-tree"}, {{"DISPLAY", display}});
-    const std::regex line(
-        R"re("Orvane": \("Orvane" "Orvane"\)\s+(\d+)x(\d+)\+-?\d+\+-?\d+\s+\+(-?\d+)\+(-?\d+))re");
-    for (std::sregex_iterator it(tree.out.begin(), tree.out.end(), line), end; it != end; ++it) {
-        if (std::stoi((*it)[1]) < 40) {
-            return std::string((*it)[1]) + "x" + std::string((*it)[2]) + "+" +
-                   std::string((*it)[3]) + "+" + std::string((*it)[4]);
-        }
-    }
-    return {};
-}
-
-// An X11 tray (trayer) on a dark panel: the icon is drawn in the text colour the panel tells
-// (_NET_SYSTEM_TRAY_COLORS), and in the application's own text colour where it tells none.
-TEST_F(TrayApplication, AnX11TrayThatTellsItsColoursGetsTheIconInItsTextColour) {
-    for (const bool told : {false, true}) {
-        SCOPED_TRACE(told ? "colours told" : "no colours told");
-        test::Child trayer({"trayer", "--edge", "top", "--align", "right", "--widthtype", "request",
-                            "--height", "26", "--transparent", "false", "--tint", "0x202020",
-                            "--SetDockType", "true"},
-                           environment());
-        if (told) {
-            ASSERT_TRUE(eventually([&] {
-                return test::run({test::sourceDir() + "/scripts/tray-colors.py", "#f2f2f2"},
-                                 environment())
-                           .exitCode == 0;
-            }));
-        }
-        // A desktop whose panels are not known to be dark.
-        auto environment = this->environment();
-        environment["XDG_CURRENT_DESKTOP"] = "XFCE";
-        orvane = std::make_unique<test::Child>(std::vector<std::string>{executable()}, environment);
-        std::string geometry;
-        ASSERT_TRUE(eventually([&] {
-            geometry = trayIconGeometry(xorg.display());
-            return !geometry.empty();
-        })) << "the icon was never docked";
-        // The icon's pixels on the panel's 0x202020: light ones, or darker than the panel.
-        int light = 0;
-        int dark = 0;
-        ASSERT_TRUE(eventually([&] {
-            const auto shot =
-                test::run({"import", "-window", "root", "-crop", geometry, "-depth", "8", "rgb:-"},
-                          {{"DISPLAY", xorg.display()}});
-            light = 0;
-            dark = 0;
-            for (std::size_t i = 0; i + 2 < shot.out.size(); i += 3) {
-                const auto channel = [&](std::size_t k) {
-                    return static_cast<unsigned char>(shot.out[i + k]);
-                };
-                light += channel(0) >= 0xc0 && channel(1) >= 0xc0 && channel(2) >= 0xc0;
-                dark += channel(0) < 0x10 && channel(1) < 0x10 && channel(2) < 0x10;
-            }
-            return (told ? light : dark) > 20;
-        })) << light
-            << " light and " << dark << " dark pixels in " << geometry;
-        EXPECT_EQ(told ? dark : light, 0);
-        orvane->signal(SIGTERM);
-        ASSERT_TRUE(orvaneEnded(10s));
-        trayer.signal(SIGTERM);
-        trayer.wait();
-    }
 }
 
 // "Display Settings…" is in the menu only where the desktop has a program for it, and choosing

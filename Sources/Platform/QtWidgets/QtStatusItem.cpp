@@ -2,7 +2,6 @@
 
 #include "Platform/QtWidgets/LiteralText.hpp"
 #include "Platform/QtWidgets/QtMenuBarIcon.hpp"
-#include "Platform/QtWidgets/TrayHostProbe.hpp"
 
 #include <QApplication>
 #include <QMenu>
@@ -13,13 +12,10 @@
 namespace orvane {
 namespace {
 
-// The colour of text on the panel that shows the icon. An X11 tray that tells its colours is
-// taken at its word; GNOME Shell's top bar is dark whatever the application's palette says;
-// other panels follow the desktop's colour scheme, which the palette reflects.
+// The colour of text on the panel that shows the icon. GNOME Shell's top bar is dark whatever
+// the application's palette says; other panels follow the desktop's colour scheme, which the
+// palette reflects.
 QColor panelTextColor() {
-    if (const auto foreground = TrayHostProbe::xembedTrayForeground()) {
-        return *foreground;
-    }
     const auto desktops =
         qEnvironmentVariable("XDG_CURRENT_DESKTOP").toLower().split(QLatin1Char(':'));
     for (const auto& desktop : desktops) {

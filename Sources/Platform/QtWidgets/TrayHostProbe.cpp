@@ -11,7 +11,6 @@
 
 #include <cstdlib>
 #include <string>
-#include <utility>
 
 namespace orvane {
 namespace {
@@ -33,29 +32,16 @@ bool TrayHostProbe::statusNotifierHost() const {
     return reply.isValid() && reply.value().variant().toBool();
 }
 
-namespace {
-
-xcb_atom_t internAtom(xcb_connection_t* connection, const std::string& name) {
-    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
-        connection,
-        xcb_intern_atom(connection, 1, static_cast<uint16_t>(name.size()), name.c_str()), nullptr);
-    const xcb_atom_t result = atom != nullptr ? atom->atom : xcb_atom_t{XCB_ATOM_NONE};
-    std::free(atom);
-    return result;
-}
-
-// The X connection and the window of the system-tray manager of Qt's screen; no connection
-// where Qt does not embed tray icons, no window where no manager runs.
-std::pair<xcb_connection_t*, xcb_window_t> trayManager() {
+bool TrayHostProbe::xembedTray() {
     // Only Qt's X11 platform embeds tray icons; other platforms may still offer an X11
     // interface (the offscreen one does) without a connection behind it.
     if (qGuiApp == nullptr || QGuiApplication::platformName() != QLatin1String("xcb")) {
-        return {nullptr, XCB_NONE};
+        return false;
     }
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     xcb_connection_t* connection = x11 != nullptr ? x11->connection() : nullptr;
     if (connection == nullptr) {
-        return {nullptr, XCB_NONE};
+        return false;
     }
     // Qt's screen number is the default screen of the display it opened.
     int screen = 0;
@@ -66,46 +52,23 @@ std::pair<xcb_connection_t*, xcb_window_t> trayManager() {
             screen = std::atoi(text.c_str() + dot + 1);
         }
     }
-    const xcb_atom_t selection =
-        internAtom(connection, "_NET_SYSTEM_TRAY_S" + std::to_string(screen));
+    const std::string name = "_NET_SYSTEM_TRAY_S" + std::to_string(screen);
+    const auto atomCookie =
+        xcb_intern_atom(connection, 1, static_cast<uint16_t>(name.size()), name.c_str());
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(connection, atomCookie, nullptr);
+    if (atom == nullptr) {
+        return false;
+    }
+    const xcb_atom_t selection = atom->atom;
+    std::free(atom);
     if (selection == XCB_ATOM_NONE) {
-        return {connection, XCB_NONE};
+        return false;
     }
     xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(
         connection, xcb_get_selection_owner(connection, selection), nullptr);
-    const xcb_window_t window = owner != nullptr ? owner->owner : XCB_NONE;
+    const bool present = owner != nullptr && owner->owner != XCB_NONE;
     std::free(owner);
-    return {connection, window};
-}
-
-} // namespace
-
-bool TrayHostProbe::xembedTray() {
-    return trayManager().second != XCB_NONE;
-}
-
-std::optional<QColor> TrayHostProbe::xembedTrayForeground() {
-    const auto [connection, manager] = trayManager();
-    if (manager == XCB_NONE) {
-        return std::nullopt;
-    }
-    const xcb_atom_t colors = internAtom(connection, "_NET_SYSTEM_TRAY_COLORS");
-    if (colors == XCB_ATOM_NONE) {
-        return std::nullopt;
-    }
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        connection, xcb_get_property(connection, 0, manager, colors, XCB_ATOM_CARDINAL, 0, 12),
-        nullptr);
-    std::optional<QColor> foreground;
-    // Foreground, error, warning and success colours, each red, green and blue in 0–65535.
-    if (reply != nullptr && reply->format == 32 && xcb_get_property_value_length(reply) >= 12) {
-        const auto* values = static_cast<const uint32_t*>(xcb_get_property_value(reply));
-        foreground =
-            QColor::fromRgba64(static_cast<quint16>(values[0]), static_cast<quint16>(values[1]),
-                               static_cast<quint16>(values[2]));
-    }
-    std::free(reply);
-    return foreground;
+    return present;
 }
 
 void TrayHostProbe::watch(std::function<void()> appeared) {

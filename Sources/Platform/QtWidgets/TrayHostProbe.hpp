@@ -1,13 +1,11 @@
 #pragma once
 
-#include <QColor>
 #include <QDBusConnection>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
 
 #include <functional>
-#include <optional>
 
 namespace orvane {
 
@@ -22,9 +20,6 @@ public:
 
     bool statusNotifierHost() const;
     static bool xembedTray();
-    // The text colour the X11 system-tray manager says its panel has (_NET_SYSTEM_TRAY_COLORS),
-    // for icons drawn in it; none where it says nothing or no manager runs.
-    static std::optional<QColor> xembedTrayForeground();
     bool available() const { return statusNotifierHost() || xembedTray(); }
 
     void watch(std::function<void()> appeared);
