@@ -65,7 +65,9 @@ done
 for file in usr/share/applications/io.orvane.Orvane.desktop usr/share/dbus-1/services/io.orvane.Orvane.service; do
   grep -qx 'Exec=/usr/bin/Orvane' "$work/content/$file" || fail "$file does not start /usr/bin/Orvane."
 done
-[ -s "$work/content/usr/share/icons/hicolor/scalable/apps/io.orvane.Orvane.svg" ] || fail "the icon is missing."
+for icon in io.orvane.Orvane io.orvane.Orvane-symbolic io.orvane.Orvane-display-off-symbolic; do
+  [ -s "$work/content/usr/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "the icon $icon is missing."
+done
 provider=usr/share/gnome-shell/search-providers/io.orvane.Orvane.search-provider.ini
 runner=usr/share/krunner/dbusplugins/io.orvane.Orvane.krunner.desktop
 grep -qx 'BusName=io.orvane.Orvane' "$work/content/$provider" &&

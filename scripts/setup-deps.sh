@@ -7,7 +7,7 @@ set -euo pipefail
 
 packages=(
   build-essential g++ cmake ninja-build pkg-config clang libclang-rt-14-dev clang-format
-  qt6-base-dev libqt6dbus6 libgl-dev qt6-wayland
+  qt6-base-dev libqt6dbus6 libgl-dev qt6-wayland qt6-svg-dev
   libicu-dev nlohmann-json3-dev uuid-dev
   libx11-dev libxrandr-dev libxcb1-dev libxcb-randr0-dev
   libgtest-dev libgmock-dev libbenchmark-dev

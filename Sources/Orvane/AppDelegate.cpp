@@ -42,6 +42,9 @@ AppDelegate::AppDelegate(PresetController& presets, Ports ports)
             signalWaiting_ = false;
             terminationSignalled();
         }
+        if (field == PresetController::Field::displays && launched_) {
+            showLook(statusIconLook(presets_.displays(), presets_.manager().owned()));
+        }
     });
 }
 
@@ -79,8 +82,6 @@ void AppDelegate::run(Task<void> task) {
 // Launch
 
 void AppDelegate::applicationDidFinishLaunching(const std::vector<std::string>& arguments) {
-    ports_.statusItem.setIcon(MenuBarIcon::make());
-    ports_.statusItem.setToolTip(toolTip);
     launched_ = true;
 
     // Displays a previous run left dark come back first; what failed stays behind
@@ -144,7 +145,30 @@ void AppDelegate::rebuild() {
     if (!launched_) {
         return;
     }
-    ports_.statusItem.setMenu(makeStatusMenu(menuInputs()));
+    const StatusMenuInputs inputs = menuInputs();
+    // Displays that cannot be read leave the icon as it was (the plain one at launch).
+    if (inputs.displays || !shownSwitchedOff_) {
+        showLook(statusIconLook(inputs.displays.value_or(std::vector<Display>{}), inputs.owned));
+    }
+    ports_.statusItem.setMenu(makeStatusMenu(inputs));
+}
+
+void AppDelegate::refreshLook() {
+    try {
+        showLook(statusIconLook(presets_.manager().displays(), presets_.manager().owned()));
+    } catch (const Error&) {
+        // The next rebuild or poll tick tries again; the menu reports what failed.
+    }
+}
+
+void AppDelegate::showLook(const StatusIconLook& look) {
+    // The same look again is not sent: a new icon is a signal to the tray host, which redraws.
+    if (shownSwitchedOff_ == look.switchedOff) {
+        return;
+    }
+    shownSwitchedOff_ = look.switchedOff;
+    ports_.statusItem.setIcon(look.image);
+    ports_.statusItem.setToolTip(look.toolTip);
 }
 
 // Errors
@@ -232,6 +256,8 @@ Task<void> AppDelegate::toggle(Display clicked) {
     }
 
     if (clicked.active) {
+        // The icon shows the dark display while the user is asked about it.
+        refreshLook();
         Task<void> confirmation = confirmDisconnect(std::move(clicked));
         co_await std::move(confirmation);
         co_return;
@@ -627,6 +653,8 @@ void AppDelegate::pollTick() {
     } catch (const Error&) {
         return;
     }
+    // A display switched back on elsewhere (by hand, by another run) shows in the icon too.
+    showLook(statusIconLook(displays, presets_.manager().owned()));
     const bool anyActive = std::any_of(displays.begin(), displays.end(),
                                        [](const Display& display) { return display.active; });
     if (!anyActive) {

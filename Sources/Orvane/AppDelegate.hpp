@@ -2,6 +2,7 @@
 
 #include "Orvane/PresetController.hpp"
 #include "Orvane/ShellPorts.hpp"
+#include "Orvane/StatusIconLook.hpp"
 #include "Orvane/StatusMenuModel.hpp"
 #include "OrvaneCore/Clock.hpp"
 #include "OrvaneCore/Completion.hpp"
@@ -53,7 +54,6 @@ public:
     // The poll timer of the Focus check and the no-active-display safety net.
     static constexpr Clock::Duration pollInterval = std::chrono::seconds(3);
 
-    static constexpr const char* toolTip = "Orvane — manage your displays";
     static constexpr const char* errorTitle = "Orvane couldn’t complete that change";
     static constexpr const char* settingsArgument = "--settings";
 
@@ -67,8 +67,8 @@ public:
     static std::string version();
     static std::string buildNumber();
 
-    // Launch: icon and tool tip, reconnection of the displays a previous run left dark, the
-    // current setup recorded, the first menu, the Settings window at the first launch (or
+    // Launch: reconnection of the displays a previous run left dark, the current setup
+    // recorded, the first menu, icon and tool tip, the Settings window at the first launch (or
     // with "--settings" among `arguments`), and the 3-second poll timer. The tray layer then
     // routes the Focus notification, wake and unlock to the operations below.
     void applicationDidFinishLaunching(const std::vector<std::string>& arguments);
@@ -142,6 +142,11 @@ private:
     Task<void> quitCheck();
     Task<void> focusCheck();
     void schedulePoll();
+    // The icon and tool tip follow the displays Orvane switched off: shown at every rebuild,
+    // every display list the controller publishes and every poll tick.
+    void showLook(const StatusIconLook& look);
+    // showLook for the displays as they are now.
+    void refreshLook();
     void finishTermination(bool terminate);
 
     PresetController& presets_;
@@ -161,6 +166,8 @@ private:
     int countdownRemaining_ = 0;
     std::optional<Clock::TimerId> countdownTimer_;
     std::optional<Clock::TimerId> pollTimer_;
+    // The count of displays the icon shows switched off; none before the first look.
+    std::optional<int> shownSwitchedOff_;
     int openAlerts_ = 0;
     bool terminationPending_ = false;
     // A signal's request is being put to applicationShouldTerminate; one refused while a change

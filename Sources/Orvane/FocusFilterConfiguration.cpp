@@ -13,7 +13,7 @@ namespace orvane {
 namespace {
 
 std::string documentName(const std::filesystem::path& file) {
-    return "The Focus settings file “" + file.string() + "”";
+    return "The Do Not Disturb settings file “" + file.string() + "”";
 }
 
 } // namespace
@@ -35,14 +35,15 @@ FocusFilterConfiguration FocusFilterConfigurationFile::read() const {
 
 void FocusFilterConfigurationFile::write(const FocusFilterConfiguration& configuration) const {
     if (!file_) {
-        throw Error("Orvane cannot save the Focus settings because neither XDG_CONFIG_HOME nor "
-                    "HOME is set to a folder.");
+        throw Error(
+            "Orvane cannot save the Do Not Disturb settings because neither XDG_CONFIG_HOME nor "
+            "HOME is set to a folder.");
     }
     try {
         read();
     } catch (const Error&) {
-        throw Error("Orvane cannot save the Focus settings because “" + file_->string() +
-                    "” cannot be read as a Focus settings file; repair or remove it.");
+        throw Error("Orvane cannot save the Do Not Disturb settings because “" + file_->string() +
+                    "” cannot be read as a Do Not Disturb settings file; repair or remove it.");
     }
     files::createPrivateFolders(file_->parent_path());
     files::writeAtomically(*file_, encode(configuration));

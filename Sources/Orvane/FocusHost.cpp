@@ -17,7 +17,7 @@ const char* const deletedChoice = "The preset chosen for Do Not Disturb was dele
 const char* const deletedName = "Deleted preset";
 
 const char* const noSource = "Orvane found no Do Not Disturb setting to follow on this desktop; "
-                             "Focus works only through “OrvaneFocus perform”.";
+                             "Do Not Disturb works only through “OrvaneFocus perform”.";
 
 std::string withoutFinalNewline(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
@@ -31,7 +31,7 @@ std::vector<FocusSettingsContent::Choice> parseChoices(const std::string& listed
     std::vector<FocusSettingsContent::Choice> result = {
         {std::nullopt, OrvaneFocusFilter::normalSetup}};
     const auto unreadable = [] {
-        return Error("The Focus filter listed its presets in a form Orvane cannot read.");
+        return Error("The Do Not Disturb filter listed its presets in a form Orvane cannot read.");
     };
     const auto list = nlohmann::json::parse(listed, nullptr, false);
     if (!list.is_array()) {
@@ -284,7 +284,7 @@ void FocusHost::finished(const Job& job, const FocusFilterRun& run) {
     }
     if (run.exitCode != 0) {
         const std::string said = withoutFinalNewline(run.err);
-        job.failed(said.empty() ? "The Focus filter ended with exit code " +
+        job.failed(said.empty() ? "The Do Not Disturb filter ended with exit code " +
                                       std::to_string(run.exitCode) + " and gave no reason."
                                 : said);
         return;

@@ -10,6 +10,11 @@ namespace orvane {
 // any size: a screen with a stand and a switch on it. Coordinates are in points of a 20 × 18
 // canvas with the origin at the bottom left and y upwards; the tray layer flips and scales
 // them and draws every shape in one colour (the panel's text colour).
+//
+// Two variants: the switch on, and the switch off while a display Orvane switched off is still
+// dark, so that the panel shows at a glance that a screen waits to be brought back. Each also
+// has a symbolic icon in the icon theme (installed with the application) that panels find by
+// name and recolour themselves.
 namespace MenuBarIcon {
 
 enum class ShapeKind { roundedRectangle, rectangle, ellipse };
@@ -25,6 +30,8 @@ struct Shape {
 inline constexpr double width = 20;
 inline constexpr double height = 18;
 inline constexpr std::string_view accessibleName = "Orvane displays";
+inline constexpr std::string_view themeName = "io.orvane.Orvane-symbolic";
+inline constexpr std::string_view switchedOffThemeName = "io.orvane.Orvane-display-off-symbolic";
 
 // In drawing order.
 inline constexpr std::array<Shape, 5> shapes = {{
@@ -35,16 +42,30 @@ inline constexpr std::array<Shape, 5> shapes = {{
     {ShapeKind::ellipse, 10.5, 8.75, 3.5, 3.5, 0, true, 0},       // switch knob
 }};
 
-// Everything the tray layer needs to draw the icon.
+// The same screen with its switch off: the knob at the left end of the track.
+inline constexpr std::array<Shape, 5> switchedOffShapes = {{
+    shapes[0],
+    shapes[1],
+    shapes[2],
+    shapes[3],
+    {ShapeKind::ellipse, 6, 8.75, 3.5, 3.5, 0, true, 0},
+}};
+
+// Everything the tray layer needs to draw the icon, and the name of the same picture in the
+// icon theme.
 struct Image {
     double width;
     double height;
     std::string_view accessibleName;
     std::span<const Shape> shapes;
+    std::string_view themeName;
 };
 
-inline Image make() {
-    return Image{width, height, accessibleName, shapes};
+// The icon; the switched-off variant while a display Orvane switched off is dark.
+inline Image make(bool displaySwitchedOff = false) {
+    return displaySwitchedOff
+               ? Image{width, height, accessibleName, switchedOffShapes, switchedOffThemeName}
+               : Image{width, height, accessibleName, shapes, themeName};
 }
 
 } // namespace MenuBarIcon

@@ -12,4 +12,10 @@ namespace orvane {
 // Lines keep their widths in canvas units; the file is scaled as a whole.
 std::string menuBarIconSvg(const MenuBarIcon::Image& image, std::string_view colour);
 
+// The icon as a symbolic icon for the icon theme, which panels recolour to their own text
+// colour. Desktops recolour such a file by forcing the fill of its shapes, so every shape is a
+// filled path (a line becomes the ring between its two edges) and nothing is stroked; the grey
+// it is drawn in reads on light and dark panels alike where it is shown as it is.
+std::string menuBarIconSymbolicSvg(const MenuBarIcon::Image& image);
+
 } // namespace orvane

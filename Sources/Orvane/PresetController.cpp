@@ -121,7 +121,7 @@ void PresetController::publishFocusCatalogue() {
     try {
         bridge_.publish(collection_);
     } catch (const Error& error) {
-        setMessage("Presets are saved, but Focus could not refresh: " + error.message());
+        setMessage("Presets are saved, but Do Not Disturb could not refresh: " + error.message());
     }
 }
 
@@ -158,7 +158,7 @@ Task<void> PresetController::apply(Uuid presetID, bool fromFocus) {
         std::find_if(collection_.presets.begin(), collection_.presets.end(),
                      [&](const DisplayPreset& preset) { return preset.id == presetID; });
     if (found == collection_.presets.end()) {
-        throw PresetError("This preset was deleted. Choose another in Focus settings.");
+        throw PresetError("This preset was deleted. Choose another in Do Not Disturb Settings.");
     }
     // A copy: the collection may change while the change is under way.
     const DisplayPreset preset = *found;
@@ -247,7 +247,7 @@ void PresetController::remove(Uuid presetID) {
 
 Task<void> PresetController::focusChanged(std::optional<Uuid> presetID, bool restoreOnExit) {
     if (isBusy_) {
-        throw PresetError("A display change is in progress. Focus will retry shortly.");
+        throw PresetError("A display change is in progress. Do Not Disturb will retry shortly.");
     }
     if (presetID == focus_.currentPreset) {
         focus_.updateRestore(restoreOnExit);
@@ -274,7 +274,7 @@ Task<void> PresetController::focusChanged(std::optional<Uuid> presetID, bool res
                 refreshDisplays();
                 std::rethrow_exception(failure);
             }
-            setMessage("Restored the display setup from before Focus.");
+            setMessage("Restored the display setup from before Do Not Disturb.");
             setBusy(false);
             refreshDisplays();
         }

@@ -251,7 +251,7 @@ TEST_P(DisplayServerTest, ThePresetControllerAppliesAPresetAndRestoresTheSetupBe
     EXPECT_TRUE(controller.manager().owned().contains(middle));
 
     runSync(clock, controller.focusChanged(std::nullopt, true));
-    EXPECT_EQ(controller.message(), "Restored the display setup from before Focus.");
+    EXPECT_EQ(controller.message(), "Restored the display setup from before Do Not Disturb.");
     EXPECT_EQ(placements(), before);
     EXPECT_TRUE(controller.manager().owned().empty());
     EXPECT_TRUE(log.entries.empty()) << log.entries.front();

@@ -97,7 +97,7 @@ TEST(PresetControllerX11, FocusAppliesAPresetOnTheRealServerAndRestoresTheOldPla
     EXPECT_TRUE(controller.manager().owned().contains(middle));
 
     runSync(clock, controller.focusChanged(std::nullopt, true));
-    EXPECT_EQ(controller.message(), "Restored the display setup from before Focus.");
+    EXPECT_EQ(controller.message(), "Restored the display setup from before Do Not Disturb.");
     EXPECT_EQ(litOutputs(xorg->xrandr()), (std::set<std::string>{"DUMMY0", "DUMMY1", "DUMMY2"}));
     for (const auto& output : outputs) {
         EXPECT_EQ(xorg->geometry(output), before[output]) << output << "\n" << xorg->xrandr();

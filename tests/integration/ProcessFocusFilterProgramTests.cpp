@@ -49,7 +49,7 @@ TEST(ProcessFocusFilterProgram, RunsTheFilterWithItsArgumentsAsGivenAndSaysWhyIt
     const auto notRun = ran(absent, {"suggested"});
     ASSERT_TRUE(notRun.failure);
     EXPECT_EQ(notRun.failure->rfind(
-                  "Orvane could not run the Focus filter “" + missing.string() + "”: ", 0),
+                  "Orvane could not run the Do Not Disturb filter “" + missing.string() + "”: ", 0),
               0u)
         << *notRun.failure;
 
@@ -69,8 +69,8 @@ TEST(ProcessFocusFilterProgram, RunsTheFilterWithItsArgumentsAsGivenAndSaysWhyIt
         ++turns;
     }
     EXPECT_GT(turns, 10) << "the loop did not turn while the program ran";
-    EXPECT_EQ(result->failure,
-              "The Focus filter “" + hanging.string() + "” did not finish within 2 seconds.");
+    EXPECT_EQ(result->failure, "The Do Not Disturb filter “" + hanging.string() +
+                                   "” did not finish within 2 seconds.");
 
     // Destroyed while one runs: it is ended and not reported.
     bool reported = false;

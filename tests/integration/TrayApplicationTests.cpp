@@ -88,15 +88,26 @@ TEST_F(TrayApplication, DisconnectFromTheMenuReturnAnswersTheAlertAndAWakeEndsTh
         EXPECT_GT(opaque, width) << width << " px";
     }
 
-    // Disconnect, then Return on the keep-disconnected alert: "Reconnect Now".
+    // The host is given the symbolic icon's name, to draw it in its own colours.
+    EXPECT_EQ(client.iconName(item), QStringLiteral("io.orvane.Orvane-symbolic"));
+    EXPECT_EQ(client.toolTipTitle(item), QStringLiteral("Orvane — manage your displays"));
+
+    // Disconnect, then Return on the keep-disconnected alert: "Reconnect Now". While the
+    // display is dark, the icon and its tool tip say so.
     choose(item, QStringLiteral("DUMMY1"), QStringLiteral("Disconnect"));
     ASSERT_TRUE(eventually([&] { return !lit("DUMMY1"); })) << xorg.xrandr();
     ASSERT_TRUE(eventually([&] { return focusedWindowName() == "Orvane"; }))
         << "the alert never took the keyboard focus";
     EXPECT_TRUE(lit("DUMMY0") && lit("DUMMY2"));
+    EXPECT_EQ(client.iconName(item), QStringLiteral("io.orvane.Orvane-display-off-symbolic"));
+    EXPECT_EQ(client.toolTipTitle(item), QStringLiteral("Orvane — 1 display switched off"));
     ASSERT_EQ(test::run({"xdotool", "key", "Return"}, {{"DISPLAY", xorg.display()}}).exitCode, 0);
     ASSERT_TRUE(eventually([&] { return lit("DUMMY1"); })) << xorg.xrandr();
     EXPECT_TRUE(eventually([&] { return !windowShown("Orvane"); }));
+    EXPECT_TRUE(eventually([&] {
+        return client.iconName(item) == QStringLiteral("io.orvane.Orvane-symbolic") &&
+               client.toolTipTitle(item) == QStringLiteral("Orvane — manage your displays");
+    })) << client.iconName(item).toStdString();
     const test::MenuNode after = openMenu(item);
     EXPECT_NE(
         after.child(QStringLiteral("DUMMY1"))->child(QStringLiteral("Connected · 1280 × 1024")),

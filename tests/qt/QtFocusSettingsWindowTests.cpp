@@ -111,8 +111,9 @@ TEST_F(FocusSettingsWindowTest, AnUnreadableSettingsFileLocksTheChoicesAndSaysWh
     auto locked = content();
     locked.editable = false;
     locked.summary.clear();
-    locked.problem = "The Focus settings file “/x/focus-filter.json” is not in the expected "
-                     "format: it is empty.";
+    locked.problem =
+        "The Do Not Disturb settings file “/x/focus-filter.json” is not in the expected "
+        "format: it is empty.";
     window.update(locked);
     EXPECT_FALSE(child<QComboBox>("focusPreset")->isEnabled());
     EXPECT_FALSE(child<QCheckBox>("focusRestore")->isEnabled());

@@ -1,3 +1,4 @@
+#include "Orvane/MenuBarIconSvg.hpp"
 #include "Platform/QtWidgets/QtMenuBarIcon.hpp"
 #include "QtTestApplication.hpp"
 
@@ -5,6 +6,11 @@
 
 #include <QIcon>
 #include <QImage>
+#include <QPainter>
+#include <QSvgRenderer>
+
+#include <regex>
+#include <string>
 
 namespace orvane {
 namespace {
@@ -107,6 +113,64 @@ TEST(QtMenuBarIcon, TheIconOffersEveryTraySizeAtBothRatios) {
         EXPECT_TRUE(available.contains(QSize(size, size))) << size;
         EXPECT_TRUE(available.contains(QSize(2 * size, 2 * size))) << size;
     }
+    // The tray's icon carries the theme name with the same drawing.
+    const QIcon named = QtMenuBarIcon::named(MenuBarIcon::make(true), Qt::black);
+    EXPECT_EQ(named.name(), QStringLiteral("io.orvane.Orvane-display-off-symbolic"));
+    EXPECT_EQ(named.pixmap(32).toImage(),
+              QtMenuBarIcon::make(MenuBarIcon::make(true), Qt::black).pixmap(32).toImage());
+}
+
+// Whether the pixel is drawn on, by the alpha channel.
+bool covered(const QImage& image, int x, int y) {
+    return qAlpha(image.pixel(x, y)) >= 128;
+}
+
+// The symbolic icons in the icon theme are the tray's drawing: rendered from their files, each
+// variant covers the pixels the tray draws, and the two variants differ where the knob is.
+// Panels recolour such a file by forcing the fill of its shapes, so it has nothing else.
+TEST(QtMenuBarIcon, TheSymbolicIconsAreTheDrawingInFilledShapesOnly) {
+    test::qtTestApplication();
+    const int size = 96;
+    std::vector<QImage> rendered;
+    for (const bool off : {false, true}) {
+        SCOPED_TRACE(off ? "switched off" : "on");
+        const MenuBarIcon::Image image = MenuBarIcon::make(off);
+        const std::string svg = menuBarIconSymbolicSvg(image);
+        const std::regex element(R"(<(\w+) )");
+        for (std::sregex_iterator it(svg.begin(), svg.end(), element), end; it != end; ++it) {
+            EXPECT_TRUE((*it)[1] == "svg" || (*it)[1] == "path") << svg;
+        }
+        EXPECT_EQ(svg.find("stroke"), std::string::npos) << svg;
+        EXPECT_EQ(svg.find("fill=\"none\""), std::string::npos) << svg;
+
+        QSvgRenderer renderer(QByteArray::fromStdString(svg));
+        ASSERT_TRUE(renderer.isValid()) << svg;
+        QImage fromFile(size, size, QImage::Format_ARGB32_Premultiplied);
+        fromFile.fill(Qt::transparent);
+        QPainter painter(&fromFile);
+        renderer.render(&painter);
+        painter.end();
+        const QImage drawn = QtMenuBarIcon::render(image, size, 1, Qt::black);
+        int both = 0;
+        int either = 0;
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) {
+                both += covered(fromFile, x, y) && covered(drawn, x, y);
+                either += covered(fromFile, x, y) || covered(drawn, x, y);
+            }
+        }
+        ASSERT_GT(either, size * 4);
+        // The tray snaps its lines to whole pixels; the file does not.
+        EXPECT_GT(static_cast<double>(both) / either, 0.85) << both << " of " << either;
+        rendered.push_back(fromFile);
+    }
+    int differing = 0;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            differing += covered(rendered[0], x, y) != covered(rendered[1], x, y);
+        }
+    }
+    EXPECT_GT(differing, size);
 }
 
 } // namespace

@@ -427,7 +427,9 @@ TEST_F(QtSettingsWindowTest, ASaveFailureShowsTheMessageInRedAndKeepsTheSheetWit
     EXPECT_EQ(error->text().toStdString(), *editor->model().error());
     EXPECT_EQ(error->text(),
               QStringLiteral("A preset already has that name. Choose another name."));
-    EXPECT_EQ(error->palette().color(QPalette::WindowText).red(), 0xd7);
+    const QColor red = error->palette().color(QPalette::WindowText);
+    EXPECT_LE(red.hslHue(), 6) << red.name().toStdString();
+    EXPECT_GT(red.hslSaturation(), 150) << red.name().toStdString();
     EXPECT_GT(editor->height(), closedHeight) << "the sheet did not grow to show the line";
     EXPECT_EQ(settings->editor(), editor);
     EXPECT_TRUE(editor->isVisible());

@@ -106,6 +106,12 @@ TEST(WindowFitChild, SettingsEditorAndDoNotDisturbSettingsFit) {
 
     using Rig = test::ControllerRig;
     Rig rig;
+    // As many screens as the editor's list shows before it scrolls, and more.
+    for (DisplayNumber id = 20; id < 32; ++id) {
+        rig.server.add({.id = id,
+                        .uuid = "EEEEEEEE-0000-4000-8000-0000000000" + std::to_string(id),
+                        .screenName = "Screen " + std::to_string(id)});
+    }
     const auto movie = test::presetNamed("Movie night with the projector", {{Rig::right, "Right"}});
     rig.make({movie, test::presetNamed("Desk"), test::presetNamed("Sofa")});
     QtSettingsWindow settings(*rig.controller, {[] {}, [] {}});

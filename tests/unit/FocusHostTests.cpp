@@ -261,7 +261,7 @@ TEST_F(FocusHostTest, ADamagedSettingsFileIsSaidAndNeverReplaced) {
         // Said at launch and again when Do Not Disturb turned on.
         ASSERT_EQ(log.entries.size(), 2u);
         EXPECT_EQ(log.entries.back(), log.entries.front());
-        EXPECT_EQ(log.entries.front().rfind("The Focus settings file “" + file.string() +
+        EXPECT_EQ(log.entries.front().rfind("The Do Not Disturb settings file “" + file.string() +
                                                 "” is not in the expected format: ",
                                             0),
                   0u)
@@ -276,8 +276,8 @@ TEST_F(FocusHostTest, ADamagedSettingsFileIsSaidAndNeverReplaced) {
         h.choose({Uuid::parse(desk), true});
         EXPECT_EQ(window.shown.back().problem, log.entries.front());
         EXPECT_EQ(log.entries.back(),
-                  "Orvane cannot save the Focus settings because “" + file.string() +
-                      "” cannot be read as a Focus settings file; repair or remove it.");
+                  "Orvane cannot save the Do Not Disturb settings because “" + file.string() +
+                      "” cannot be read as a Do Not Disturb settings file; repair or remove it.");
         EXPECT_EQ(test::readBytes(file), bytes);
         EXPECT_THAT(filter.runs, IsEmpty());
     }
@@ -389,7 +389,7 @@ TEST_F(FocusHostTest, TheFilterRunsWithoutHoldingTheCallerOneRunAtATimeInTheOrde
 
     // A run that could not finish is said like a filter's own failure.
     filter.holding = false;
-    filter.failure = "The Focus filter “OrvaneFocus” did not finish within 10 seconds.";
+    filter.failure = "The Do Not Disturb filter “OrvaneFocus” did not finish within 10 seconds.";
     dnd.report(true);
     EXPECT_THAT(log.entries, ElementsAre(*filter.failure));
     EXPECT_EQ(window.shown.back().problem, *filter.failure);
@@ -425,9 +425,10 @@ TEST_F(FocusHostTest, WithoutADoNotDisturbSourceFocusSettingsSaysSoAndNothingRun
     h.start();
     h.showSettings();
     EXPECT_THAT(filter.performs(), IsEmpty());
-    EXPECT_EQ(window.shown.back().source,
-              "Orvane found no Do Not Disturb setting to follow on this desktop; Focus works "
-              "only through “OrvaneFocus perform”.");
+    EXPECT_EQ(
+        window.shown.back().source,
+        "Orvane found no Do Not Disturb setting to follow on this desktop; Do Not Disturb works "
+        "only through “OrvaneFocus perform”.");
     EXPECT_EQ(window.shown.back().summary, "Desk");
     h.choose({Uuid::parse(sofa), true});
     EXPECT_THAT(filter.performs(), IsEmpty());
@@ -469,7 +470,7 @@ TEST(FocusFilterConfigurationFile, ReadsWhatItWritesAndTheDefaultsWithoutAFile) 
         nowhere.write({});
         ADD_FAILURE() << "a store without a place wrote";
     } catch (const Error& error) {
-        EXPECT_STREQ(error.what(), "Orvane cannot save the Focus settings because neither "
+        EXPECT_STREQ(error.what(), "Orvane cannot save the Do Not Disturb settings because neither "
                                    "XDG_CONFIG_HOME nor HOME is set to a folder.");
     }
 }

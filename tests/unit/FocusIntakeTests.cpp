@@ -118,8 +118,9 @@ TEST(FocusIntake, ADeletedPresetIsReportedOnceInTheMessageWithoutAnAlert) {
     t.select(Uuid::parse("DDDDDDDD-0000-4000-8000-000000000001"));
     t.delegate->focusSelectionChanged();
     t.run(10s);
-    EXPECT_THAT(messages,
-                ElementsAre("0s This preset was deleted. Choose another in Focus settings."));
+    EXPECT_THAT(
+        messages,
+        ElementsAre("0s This preset was deleted. Choose another in Do Not Disturb Settings."));
     EXPECT_THAT(t.alerts.log, IsEmpty());
     EXPECT_FALSE(t.delegate->checkingFocus());
 }

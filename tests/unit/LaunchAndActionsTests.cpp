@@ -216,7 +216,7 @@ TEST(MenuActions, APresetFromTheMenuIsAppliedOrItsFailureShown) {
     t.delegate->applyPreset("DDDDDDDD-0000-4000-8000-000000000001");
     t.run(1s);
     EXPECT_THAT(t.alerts.errors,
-                ElementsAre("This preset was deleted. Choose another in Focus settings."));
+                ElementsAre("This preset was deleted. Choose another in Do Not Disturb Settings."));
     EXPECT_THAT(t.switches(), IsEmpty());
 
     t.delegate->applyPreset(desk.id.string());

@@ -201,8 +201,10 @@ TEST_F(PresetControllerTest, RefusesWhileBusyAndUnknownPresetsBeforeReadingAnyth
     const auto preset = disconnecting("Desk", {right});
     auto& c = makeWith({preset});
     const std::string busy = "Another display change is in progress. Try again shortly.";
-    const std::string focusBusy = "A display change is in progress. Focus will retry shortly.";
-    const std::string deleted = "This preset was deleted. Choose another in Focus settings.";
+    const std::string focusBusy =
+        "A display change is in progress. Do Not Disturb will retry shortly.";
+    const std::string deleted =
+        "This preset was deleted. Choose another in Do Not Disturb Settings.";
 
     server.clearLog();
     c.setBusy(true);
@@ -303,7 +305,7 @@ TEST_F(PresetControllerTest, FocusFromOnePresetToAnotherRestoresTheSetupFromBefo
 
     ASSERT_EQ(run(c.focusChanged(std::nullopt, true)).error, "");
     EXPECT_EQ(lit(), original);
-    EXPECT_EQ(c.message(), "Restored the display setup from before Focus.");
+    EXPECT_EQ(c.message(), "Restored the display setup from before Do Not Disturb.");
     EXPECT_FALSE(c.focusActive());
     EXPECT_EQ(c.activePreset(), std::nullopt);
     EXPECT_EQ(c.focus(), FocusSession{});
@@ -569,8 +571,8 @@ TEST_F(PresetControllerTest, SavesAndDeletesOnACopyThatIsWrittenFirst) {
     c.save(sofa);
     EXPECT_EQ(presetsOnDisk(), c.collection());
     ASSERT_TRUE(c.message());
-    EXPECT_THAT(*c.message(), ::testing::StartsWith("Presets are saved, but Focus could not "
-                                                    "refresh: "));
+    EXPECT_THAT(*c.message(), ::testing::StartsWith("Presets are saved, but Do Not Disturb could "
+                                                    "not refresh: "));
 }
 
 TEST_F(PresetControllerTest, AnUnreadablePresetsFileBlocksSavingAndDeletingAndStaysAsItWas) {
@@ -596,7 +598,7 @@ TEST_F(PresetControllerTest, AnUnreadablePresetsFileBlocksSavingAndDeletingAndSt
         EXPECT_EQ(failureOf(call), reason);
     }
     EXPECT_EQ(run(c.apply(Uuid::random(), false)).error,
-              "This preset was deleted. Choose another in Focus settings.");
+              "This preset was deleted. Choose another in Do Not Disturb Settings.");
 
     EXPECT_EQ(readBytes(presetsFile()), bytes);
     EXPECT_EQ(stamp(presetsFile()), before);

@@ -171,7 +171,7 @@ TEST_F(ApplyPresetIntentTest, RefusedRequestsSayWhyInTheControllersWords) {
         {"{" + preset.id.string() + "}", false, notAPreset},
         // A preset deleted since the shortcut was made.
         {"1B4E28BA-2FA1-11D2-883F-0016D3CCA427", false,
-         "This preset was deleted. Choose another in Focus settings."},
+         "This preset was deleted. Choose another in Do Not Disturb Settings."},
         {preset.id.string(), true, "Another display change is in progress. Try again shortly."},
     };
     for (const auto& c : cases) {

@@ -1,17 +1,28 @@
-// Writes the application's icon as an SVG file for the icon theme: OrvaneIconSvg FILE COLOUR.
-// Run by the build, so that the installed icon is always the one the tray draws.
+// Writes the application's icons as SVG files for the icon theme, run by the build so that the
+// installed icons are always the ones the tray draws:
+//   OrvaneIconSvg FILE COLOUR                   the application's icon in one colour
+//   OrvaneIconSvg --symbolic FILE on|off        the tray's symbolic icon, switch on or off
 #include "Orvane/MenuBarIconSvg.hpp"
 
 #include <fstream>
 #include <iostream>
+#include <string_view>
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::cerr << "Usage: OrvaneIconSvg FILE COLOUR\n";
+    std::string text;
+    if (argc == 4 && std::string_view(argv[1]) == "--symbolic" &&
+        (std::string_view(argv[3]) == "on" || std::string_view(argv[3]) == "off")) {
+        text = orvane::menuBarIconSymbolicSvg(
+            orvane::MenuBarIcon::make(std::string_view(argv[3]) == "off"));
+        ++argv;
+    } else if (argc == 3) {
+        text = orvane::menuBarIconSvg(orvane::MenuBarIcon::make(), argv[2]);
+    } else {
+        std::cerr << "Usage: OrvaneIconSvg FILE COLOUR, or OrvaneIconSvg --symbolic FILE on|off\n";
         return 2;
     }
     std::ofstream file(argv[1], std::ios::binary | std::ios::trunc);
-    file << orvane::menuBarIconSvg(orvane::MenuBarIcon::make(), argv[2]);
+    file << text;
     file.close();
     if (!file) {
         std::cerr << "The icon could not be written to “" << argv[1] << "”.\n";

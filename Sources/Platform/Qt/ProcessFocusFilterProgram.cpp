@@ -36,7 +36,7 @@ void ProcessFocusFilterProgram::run(const std::vector<std::string>& arguments,
         process->kill();
         process->waitForFinished();
         FocusFilterRun run;
-        run.failure = "The Focus filter “" + name + "” did not finish within " +
+        run.failure = "The Do Not Disturb filter “" + name + "” did not finish within " +
                       std::to_string(limit_.count() / 1000) + " seconds.";
         end(process, finished, std::move(run));
     });
@@ -46,7 +46,7 @@ void ProcessFocusFilterProgram::run(const std::vector<std::string>& arguments,
                              return;
                          }
                          FocusFilterRun run;
-                         run.failure = "Orvane could not run the Focus filter “" + name +
+                         run.failure = "Orvane could not run the Do Not Disturb filter “" + name +
                                        "”: " + process->errorString().toStdString() + ".";
                          end(process, finished, std::move(run));
                      });
@@ -54,7 +54,8 @@ void ProcessFocusFilterProgram::run(const std::vector<std::string>& arguments,
                      [this, process, finished, name](int code, QProcess::ExitStatus status) {
                          FocusFilterRun run;
                          if (status != QProcess::NormalExit) {
-                             run.failure = "The Focus filter “" + name + "” ended abnormally.";
+                             run.failure =
+                                 "The Do Not Disturb filter “" + name + "” ended abnormally.";
                          } else {
                              run.exitCode = code;
                              run.out = process->readAllStandardOutput().toStdString();

@@ -1,5 +1,6 @@
 #include "Platform/QtWidgets/QtMenuBarIcon.hpp"
 
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -15,6 +16,39 @@ namespace {
 qreal snapStroke(qreal value, int width) {
     return width % 2 == 1 ? std::floor(value) + 0.5 : std::round(value);
 }
+
+// An icon that answers to a theme name and draws its own pixmaps. QIcon::fromTheme gives a name
+// only when this process finds the file itself, and then Qt's own rendering of it, uncoloured;
+// the tray host is what should look the name up.
+class NamedIconEngine final : public QIconEngine {
+public:
+    NamedIconEngine(QString name, QIcon drawn) : name_(std::move(name)), drawn_(std::move(drawn)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        drawn_.paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return drawn_.actualSize(size, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return drawn_.pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state,
+                         qreal scale) override {
+        return drawn_.pixmap(size, scale, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return drawn_.availableSizes(mode, state);
+    }
+    QString iconName() override { return name_; }
+    QString key() const override { return QStringLiteral("OrvaneNamedIcon"); }
+    QIconEngine* clone() const override { return new NamedIconEngine(name_, drawn_); }
+
+private:
+    QString name_;
+    QIcon drawn_;
+};
 
 } // namespace
 
@@ -88,6 +122,12 @@ QIcon QtMenuBarIcon::make(const MenuBarIcon::Image& image, const QColor& color) 
         }
     }
     return icon;
+}
+
+QIcon QtMenuBarIcon::named(const MenuBarIcon::Image& image, const QColor& color) {
+    return QIcon(new NamedIconEngine(
+        QString::fromUtf8(image.themeName.data(), static_cast<qsizetype>(image.themeName.size())),
+        make(image, color)));
 }
 
 } // namespace orvane

@@ -17,6 +17,10 @@ public:
 
     // The icon at every size of `sizes`, at device-pixel ratios 1 and 2.
     static QIcon make(const MenuBarIcon::Image& image, const QColor& color);
+    // The tray's icon: named by the image's theme name, so that a tray host that finds the
+    // symbolic icon in the icon theme draws it in its own colours, with the drawing of `make`
+    // as the pixmaps of a host (or an XEmbed tray) that does not.
+    static QIcon named(const MenuBarIcon::Image& image, const QColor& color);
     // One rendering: `size` × `size` logical pixels at `devicePixelRatio`, transparent around
     // the drawing, which is centred and fitted to the width.
     static QImage render(const MenuBarIcon::Image& image, int size, qreal devicePixelRatio,

@@ -3,6 +3,7 @@
 #include "Orvane/SettingsText.hpp"
 #include "Platform/QtWidgets/LiteralText.hpp"
 #include "Platform/QtWidgets/QtSettingsStyle.hpp"
+#include "Platform/QtWidgets/QtWindowPlacement.hpp"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -200,10 +201,29 @@ void QtPresetEditor::fitHeight() {
     // content.
     listContent_->adjustSize();
     const int content = listLayout_->count() == 0 ? 0 : listContent_->sizeHint().height();
-    list_->setFixedHeight(std::min(content, listMaximumHeight));
+    int listHeight = std::min(content, listMaximumHeight);
+    list_->setFixedHeight(listHeight);
     list_->setVisible(content > 0);
     layout()->activate();
-    setFixedHeight(layout()->totalHeightForWidth(sheetWidth));
+    int height = layout()->totalHeightForWidth(sheetWidth);
+    // Never taller than the screen's room (a large font, a high scale): the list gives up the
+    // difference, down to a few lines, and scrolls.
+    const QSize room = availableRoom(*this);
+    if (room.isValid() && height > room.height() && listHeight > 0) {
+        const int fewLines = 3 * fontMetrics().height();
+        listHeight =
+            std::max(std::min(fewLines, listHeight), listHeight - (height - room.height()));
+        list_->setFixedHeight(listHeight);
+        layout()->activate();
+        height = layout()->totalHeightForWidth(sheetWidth);
+    }
+    setFixedHeight(height);
+}
+
+void QtPresetEditor::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // Now on its screen, maybe with its frame.
+    fitHeight();
 }
 
 } // namespace orvane

@@ -8,6 +8,7 @@
 #include <QPixmap>
 
 #include <algorithm>
+#include <cmath>
 
 namespace orvane::settingsStyle {
 namespace {
@@ -61,7 +62,11 @@ void draw(QPainter& p, Symbol symbol, const QColor& color) {
         p.setPen(Qt::NoPen);
         p.setBrush(color);
         p.drawEllipse(QRectF(2, 2, 20, 20));
-        QPen tick(Qt::white, 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+        // White on the disc, or black where the disc is light (a dark palette's green).
+        const QColor mark = contrastRatio(Qt::white, color) >= contrastRatio(Qt::black, color)
+                                ? Qt::white
+                                : Qt::black;
+        QPen tick(mark, 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
         p.setPen(tick);
         p.setBrush(Qt::NoBrush);
         QPainterPath path;
@@ -100,6 +105,14 @@ QPalette::ColorGroup group() {
     return QPalette::Active;
 }
 
+double relativeLuminance(const QColor& color) {
+    const auto linear = [](double channel) {
+        return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) +
+           0.0722 * linear(color.blueF());
+}
+
 } // namespace
 
 QFont font(Text style) {
@@ -113,13 +126,67 @@ QFont font(Text style) {
 }
 
 QColor secondary() {
-    QColor color = QApplication::palette().color(group(), QPalette::WindowText);
-    color.setAlphaF(0.62F);
+    const QPalette palette = QApplication::palette();
+    QColor color = palette.color(group(), QPalette::WindowText);
+    // Faded, but only as far as the text stays readable on the window and on the rows' fill.
+    const auto readable = [&](const QColor& faded) {
+        for (const auto role : {QPalette::Window, QPalette::Base}) {
+            const QColor background = palette.color(group(), role);
+            const float a = faded.alphaF();
+            const QColor painted =
+                QColor::fromRgbF(faded.redF() * a + background.redF() * (1 - a),
+                                 faded.greenF() * a + background.greenF() * (1 - a),
+                                 faded.blueF() * a + background.blueF() * (1 - a));
+            if (contrastRatio(painted, background) < textContrast) {
+                return false;
+            }
+        }
+        return true;
+    };
+    for (float alpha = 0.62F; alpha < 1.0F; alpha += 0.02F) {
+        color.setAlphaF(alpha);
+        if (readable(color)) {
+            return color;
+        }
+    }
+    color.setAlphaF(1.0F);
     return color;
 }
 
+double contrastRatio(const QColor& first, const QColor& second) {
+    const double a = relativeLuminance(first);
+    const double b = relativeLuminance(second);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+QColor readableOn(const QColor& color, const QColor& background, double ratio) {
+    if (contrastRatio(color, background) >= ratio) {
+        return color;
+    }
+    // Towards black on a light background, towards white on a dark one; the end itself is
+    // the last resort (black and white have at least 4.58:1 with any colour between them).
+    const bool darken =
+        contrastRatio(Qt::black, background) >= contrastRatio(Qt::white, background);
+    float hue = 0;
+    float saturation = 0;
+    float lightness = 0;
+    color.getHslF(&hue, &saturation, &lightness);
+    for (int step = 1; step <= 100; ++step) {
+        const float moved = darken
+                                ? lightness * (1.0F - static_cast<float>(step) / 100)
+                                : lightness + (1.0F - lightness) * static_cast<float>(step) / 100;
+        const QColor candidate = QColor::fromHslF(hue, saturation, moved);
+        if (contrastRatio(candidate, background) >= ratio) {
+            return candidate;
+        }
+    }
+    return darken ? QColor(Qt::black) : QColor(Qt::white);
+}
+
 QColor accent() {
-    return QApplication::palette().color(group(), QPalette::Highlight);
+    const QPalette palette = QApplication::palette();
+    return readableOn(palette.color(group(), QPalette::Highlight),
+                      palette.color(group(), QPalette::Window), symbolContrast);
 }
 
 QColor controlFill() {
@@ -133,11 +200,12 @@ QColor slotFill() {
 }
 
 QColor activeGreen() {
-    return QColor(0x2f, 0xa8, 0x4f);
+    return readableOn(QColor(0x2f, 0xa8, 0x4f), controlFill(), symbolContrast);
 }
 
 QColor errorRed() {
-    return QColor(0xd7, 0x26, 0x1e);
+    return readableOn(QColor(0xd7, 0x26, 0x1e),
+                      QApplication::palette().color(group(), QPalette::Window), textContrast);
 }
 
 QStringList themeNames(Symbol symbol) {

@@ -17,14 +17,23 @@ namespace orvane::settingsStyle {
 enum class Text { body, largeTitle, title2, title3, headline, callout, caption };
 QFont font(Text style);
 
-// Colours taken from the application palette (so dark themes work), apart from the green of
-// the active mark.
-QColor secondary();   // secondary text: the text colour, faded
-QColor accent();      // the highlight colour
+// Colours taken from the application palette (so dark themes work). The green of the active mark
+// and the red of errors keep their hue on any palette and are made as light or dark as the
+// background needs: text reaches a contrast of 4.5:1, symbols 3:1.
+QColor secondary();   // secondary text: the text colour, faded as far as it stays readable
+QColor accent();      // the highlight colour, for symbols and focus rings
 QColor controlFill(); // behind each preset row
 QColor slotFill();    // behind each free slot: the secondary colour, nearly transparent
-QColor activeGreen();
-QColor errorRed();
+QColor activeGreen(); // the active mark, a symbol on the row's fill
+QColor errorRed();    // error text on the window
+
+// Contrast as the WCAG defines it, from 1 (none) to 21 (black on white), of two opaque colours.
+double contrastRatio(const QColor& first, const QColor& second);
+// `color` where it has `ratio` with `background`, else the same hue made darker or lighter
+// (whichever the background allows) until it has.
+QColor readableOn(const QColor& color, const QColor& background, double ratio);
+inline constexpr double textContrast = 4.5;
+inline constexpr double symbolContrast = 3.0;
 
 // The symbols. Each is the freedesktop icon theme's icon when the theme has one, otherwise a
 // drawing of its own in `color`, so that a desktop without an icon theme shows them all.

@@ -121,7 +121,7 @@ void QtStatusItem::fill(QMenu* menu, const StatusMenu& items) {
 void QtStatusItem::setIcon(const MenuBarIcon::Image& icon) {
     image_ = icon;
     if (tray_ != nullptr) {
-        tray_->setIcon(QtMenuBarIcon::make(icon, panelTextColor()));
+        tray_->setIcon(QtMenuBarIcon::named(icon, panelTextColor()));
     }
 }
 

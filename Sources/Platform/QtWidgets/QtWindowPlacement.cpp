@@ -63,18 +63,25 @@ void keepOnLitScreen(QWidget& window) {
     }
 }
 
-void fitInAvailableArea(QWidget& window) {
+QSize availableRoom(const QWidget& window) {
     const QScreen* screen = window.screen();
     if (screen == nullptr) {
         screen = QGuiApplication::primaryScreen();
     }
     if (screen == nullptr) {
-        return;
+        return {};
     }
     // The frame the window manager adds is known once the window is shown; until then none.
     const QSize frame = window.frameGeometry().size() - window.size();
-    const QSize room =
-        (screen->availableGeometry().size() - frame).expandedTo(window.minimumSize());
+    return screen->availableGeometry().size() - frame;
+}
+
+void fitInAvailableArea(QWidget& window) {
+    const QSize available = availableRoom(window);
+    if (!available.isValid()) {
+        return;
+    }
+    const QSize room = available.expandedTo(window.minimumSize());
     window.setMaximumSize(room);
     window.resize(window.size().boundedTo(room));
 }

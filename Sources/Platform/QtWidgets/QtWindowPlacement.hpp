@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QSize>
+
 class QWidget;
 
 namespace orvane {
@@ -7,6 +9,10 @@ namespace orvane {
 // Moves `window` wholly onto a lit screen when it is not (window_placement::onLitScreen): onto
 // the screen under the pointer, else the primary one.
 void keepOnLitScreen(QWidget& window);
+
+// The most room `window` may take without its frame (once it has one) leaving the available
+// area of its screen (the primary one before it has a screen); none known without a screen.
+QSize availableRoom(const QWidget& window);
 
 // Keeps `window` (with its frame, once it has one) no larger than the available area of its
 // screen: the most it may be resized to, and its size now if it was larger.

@@ -155,6 +155,51 @@ std::vector<std::pair<int, QByteArray>> TrayClient::iconPixmaps(const QString& i
     return images;
 }
 
+namespace {
+
+QDBusMessage itemProperty(const QString& item, const QString& name) {
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        item, QStringLiteral("/StatusNotifierItem"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    get << QStringLiteral("org.kde.StatusNotifierItem") << name;
+    return get;
+}
+
+} // namespace
+
+QString TrayClient::iconName(const QString& item) {
+    const QDBusReply<QDBusVariant> reply =
+        sessionBus_->call(itemProperty(item, QStringLiteral("IconName")));
+    return reply.isValid() ? reply.value().variant().toString() : QString();
+}
+
+QString TrayClient::toolTipTitle(const QString& item) {
+    const QDBusReply<QDBusVariant> reply =
+        sessionBus_->call(itemProperty(item, QStringLiteral("ToolTip")));
+    if (!reply.isValid()) {
+        return {};
+    }
+    // (s icon name, a(iiay) icon pixmaps, s title, s description)
+    const auto argument = reply.value().variant().value<QDBusArgument>();
+    QString icon;
+    QString title;
+    argument.beginStructure();
+    argument >> icon;
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        int width = 0;
+        int height = 0;
+        QByteArray bytes;
+        argument.beginStructure();
+        argument >> width >> height >> bytes;
+        argument.endStructure();
+    }
+    argument.endArray();
+    argument >> title;
+    argument.endStructure();
+    return title;
+}
+
 MenuNode TrayClient::openMenu(const QString& item) {
     QDBusMessage about = QDBusMessage::createMethodCall(item, QStringLiteral("/MenuBar"),
                                                         QStringLiteral("com.canonical.dbusmenu"),

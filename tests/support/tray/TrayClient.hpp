@@ -50,6 +50,11 @@ public:
     QString trayItemOf(pid_t pid, std::chrono::milliseconds limit = std::chrono::seconds(10));
     // The icon's images as the tray item offers them: width and ARGB bytes.
     std::vector<std::pair<int, QByteArray>> iconPixmaps(const QString& item);
+    // The icon's name (IconName), which a host looks up in the icon theme before it takes the
+    // pixmaps; "" when the item gives none.
+    QString iconName(const QString& item);
+    // The title of the item's tool tip (ToolTip).
+    QString toolTipTitle(const QString& item);
     // Opens the menu as a tray host does (AboutToShow, then GetLayout) and returns it.
     MenuNode openMenu(const QString& item);
     // Sends a click on the menu item `id`; fails the test when the call is not answered.
