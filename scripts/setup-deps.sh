@@ -18,6 +18,7 @@ packages=(
   fonts-dejavu-core fonts-noto-color-emoji
   mutter libsystemd-dev openbox
   dconf-service dconf-gsettings-backend gsettings-desktop-schemas xfconf libxfconf-0-3
+  gnome-settings-daemon-common
   util-linux
 )
 
@@ -94,6 +95,7 @@ xdotool xdotool
 gdbus libglib2.0-bin
 gsettings libglib2.0-bin
 /usr/libexec/dconf-service dconf-service
+/usr/share/glib-2.0/schemas/org.gnome.settings-daemon.plugins.media-keys.gschema.xml gnome-settings-daemon-common
 /usr/share/glib-2.0/schemas/org.gnome.desktop.notifications.gschema.xml gsettings-desktop-schemas
 xfconf-query xfconf
 busctl systemd
