@@ -13,7 +13,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   dbus-daemon dbus-x11
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils xcvt xauth python3 time git binutils
-  x11-utils xdotool python3-dbusmock python3-dbus trayer imagemagick libglib2.0-bin systemd
+  x11-utils xdotool xbindkeys python3-dbusmock python3-dbus trayer imagemagick libglib2.0-bin systemd
   dpkg-dev apt file gzip appstream desktop-file-utils man-db groff-base
   fonts-dejavu-core fonts-noto-color-emoji
   mutter libsystemd-dev openbox
@@ -92,6 +92,7 @@ strip binutils
 xsetroot x11-xserver-utils
 xwininfo x11-utils
 xdotool xdotool
+xbindkeys xbindkeys
 gdbus libglib2.0-bin
 gsettings libglib2.0-bin
 /usr/libexec/dconf-service dconf-service

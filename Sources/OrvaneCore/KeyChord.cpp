@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -108,6 +109,38 @@ std::string KeyChord::keysym() const {
         return std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(key[0]))));
     }
     return key;
+}
+
+unsigned KeyChord::keysymValue() const {
+    // The named keys of the X protocol's keysym table that a shortcut may use; printable
+    // Latin-1 keys are their own character codes.
+    static constexpr std::array<std::pair<std::string_view, unsigned>, 20> named{{
+        {"Escape", 0xff1b},   {"Tab", 0xff09},    {"BackSpace", 0xff08}, {"Return", 0xff0d},
+        {"KP_Enter", 0xff8d}, {"Insert", 0xff63}, {"Delete", 0xffff},    {"Pause", 0xff13},
+        {"Print", 0xff61},    {"Home", 0xff50},   {"End", 0xff57},       {"Left", 0xff51},
+        {"Up", 0xff52},       {"Right", 0xff53},  {"Down", 0xff54},      {"Prior", 0xff55},
+        {"Next", 0xff56},     {"Menu", 0xff67},   {"space", 0x20},       {"plus", 0x2b},
+    }};
+    const std::string name = keysym();
+    const auto found = std::find_if(named.begin(), named.end(),
+                                    [&](const auto& entry) { return entry.first == name; });
+    if (found != named.end()) {
+        return found->second;
+    }
+    if (key.size() == 1 && key[0] > 0x20 && key[0] < 0x7f) {
+        return static_cast<unsigned>(std::tolower(static_cast<unsigned char>(key[0])));
+    }
+    if (key.size() >= 2 && key[0] == 'F') {
+        const std::string number = key.substr(1);
+        if (std::all_of(number.begin(), number.end(),
+                        [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
+            const int n = std::stoi(number);
+            if (n >= 1 && n <= 35) {
+                return 0xffbe + static_cast<unsigned>(n - 1);
+            }
+        }
+    }
+    return 0;
 }
 
 std::string KeyChord::gnomeAccelerator() const {

@@ -25,6 +25,8 @@ struct KeyChord {
     // The X keysym name of the key ("1", "a", "F5", "Prior", "plus"), as GNOME, sway and the
     // X server name keys.
     std::string keysym() const;
+    // The X keysym's number (0x31 for "1", 0xffbe for "F1"); 0 for a key it does not know.
+    unsigned keysymValue() const;
     // GNOME's accelerator ("<Control><Alt>1").
     std::string gnomeAccelerator() const;
     // The trigger a global-shortcuts portal takes ("CTRL+ALT+1").

@@ -1,6 +1,7 @@
 #include "Orvane/PresetShortcuts.hpp"
 #include "OrvaneCore/Errors.hpp"
 #include "OrvaneCore/KeyChord.hpp"
+#include "support/RecordingShortcutRegistry.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -16,23 +17,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
-// The desktop's side: records every set it is asked to bind, and refuses the ids it is told to.
-class RecordingRegistry : public ShortcutRegistry {
-public:
-    std::map<std::string, std::string> bind(const std::vector<ShortcutBinding>& bindings) override {
-        calls.push_back(bindings);
-        std::map<std::string, std::string> problems;
-        for (const auto& binding : bindings) {
-            if (const auto refused = refuse.find(binding.id); refused != refuse.end()) {
-                problems[binding.id] = refused->second;
-            }
-        }
-        return problems;
-    }
-
-    std::vector<std::vector<ShortcutBinding>> calls;
-    std::map<std::string, std::string> refuse;
-};
+using RecordingRegistry = test::RecordingShortcutRegistry;
 
 DisplayPreset preset(std::string name) {
     DisplayPreset p;
@@ -64,15 +49,17 @@ TEST(KeyChord, ReadsQtsTextAndSpellsItForEachDesktop) {
         const char* gnome;
         const char* portal;
         const char* sway;
+        unsigned keysym;
     };
     const Case cases[] = {
-        {"Ctrl+Alt+1", "Ctrl+Alt+1", "<Control><Alt>1", "CTRL+ALT+1", "Ctrl+Mod1+1"},
-        {"Shift+Meta+F5", "Shift+Meta+F5", "<Shift><Super>F5", "SHIFT+LOGO+F5", "Shift+Mod4+F5"},
-        {"Meta+Ctrl+d", "Ctrl+Meta+D", "<Control><Super>d", "CTRL+LOGO+d", "Ctrl+Mod4+d"},
-        {"Ctrl++", "Ctrl++", "<Control>plus", "CTRL+plus", "Ctrl+plus"},
-        {"Alt+PgUp", "Alt+PgUp", "<Alt>Prior", "ALT+Prior", "Mod1+Prior"},
-        {"Ctrl+Space", "Ctrl+Space", "<Control>space", "CTRL+space", "Ctrl+space"},
-        {"F12", "F12", "F12", "F12", "F12"},
+        {"Ctrl+Alt+1", "Ctrl+Alt+1", "<Control><Alt>1", "CTRL+ALT+1", "Ctrl+Mod1+1", 0x31},
+        {"Shift+Meta+F5", "Shift+Meta+F5", "<Shift><Super>F5", "SHIFT+LOGO+F5", "Shift+Mod4+F5",
+         0xffc2},
+        {"Meta+Ctrl+d", "Ctrl+Meta+D", "<Control><Super>d", "CTRL+LOGO+d", "Ctrl+Mod4+d", 0x64},
+        {"Ctrl++", "Ctrl++", "<Control>plus", "CTRL+plus", "Ctrl+plus", 0x2b},
+        {"Alt+PgUp", "Alt+PgUp", "<Alt>Prior", "ALT+Prior", "Mod1+Prior", 0xff55},
+        {"Ctrl+Space", "Ctrl+Space", "<Control>space", "CTRL+space", "Ctrl+space", 0x20},
+        {"F12", "F12", "F12", "F12", "F12", 0xffc9},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -82,6 +69,7 @@ TEST(KeyChord, ReadsQtsTextAndSpellsItForEachDesktop) {
         EXPECT_EQ(chord->gnomeAccelerator(), c.gnome);
         EXPECT_EQ(chord->portalTrigger(), c.portal);
         EXPECT_EQ(chord->swayCombination(), c.sway);
+        EXPECT_EQ(chord->keysymValue(), c.keysym);
     }
 }
 

@@ -348,6 +348,9 @@ void QtSettingsWindow::drawEditor(bool shown) {
         if (!model) {
             return;
         }
+        if (hooks_.shortcuts != nullptr) {
+            model->attachShortcuts(*hooks_.shortcuts);
+        }
         editor_ = new QtPresetEditor(std::move(model), window_);
         editor_->open();
         keepOnLitScreen(*editor_);
