@@ -50,6 +50,7 @@ mkdir coreutils
 mktemp coreutils
 rm coreutils
 sleep coreutils
+stdbuf coreutils
 tail coreutils
 touch coreutils
 sh dash

@@ -24,6 +24,13 @@ void QtShortcutField::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QKeySequenceEdit::keyPressEvent(event);
+    // A shortcut is one combination: the first key with its modifiers ends the recording (the
+    // field would otherwise wait a second for more), and counts at once, so that a save right
+    // after the keys stores them.
+    if (!keySequence().isEmpty()) {
+        setKeySequence(QKeySequence(keySequence()[0]));
+    }
+    changed_(keySequence().toString(QKeySequence::PortableText).toStdString());
 }
 
 } // namespace orvane
