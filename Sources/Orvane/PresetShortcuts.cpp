@@ -203,6 +203,12 @@ std::optional<std::string> PresetShortcuts::configurationLine(const std::string&
     return "bindsym " + chord->swayCombination() + " exec " + run;
 }
 
+void PresetShortcuts::desktopReported(const std::map<std::string, std::string>& problems) {
+    for (const auto& [id, sentence] : problems) {
+        problems_[id] = sentence;
+    }
+}
+
 void PresetShortcuts::activated(const std::string& id) {
     if (id == reconnectAllID) {
         if (actions_.reconnectAll) {

@@ -65,6 +65,10 @@ public:
     // none elsewhere or without a shortcut.
     std::optional<std::string> configurationLine(const std::string& id) const;
 
+    // A desktop that answers later (the portal) reports the shortcuts it did not bind, by id;
+    // they count as problems until the next sync.
+    void desktopReported(const std::map<std::string, std::string>& problems);
+
     // The desktop reports that the shortcut `id` was pressed.
     void activated(const std::string& id);
 

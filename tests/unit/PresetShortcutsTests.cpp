@@ -199,6 +199,12 @@ TEST_F(Shortcuts, ReportTheDesktopsRefusalsUntilTheNextSync) {
     registry.refuse.clear();
     shortcuts.sync(collection);
     EXPECT_FALSE(shortcuts.problem(desk.id.string()));
+
+    // A desktop that answers later reports its refusals afterwards.
+    shortcuts.desktopReported({{games.id.string(), "The desktop did not accept them."}});
+    EXPECT_EQ(shortcuts.problem(games.id.string()), "The desktop did not accept them.");
+    shortcuts.sync(collection);
+    EXPECT_FALSE(shortcuts.problem(games.id.string()));
 }
 
 TEST_F(Shortcuts, PressedRunTheirAction) {

@@ -1,8 +1,10 @@
 #include "Orvane/Tray/TrayShortcuts.hpp"
 
 #include "Platform/Qt/GnomeCustomKeybindings.hpp"
+#include "Platform/Qt/PortalGlobalShortcuts.hpp"
 #include "Platform/QtWidgets/XcbKeyGrabs.hpp"
 
+#include <QDBusConnection>
 #include <QString>
 #include <QStringList>
 
@@ -25,6 +27,8 @@ bool wlrootsCompositor() {
 
 ShortcutEnvironment currentEnvironment() {
     ShortcutEnvironment environment;
+    environment.portalHasShortcuts =
+        PortalGlobalShortcuts::available(QDBusConnection::sessionBus());
     environment.currentDesktop = qEnvironmentVariable("XDG_CURRENT_DESKTOP").toStdString();
     environment.waylandSession = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
     environment.x11Display = XcbKeyGrabs::available();
@@ -43,6 +47,14 @@ TrayShortcuts::TrayShortcuts(PresetController& controller, DefaultsStore& defaul
     : controller_(controller) {
     const ShortcutDesktop desktop = chooseShortcutDesktop(currentEnvironment());
     switch (desktop) {
+    case ShortcutDesktop::portal:
+        registry_ = std::make_unique<PortalGlobalShortcuts>(
+            QDBusConnection::sessionBus(),
+            [this](const std::string& id) { shortcuts_->activated(id); },
+            [this](const PortalGlobalShortcuts::Problems& problems) {
+                shortcuts_->desktopReported(problems);
+            });
+        break;
     case ShortcutDesktop::gnome:
         registry_ = std::make_unique<GnomeCustomKeybindings>();
         break;
