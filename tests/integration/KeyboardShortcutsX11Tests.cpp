@@ -68,6 +68,15 @@ TEST_F(KeyboardShortcutsOnX11, APressedShortcutAppliesItsPreset) {
     EXPECT_TRUE(eventually([&] { return !lit("DUMMY1"); })) << xorg.xrandr();
     EXPECT_TRUE(lit("DUMMY0") && lit("DUMMY2"));
 
+    // A key pressed while a change runs is refused as busy: Desk applied again over the bus
+    // answers only once no change runs.
+    ASSERT_TRUE(eventually([&] {
+        return test::run({"gdbus", "call", "--session", "--timeout", "60", "--dest",
+                          "io.orvane.Orvane", "--object-path", "/io/orvane/Orvane", "--method",
+                          "io.orvane.Orvane.Presets.ApplyPreset", desk.id.string()},
+                         plainX11())
+                   .exitCode == 0;
+    }));
     // With Num Lock on, as many keyboards start.
     press("Num_Lock");
     press("ctrl+alt+shift+F5");
