@@ -1,3 +1,4 @@
+#include "Platform/QtWidgets/QtPresetEditor.hpp"
 #include "Platform/QtWidgets/QtReconnectAllShortcut.hpp"
 #include "QtTestApplication.hpp"
 #include "support/ControllerRig.hpp"
@@ -5,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeySequenceEdit>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 
 namespace orvane {
@@ -40,6 +44,31 @@ TEST(QtReconnectAllShortcut, StoresPressedKeysAndRefusesAPresetsInRed) {
 
     QTest::keyClick(field, Qt::Key_Backspace);
     EXPECT_EQ(shortcuts.reconnectAllShortcut(), "");
+}
+
+TEST(QtPresetEditorShortcut, OnACompositorThatBindsKeysItselfShowsTheLineToAddWithCopy) {
+    test::qtTestApplication();
+    test::ControllerRig rig;
+    const auto desk = test::presetNamed("Desk");
+    rig.make({desk});
+    PresetShortcuts shortcuts(rig.defaults, ShortcutDesktop::wlroots, nullptr, "/usr/bin/Orvane",
+                              {});
+    shortcuts.setPresetShortcut(desk.id, "Meta+D", rig.controller->collection());
+    auto model = std::make_unique<PresetEditorModel>(*rig.controller, desk, [] {});
+    model->attachShortcuts(shortcuts);
+    QtPresetEditor editor(std::move(model), nullptr);
+    editor.show();
+
+    auto* note = editor.findChild<QLabel*>(QStringLiteral("shortcutNote"));
+    auto* copy = editor.findChild<QPushButton*>(QStringLiteral("copyShortcutLine"));
+    ASSERT_TRUE(note != nullptr && copy != nullptr);
+    const std::string line =
+        "bindsym Mod4+d exec /usr/bin/Orvane --apply-preset " + desk.id.string();
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text().toStdString(), line);
+    ASSERT_TRUE(copy->isVisible());
+    copy->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), line);
 }
 
 } // namespace
