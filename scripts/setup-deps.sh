@@ -13,11 +13,12 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   dbus-daemon dbus-x11
   xserver-xorg-core xserver-xorg-video-dummy x11-xserver-utils xcvt xauth python3 time git binutils
-  x11-utils xdotool python3-dbusmock python3-dbus trayer imagemagick libglib2.0-bin systemd
+  x11-utils xdotool xbindkeys python3-dbusmock python3-dbus trayer imagemagick libglib2.0-bin systemd
   dpkg-dev apt file gzip appstream desktop-file-utils man-db groff-base
   fonts-dejavu-core fonts-noto-color-emoji
   mutter libsystemd-dev openbox
   dconf-service dconf-gsettings-backend gsettings-desktop-schemas xfconf libxfconf-0-3
+  gnome-settings-daemon-common
   util-linux
 )
 
@@ -49,6 +50,7 @@ mkdir coreutils
 mktemp coreutils
 rm coreutils
 sleep coreutils
+stdbuf coreutils
 tail coreutils
 touch coreutils
 sh dash
@@ -91,9 +93,11 @@ strip binutils
 xsetroot x11-xserver-utils
 xwininfo x11-utils
 xdotool xdotool
+xbindkeys xbindkeys
 gdbus libglib2.0-bin
 gsettings libglib2.0-bin
 /usr/libexec/dconf-service dconf-service
+/usr/share/glib-2.0/schemas/org.gnome.settings-daemon.plugins.media-keys.gschema.xml gnome-settings-daemon-common
 /usr/share/glib-2.0/schemas/org.gnome.desktop.notifications.gschema.xml gsettings-desktop-schemas
 xfconf-query xfconf
 busctl systemd

@@ -80,6 +80,30 @@ void PresetEditorModel::edited() {
     changed();
 }
 
+void PresetEditorModel::attachShortcuts(PresetShortcuts& shortcuts) {
+    shortcuts_ = &shortcuts;
+    shortcut_ = shortcuts.presetShortcut(preset_.id);
+    changed();
+}
+
+void PresetEditorModel::setShortcut(std::string keys) {
+    if (keys != shortcut_) {
+        shortcut_ = std::move(keys);
+        edited();
+    }
+}
+
+std::optional<std::string> PresetEditorModel::shortcutNote() const {
+    if (shortcuts_ == nullptr || shortcuts_->presetShortcut(preset_.id).empty()) {
+        return std::nullopt;
+    }
+    const std::string id = preset_.id.string();
+    if (auto problem = shortcuts_->problem(id)) {
+        return problem;
+    }
+    return shortcuts_->configurationLine(id);
+}
+
 void PresetEditorModel::refreshScreens() {
     controller_.refreshDisplays();
 }
@@ -89,16 +113,31 @@ void PresetEditorModel::cancel() {
 }
 
 void PresetEditorModel::save() {
+    bool newShortcut = false;
     try {
         // Only proves the preset can be applied to the screens attached now; the changes are
         // planned again when it is applied. Without a display list there is nothing to check.
         if (!controller_.displays().empty()) {
             (void)PresetPlanner::plan(preset_, presetScreens(controller_.displays()));
         }
+        if (shortcuts_ != nullptr) {
+            if (auto refused =
+                    shortcuts_->refusal(preset_.id.string(), shortcut_, controller_.collection())) {
+                throw PresetError(*refused);
+            }
+        }
         controller_.save(preset_);
+        if (shortcuts_ != nullptr && shortcuts_->presetShortcut(preset_.id) != shortcut_) {
+            newShortcut = true;
+            shortcuts_->setPresetShortcut(preset_.id, shortcut_, controller_.collection());
+        }
     } catch (const Error& failure) {
         error_ = failure.message();
         changed();
+        return;
+    }
+    if (newShortcut && shortcuts_->problem(preset_.id.string())) {
+        changed(); // saved; the note says why the keys do nothing yet
         return;
     }
     close();

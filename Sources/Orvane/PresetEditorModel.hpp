@@ -3,6 +3,7 @@
 #include "Orvane/DisplayManager.hpp"
 #include "Orvane/ObserverList.hpp"
 #include "Orvane/PresetController.hpp"
+#include "Orvane/PresetShortcuts.hpp"
 #include "OrvaneCore/Presets.hpp"
 
 #include <functional>
@@ -60,13 +61,25 @@ public:
     // nothing, so a remembered name stays until the box is unticked and ticked again.
     void setTicked(const std::string& screenID, bool ticked);
 
+    // The preset's keyboard shortcut, edited with the rest and stored by a successful save;
+    // without attached shortcuts the editor has none. Keys that belong to something else are
+    // refused by the save like any other rule.
+    void attachShortcuts(PresetShortcuts& shortcuts);
+    PresetShortcuts* shortcuts() const noexcept { return shortcuts_; }
+    const std::string& shortcut() const noexcept { return shortcut_; }
+    void setShortcut(std::string keys);
+    // Why the stored shortcut does not work, or the line the user adds to the compositor's
+    // configuration: shown under the field. None when there is nothing to say.
+    std::optional<std::string> shortcutNote() const;
+
     // "Refresh Screens": reads the displays again; the working copy and the error stay.
     void refreshScreens();
     // "Cancel": closes without saving.
     void cancel();
     // "Save Preset": checks that the preset can be applied to the displays known now (when
     // any are known), then saves it through the controller and closes. A failure of either
-    // becomes the error line and the editor stays open with every edit.
+    // becomes the error line and the editor stays open with every edit. New keys that the desktop
+    // would not bind keep the editor open too, the preset saved, with the reason as its note.
     void save();
 
 private:
@@ -79,6 +92,8 @@ private:
     DisplayPreset preset_;
     std::optional<std::string> error_;
     std::function<void()> dismiss_;
+    PresetShortcuts* shortcuts_ = nullptr;
+    std::string shortcut_;
     Observers observers_;
     PresetController::Observers::Subscription subscription_;
 };

@@ -68,5 +68,10 @@ inline constexpr const char* ruleNote = "A preset can never disconnect your last
                                         "screens are skipped; their selections are remembered.";
 inline constexpr const char* refreshScreens = "Refresh Screens";
 inline constexpr const char* savePreset = "Save Preset";
+inline constexpr const char* shortcutLabel = "Keyboard shortcut";
+inline constexpr const char* shortcutPlaceholder = "Press keys; Backspace clears";
+inline constexpr const char* copy = "Copy";
+// Settings window.
+inline constexpr const char* reconnectAllShortcutLabel = "Reconnect All shortcut";
 
 } // namespace orvane::SettingsText

@@ -1,6 +1,7 @@
 #include "Orvane/PresetEditorModel.hpp"
 
 #include "support/ControllerRig.hpp"
+#include "support/RecordingShortcutRegistry.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -295,6 +296,53 @@ TEST_F(PresetEditorModelTest, OpeningReadsTheDisplaysAndTheModelMayBeDestroyedWh
     EXPECT_EQ(
         rig.controller->collection().presets.at(0).disconnectedDisplays,
         (std::map<std::string, std::string>{{"DDDDDDDD-0000-4000-8000-000000000014", "Lab"}}));
+}
+
+TEST_F(PresetEditorModelTest, SavesItsShortcutWithThePresetAndRefusesKeysTakenElsewhere) {
+    const auto desk = presetNamed("Desk");
+    const auto sofa = presetNamed("Sofa");
+    auto& e = open(sofa, {desk, sofa});
+    RecordingShortcutRegistry registry;
+    PresetShortcuts shortcuts(rig.defaults, ShortcutDesktop::x11, &registry, "Orvane", {});
+    shortcuts.setPresetShortcut(desk.id, "Ctrl+Alt+1", rig.controller->collection());
+    e.attachShortcuts(shortcuts);
+    EXPECT_EQ(e.shortcut(), "");
+
+    // Desk's keys: refused like any rule, nothing stored, the rename not saved either.
+    e.setName("Couch");
+    e.setShortcut("Ctrl+Alt+1");
+    e.save();
+    EXPECT_EQ(e.error(), "Ctrl+Alt+1 is already the shortcut of the preset “Desk”.");
+    EXPECT_EQ(dismissals, 0);
+    EXPECT_EQ(rig.controller->collection().presets[1].name, "Sofa");
+    EXPECT_EQ(shortcuts.presetShortcut(sofa.id), "");
+
+    // Other keys: stored with the preset, and the editor closes.
+    e.setShortcut("Ctrl+Alt+2");
+    e.save();
+    EXPECT_EQ(dismissals, 1);
+    EXPECT_EQ(rig.controller->collection().presets[1].name, "Couch");
+    EXPECT_EQ(shortcuts.presetShortcut(sofa.id), "Ctrl+Alt+2");
+}
+
+TEST_F(PresetEditorModelTest, KeysTheDesktopRefusesKeepTheEditorOpenWithTheReason) {
+    const auto desk = presetNamed("Desk");
+    auto& e = open(desk, {desk});
+    RecordingShortcutRegistry registry;
+    registry.refuse[desk.id.string()] = "Another program already uses Ctrl+Alt+1.";
+    PresetShortcuts shortcuts(rig.defaults, ShortcutDesktop::x11, &registry, "Orvane", {});
+    e.attachShortcuts(shortcuts);
+
+    e.setShortcut("Ctrl+Alt+1");
+    e.save();
+    EXPECT_EQ(dismissals, 0);
+    EXPECT_FALSE(e.error());
+    EXPECT_EQ(e.shortcutNote(), "Another program already uses Ctrl+Alt+1.");
+    EXPECT_EQ(shortcuts.presetShortcut(desk.id), "Ctrl+Alt+1"); // kept: the key may come free
+
+    // Saving again without new keys closes as usual.
+    e.save();
+    EXPECT_EQ(dismissals, 1);
 }
 
 } // namespace

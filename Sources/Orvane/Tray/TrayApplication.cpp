@@ -6,6 +6,7 @@
 #include "Orvane/PresetIntents.hpp"
 #include "Orvane/PresetSearch.hpp"
 #include "Orvane/Tray/TrayFocusHost.hpp"
+#include "Orvane/Tray/TrayShortcuts.hpp"
 #include "OrvaneCore/BuildInfo.hpp"
 #include "OrvaneCore/Errors.hpp"
 #include "OrvaneCore/FocusBridge.hpp"
@@ -203,10 +204,16 @@ int run(int argc, char** argv) {
                                 desktopLinks.openNotificationSettings();
                             })
                                                                        : std::function<void()>());
+    // A shortcut's keys do what the menu's items do.
+    TrayShortcuts shortcuts(
+        controller, defaults, executablePath(),
+        {[&](const Uuid& id) { delegate->perform(MenuAction::applyPreset, id.string()); },
+         [&] { delegate->perform(MenuAction::reconnectAll, {}); }});
     QtSettingsWindow settings(
         controller, {.quit = [&] { application.requestTermination(); },
                      .openFocusSettings = [&] { focusHost.host().showSettings(); },
-                     .doNotDisturbPreset = [&] { return focusHost.host().chosenPreset(); }});
+                     .doNotDisturbPreset = [&] { return focusHost.host().chosenPreset(); },
+                     .shortcuts = &shortcuts.shortcuts()});
 
     AppDelegate appDelegate(controller, {alerts, statusItem, application, loginItem, desktopLinks,
                                          aboutPanel, settings, defaults, clock});

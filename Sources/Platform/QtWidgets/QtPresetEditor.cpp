@@ -4,8 +4,11 @@
 #include "Platform/QtWidgets/LiteralText.hpp"
 #include "Platform/QtWidgets/QtSettingsStyle.hpp"
 #include "Platform/QtWidgets/QtWindowPlacement.hpp"
+#include "Platform/QtWidgets/QtShortcutField.hpp"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -54,6 +57,10 @@ QtPresetEditor::QtPresetEditor(std::unique_ptr<PresetEditorModel> model, QWidget
     connect(name_, &QLineEdit::textEdited, this,
             [this](const QString& value) { model_->setName(value.toStdString()); });
     column->addWidget(name_);
+
+    if (model_->shortcuts() != nullptr) {
+        addShortcutField(*column);
+    }
 
     column->addWidget(
         style::label(text(SettingsText::editorInstruction), style::Text::body, true, this));
@@ -117,6 +124,34 @@ QtPresetEditor::QtPresetEditor(std::unique_ptr<PresetEditorModel> model, QWidget
 
 QtPresetEditor::~QtPresetEditor() = default;
 
+void QtPresetEditor::addShortcutField(QVBoxLayout& column) {
+    auto* row = new QHBoxLayout();
+    auto* label = style::label(text(SettingsText::shortcutLabel), style::Text::body, false, this);
+    auto* field = new QtShortcutField(
+        model_->shortcut(), [this](const std::string& keys) { model_->setShortcut(keys); }, this);
+    field->setObjectName(QStringLiteral("presetShortcut"));
+    field->setAccessibleName(text(SettingsText::shortcutLabel));
+    field->setToolTip(text(SettingsText::shortcutPlaceholder));
+    label->setBuddy(field);
+    row->addWidget(label);
+    row->addWidget(field, 1);
+    column.addLayout(row);
+
+    // Why the keys do nothing yet, or the line to add to the compositor's configuration.
+    auto* noteRow = new QHBoxLayout();
+    shortcutNote_ = style::label(QString(), style::Text::caption, true, this);
+    shortcutNote_->setObjectName(QStringLiteral("shortcutNote"));
+    shortcutNote_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    noteRow->addWidget(shortcutNote_, 1);
+    copyLine_ = new QPushButton(text(SettingsText::copy), this);
+    copyLine_->setObjectName(QStringLiteral("copyShortcutLine"));
+    copyLine_->setAutoDefault(false);
+    connect(copyLine_, &QPushButton::clicked, this,
+            [this] { QGuiApplication::clipboard()->setText(shortcutNote_->text()); });
+    noteRow->addWidget(copyLine_);
+    column.addLayout(noteRow);
+}
+
 void QtPresetEditor::reject() {
     // Escape and the window's close button: the model closes the sheet.
     model_->cancel();
@@ -134,6 +169,14 @@ void QtPresetEditor::redraw() {
     for (std::size_t i = 0; i < boxes_.size(); ++i) {
         const QSignalBlocker quiet(boxes_[i]);
         boxes_[i]->setChecked(model_->isTicked(shownScreens_[i].id));
+    }
+    if (shortcutNote_ != nullptr) {
+        const auto note = model_->shortcutNote();
+        const bool line =
+            note && model_->shortcuts()->configurationLine(model_->preset().id.string()) == note;
+        shortcutNote_->setText(note ? QString::fromStdString(*note) : QString());
+        shortcutNote_->setVisible(note.has_value());
+        copyLine_->setVisible(line);
     }
     const auto& error = model_->error();
     error_->setText(error ? QString::fromStdString(*error) : QString());

@@ -37,6 +37,7 @@ private:
     void redraw();
     void rebuildScreens(const std::vector<PresetEditorScreen>& screens);
     void fitHeight();
+    void addShortcutField(QVBoxLayout& column);
 
     std::unique_ptr<PresetEditorModel> model_;
     PresetEditorModel::Observers::Subscription subscription_;
@@ -48,6 +49,8 @@ private:
     QVBoxLayout* listLayout_ = nullptr;
     QLabel* error_ = nullptr;
     QPushButton* save_ = nullptr;
+    QLabel* shortcutNote_ = nullptr;
+    QPushButton* copyLine_ = nullptr;
 };
 
 } // namespace orvane

@@ -6,6 +6,7 @@
 #include "Platform/QtWidgets/QtFreeSlotButton.hpp"
 #include "Platform/QtWidgets/QtPresetEditor.hpp"
 #include "Platform/QtWidgets/QtPresetRow.hpp"
+#include "Platform/QtWidgets/QtReconnectAllShortcut.hpp"
 #include "Platform/QtWidgets/QtSettingsAlerts.hpp"
 #include "Platform/QtWidgets/QtSettingsStyle.hpp"
 #include "Platform/QtWidgets/QtWindowKeys.hpp"
@@ -105,6 +106,9 @@ void QtSettingsWindow::build() {
     column->addWidget(buildHeader());
     column->addLayout(buildPresets());
     column->addWidget(buildFocusBox());
+    if (hooks_.shortcuts != nullptr) {
+        column->addWidget(new QtReconnectAllShortcut(*hooks_.shortcuts, controller_, content));
+    }
     auto* divider = new QFrame(content);
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Sunken);
@@ -347,6 +351,9 @@ void QtSettingsWindow::drawEditor(bool shown) {
         auto model = model_->makeEditor();
         if (!model) {
             return;
+        }
+        if (hooks_.shortcuts != nullptr) {
+            model->attachShortcuts(*hooks_.shortcuts);
         }
         editor_ = new QtPresetEditor(std::move(model), window_);
         editor_->open();

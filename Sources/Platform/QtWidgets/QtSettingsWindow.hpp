@@ -44,6 +44,8 @@ public:
         std::function<void()> openFocusSettings;
         // The preset Do Not Disturb turns on, for the delete question (none: never asked).
         SettingsViewModel::DoNotDisturbPreset doNotDisturbPreset = {};
+        // The keyboard shortcuts, edited in the preset editor (none: no shortcut field).
+        PresetShortcuts* shortcuts = nullptr;
     };
 
     static constexpr int side = 640;

@@ -1,0 +1,224 @@
+#include "Orvane/PresetShortcuts.hpp"
+
+#include "OrvaneCore/Errors.hpp"
+#include "OrvaneCore/KeyChord.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+#include <utility>
+
+namespace orvane {
+namespace {
+
+// A word of a command line as a shell reads it back: quoted only when it has to be.
+std::string shellWord(const std::string& word) {
+    const bool plain = !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) ||
+               std::string_view("/._-+=:@").find(c) != std::string_view::npos;
+    });
+    if (plain) {
+        return word;
+    }
+    std::string quoted = "'";
+    for (const char c : word) {
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return quoted + "'";
+}
+
+const DisplayPreset* findPreset(const PresetCollection& collection, const std::string& id) {
+    const auto found = std::find_if(collection.presets.begin(), collection.presets.end(),
+                                    [&](const auto& preset) { return preset.id.string() == id; });
+    return found == collection.presets.end() ? nullptr : &*found;
+}
+
+} // namespace
+
+PresetShortcuts::PresetShortcuts(DefaultsStore& defaults, ShortcutDesktop desktop,
+                                 ShortcutRegistry* registry, std::string program, Actions actions)
+    : defaults_(defaults), desktop_(desktop), registry_(registry), program_(std::move(program)),
+      actions_(std::move(actions)) {}
+
+std::map<std::string, std::string> PresetShortcuts::storedPresetShortcuts() const {
+    std::map<std::string, std::string> result;
+    const auto stored = defaults_.value(presetsKey);
+    if (!stored || !stored->is_object()) {
+        return result;
+    }
+    for (const auto& [id, keys] : stored->items()) {
+        if (keys.is_string() && !keys.get<std::string>().empty()) {
+            result[id] = keys.get<std::string>();
+        }
+    }
+    return result;
+}
+
+std::string PresetShortcuts::presetShortcut(const Uuid& presetID) const {
+    return keysOf(presetID.string()).value_or("");
+}
+
+std::string PresetShortcuts::reconnectAllShortcut() const {
+    return keysOf(reconnectAllID).value_or("");
+}
+
+std::optional<std::string> PresetShortcuts::keysOf(const std::string& id) const {
+    if (id == reconnectAllID) {
+        const auto stored = defaults_.value(reconnectAllKey);
+        if (stored && stored->is_string() && !stored->get<std::string>().empty()) {
+            return stored->get<std::string>();
+        }
+        return std::nullopt;
+    }
+    const auto all = storedPresetShortcuts();
+    const auto found = all.find(id);
+    return found == all.end() ? std::nullopt : std::optional(found->second);
+}
+
+std::optional<std::string> PresetShortcuts::refusal(const std::string& id, const std::string& keys,
+                                                    const PresetCollection& collection) const {
+    if (keys.empty()) {
+        return std::nullopt;
+    }
+    const auto chord = KeyChord::parse(keys);
+    if (!chord) {
+        return "“" + keys + "” is not one key with its modifiers; choose a single key combination.";
+    }
+    for (const auto& [otherID, otherKeys] : storedPresetShortcuts()) {
+        const DisplayPreset* other = findPreset(collection, otherID);
+        if (otherID != id && other != nullptr && KeyChord::parse(otherKeys) == chord) {
+            return chord->portableText() + " is already the shortcut of the preset “" +
+                   other->name + "”.";
+        }
+    }
+    const auto reconnect = keysOf(reconnectAllID);
+    if (id != reconnectAllID && reconnect && KeyChord::parse(*reconnect) == chord) {
+        return chord->portableText() + " is already the shortcut of Reconnect All.";
+    }
+    return std::nullopt;
+}
+
+void PresetShortcuts::setPresetShortcut(const Uuid& presetID, const std::string& keys,
+                                        const PresetCollection& collection) {
+    const std::string id = presetID.string();
+    if (const auto refused = refusal(id, keys, collection)) {
+        throw Error(*refused);
+    }
+    const auto chord = KeyChord::parse(keys);
+    defaults_.update(presetsKey, [&](const std::optional<nlohmann::json>& stored) {
+        nlohmann::json next = stored && stored->is_object() ? *stored : nlohmann::json::object();
+        if (chord) {
+            next[id] = chord->portableText();
+        } else {
+            next.erase(id);
+        }
+        return next;
+    });
+    sync(collection);
+}
+
+void PresetShortcuts::setReconnectAllShortcut(const std::string& keys,
+                                              const PresetCollection& collection) {
+    if (const auto refused = refusal(reconnectAllID, keys, collection)) {
+        throw Error(*refused);
+    }
+    const auto chord = KeyChord::parse(keys);
+    defaults_.setValue(reconnectAllKey, chord ? chord->portableText() : std::string());
+    sync(collection);
+}
+
+std::string PresetShortcuts::command(const std::string& id) const {
+    if (id == reconnectAllID) {
+        return {}; // no command-line mode reconnects everything
+    }
+    return shellWord(program_) + " --apply-preset " + id;
+}
+
+void PresetShortcuts::sync(const PresetCollection& collection) {
+    auto stored = storedPresetShortcuts();
+    const bool orphans = std::any_of(stored.begin(), stored.end(), [&](const auto& entry) {
+        return findPreset(collection, entry.first) == nullptr;
+    });
+    if (orphans) {
+        defaults_.update(presetsKey, [&](const std::optional<nlohmann::json>& now) {
+            nlohmann::json next = now && now->is_object() ? *now : nlohmann::json::object();
+            for (auto entry = next.begin(); entry != next.end();) {
+                entry = findPreset(collection, entry.key()) == nullptr ? next.erase(entry)
+                                                                       : std::next(entry);
+            }
+            return next;
+        });
+        stored = storedPresetShortcuts();
+    }
+
+    std::vector<ShortcutBinding> bindings;
+    for (const auto& preset : collection.presets) {
+        const auto keys = stored.find(preset.id.string());
+        if (keys != stored.end()) {
+            bindings.push_back({preset.id.string(), "Apply preset " + preset.name, keys->second,
+                                command(preset.id.string())});
+        }
+    }
+    if (const auto keys = keysOf(reconnectAllID)) {
+        bindings.push_back({reconnectAllID, "Reconnect All", *keys, command(reconnectAllID)});
+    }
+
+    problems_.clear();
+    const bool runsCommands =
+        desktop_ == ShortcutDesktop::gnome || desktop_ == ShortcutDesktop::wlroots;
+    std::vector<ShortcutBinding> bindable;
+    for (const auto& binding : bindings) {
+        if (desktop_ == ShortcutDesktop::none) {
+            problems_[binding.id] =
+                "This desktop offers Orvane no way to register keyboard shortcuts.";
+        } else if (runsCommands && binding.command.empty()) {
+            problems_[binding.id] = "This desktop runs keyboard shortcuts as commands, and "
+                                    "Reconnect All has none; use it from the Orvane menu.";
+        } else {
+            bindable.push_back(binding);
+        }
+    }
+    if (registry_ != nullptr) {
+        for (auto& [id, sentence] : registry_->bind(bindable)) {
+            problems_[id] = std::move(sentence);
+        }
+    }
+}
+
+std::optional<std::string> PresetShortcuts::problem(const std::string& id) const {
+    const auto found = problems_.find(id);
+    return found == problems_.end() ? std::nullopt : std::optional(found->second);
+}
+
+std::optional<std::string> PresetShortcuts::configurationLine(const std::string& id) const {
+    if (desktop_ != ShortcutDesktop::wlroots) {
+        return std::nullopt;
+    }
+    const auto keys = keysOf(id);
+    const auto chord = keys ? KeyChord::parse(*keys) : std::nullopt;
+    const auto run = command(id);
+    if (!chord || run.empty()) {
+        return std::nullopt;
+    }
+    return "bindsym " + chord->swayCombination() + " exec " + run;
+}
+
+void PresetShortcuts::desktopReported(const std::map<std::string, std::string>& problems) {
+    for (const auto& [id, sentence] : problems) {
+        problems_[id] = sentence;
+    }
+}
+
+void PresetShortcuts::activated(const std::string& id) {
+    if (id == reconnectAllID) {
+        if (actions_.reconnectAll) {
+            actions_.reconnectAll();
+        }
+        return;
+    }
+    if (const auto presetID = Uuid::parse(id); presetID && actions_.applyPreset) {
+        actions_.applyPreset(*presetID);
+    }
+}
+
+} // namespace orvane

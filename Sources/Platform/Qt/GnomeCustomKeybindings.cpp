@@ -1,0 +1,127 @@
+#include "Platform/Qt/GnomeCustomKeybindings.hpp"
+
+#include "OrvaneCore/KeyChord.hpp"
+#include "Platform/GnomeKeybindingList.hpp"
+
+#include <QProcess>
+
+#include <set>
+
+namespace orvane {
+namespace {
+
+const QString schema = QStringLiteral("org.gnome.settings-daemon.plugins.media-keys");
+const QString listKey = QStringLiteral("custom-keybindings");
+const QString keybindingSchema =
+    QStringLiteral("org.gnome.settings-daemon.plugins.media-keys.custom-keybinding");
+
+QString at(const std::string& path) {
+    return keybindingSchema + QLatin1Char(':') + QString::fromStdString(path);
+}
+
+// A string as GVariant text, which is what `gsettings set` takes.
+QString quoted(const std::string& text) {
+    QString result = QStringLiteral("'");
+    for (const QChar c : QString::fromStdString(text)) {
+        if (c == QLatin1Char('\'') || c == QLatin1Char('\\')) {
+            result += QLatin1Char('\\');
+        }
+        result += c;
+    }
+    return result + QLatin1Char('\'');
+}
+
+// A string value as `gsettings get` prints it.
+std::string unquoted(const QByteArray& text) {
+    const auto items = GnomeKeybindingList::parse("[" + text.trimmed().toStdString() + "]");
+    return items && items->size() == 1 ? items->front() : std::string();
+}
+
+} // namespace
+
+bool GnomeCustomKeybindings::available() {
+    return run({QStringLiteral("list-keys"), schema}).has_value();
+}
+
+std::optional<QByteArray> GnomeCustomKeybindings::run(const QStringList& arguments) {
+    QProcess gsettings;
+    gsettings.setStandardInputFile(QProcess::nullDevice());
+    gsettings.start(QStringLiteral("gsettings"), arguments);
+    const bool ran = gsettings.waitForFinished(5000) &&
+                     gsettings.exitStatus() == QProcess::NormalExit && gsettings.exitCode() == 0;
+    if (!ran) {
+        return std::nullopt;
+    }
+    return gsettings.readAllStandardOutput();
+}
+
+std::map<std::string, std::string>
+GnomeCustomKeybindings::bind(const std::vector<ShortcutBinding>& bindings) {
+    std::map<std::string, std::string> problems;
+    const auto read = run({QStringLiteral("get"), schema, listKey});
+    const auto current = read ? GnomeKeybindingList::parse(read->toStdString()) : std::nullopt;
+    if (!current) {
+        for (const auto& binding : bindings) {
+            problems[binding.id] = "Orvane could not read GNOME’s custom keyboard shortcuts, so "
+                                   "it left them as they are.";
+        }
+        return problems;
+    }
+
+    // Keys that the user's own custom keybindings already take, by GNOME's accelerator.
+    std::map<std::string, std::string> taken;
+    for (const auto& path : *current) {
+        if (GnomeKeybindingList::isOurs(path)) {
+            continue;
+        }
+        const auto keys = run({QStringLiteral("get"), at(path), QStringLiteral("binding")});
+        const auto name = run({QStringLiteral("get"), at(path), QStringLiteral("name")});
+        if (keys && name) {
+            taken[unquoted(*keys)] = unquoted(*name);
+        }
+    }
+
+    std::vector<std::string> ours;
+    for (const auto& binding : bindings) {
+        const auto chord = KeyChord::parse(binding.keys);
+        if (!chord) {
+            continue;
+        }
+        const auto other = taken.find(chord->gnomeAccelerator());
+        if (other != taken.end()) {
+            problems[binding.id] = chord->portableText() + " is already GNOME’s custom shortcut “" +
+                                   other->second + "”.";
+            continue;
+        }
+        const std::string path = GnomeKeybindingList::pathFor(binding.id);
+        const bool written = run({QStringLiteral("set"), at(path), QStringLiteral("name"),
+                                  quoted(binding.description)}) &&
+                             run({QStringLiteral("set"), at(path), QStringLiteral("command"),
+                                  quoted(binding.command)}) &&
+                             run({QStringLiteral("set"), at(path), QStringLiteral("binding"),
+                                  quoted(chord->gnomeAccelerator())});
+        if (!written) {
+            problems[binding.id] =
+                "Orvane could not write the GNOME shortcut for " + chord->portableText() + ".";
+            continue;
+        }
+        ours.push_back(path);
+    }
+
+    for (const auto& path : *current) {
+        if (GnomeKeybindingList::isOurs(path) &&
+            std::find(ours.begin(), ours.end(), path) == ours.end()) {
+            for (const char* key : {"name", "command", "binding"}) {
+                run({QStringLiteral("reset"), at(path), QString::fromLatin1(key)});
+            }
+        }
+    }
+    const auto next = GnomeKeybindingList::merged(*current, ours);
+    if (next != *current) {
+        run({QStringLiteral("set"), schema, listKey,
+             QString::fromStdString(GnomeKeybindingList::format(next))});
+    }
+    return problems;
+}
+
+} // namespace orvane

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "Orvane/ShortcutPorts.hpp"
+
+#include <QDBusConnection>
+#include <QDBusObjectPath>
+#include <QObject>
+#include <QVariantMap>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvane {
+
+// Shortcuts through the desktop portal's global shortcuts (org.freedesktop.portal.GlobalShortcuts
+// on the session bus): one portal session for the life of the application, the shortcuts bound
+// to it, and the portal's Activated signal as the key press. The portal answers every request
+// later, with a Response signal on a request object, so bind() reports nothing at once: what the
+// desktop refuses comes afterwards through `refused`.
+class PortalGlobalShortcuts final : public QObject, public ShortcutRegistry {
+    Q_OBJECT
+public:
+    using Problems = std::map<std::string, std::string>;
+
+    PortalGlobalShortcuts(QDBusConnection bus, std::function<void(const std::string& id)> pressed,
+                          std::function<void(const Problems&)> refused);
+
+    // Whether the session's portal offers global shortcuts.
+    static bool available(const QDBusConnection& bus);
+
+    Problems bind(const std::vector<ShortcutBinding>& bindings) override;
+
+private slots:
+    void activated(const QDBusObjectPath& session, const QString& id, qulonglong timestamp,
+                   const QVariantMap& options);
+    void responded(uint response, const QVariantMap& results);
+
+private:
+    enum class Waiting { nothing, session, binding };
+
+    // Sends `method` with `arguments` (its options last, given a fresh handle token), waiting
+    // for its Response on the request object the portal names.
+    bool request(const QString& method, QList<QVariant> arguments, Waiting waiting);
+    void listenForResponse(const QString& path);
+    void sendBindings();
+
+    QDBusConnection bus_;
+    std::function<void(const std::string&)> pressed_;
+    std::function<void(const Problems&)> refused_;
+    std::optional<QDBusObjectPath> session_;
+    std::vector<ShortcutBinding> wanted_;
+    std::vector<std::string> sentIds_;
+    Waiting waiting_ = Waiting::nothing;
+    bool dirty_ = false;
+    QString listening_;
+    int tokens_ = 0;
+};
+
+} // namespace orvane

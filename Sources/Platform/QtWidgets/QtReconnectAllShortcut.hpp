@@ -1,0 +1,29 @@
+#pragma once
+
+#include "Orvane/PresetController.hpp"
+#include "Orvane/PresetShortcuts.hpp"
+
+#include <QWidget>
+
+class QLabel;
+
+namespace orvane {
+
+// The Settings window's line for the shortcut of Reconnect All: the keys are stored as soon as
+// they are pressed (Backspace clears them). Keys that belong to a preset are refused in red,
+// and a reason the desktop gives for not binding them is shown below the field.
+class QtReconnectAllShortcut final : public QWidget {
+public:
+    // `shortcuts` and `controller` must outlive the widget.
+    QtReconnectAllShortcut(PresetShortcuts& shortcuts, PresetController& controller,
+                           QWidget* parent = nullptr);
+
+private:
+    void store(const std::string& keys);
+
+    PresetShortcuts& shortcuts_;
+    PresetController& controller_;
+    QLabel* note_ = nullptr;
+};
+
+} // namespace orvane

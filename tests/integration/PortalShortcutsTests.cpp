@@ -1,0 +1,98 @@
+#include "OrvaneCore/PresetRepository.hpp"
+#include "OrvaneCore/Presets.hpp"
+#include "support/Processes.hpp"
+#include "support/TrayRig.hpp"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <csignal>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+// A preset's keyboard shortcut through the desktop portal: the real application on a dummy
+// Xorg binds its shortcuts with a stand-in portal on the private session bus, the portal's
+// Activated signal applies the preset, and the screens are checked with xrandr.
+
+namespace orvane {
+namespace {
+
+using test::eventually;
+
+const std::string portal[] = {"--dest", "org.freedesktop.portal.Desktop", "--object-path",
+                              "/org/freedesktop/portal/desktop"};
+
+class PortalShortcuts : public ::testing::Test, protected test::TrayRig {
+protected:
+    ~PortalShortcuts() override {
+        if (stand_in) {
+            stand_in->signal(SIGTERM);
+            stand_in->wait();
+        }
+    }
+    std::map<std::string, std::string> plasma() const {
+        auto variables = environment();
+        variables["XDG_CURRENT_DESKTOP"] = "KDE";
+        return variables;
+    }
+    test::Finished callPortal(const std::string& method,
+                              const std::vector<std::string>& arguments) {
+        std::vector<std::string> command = {"gdbus", "call", "--session"};
+        command.insert(command.end(), std::begin(portal), std::end(portal));
+        command.push_back("--method");
+        command.push_back(method);
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        return test::run(command, plasma());
+    }
+
+    std::unique_ptr<test::Child> stand_in;
+};
+
+TEST_F(PortalShortcuts, ThePortalsActivatedSignalAppliesThePreset) {
+    const std::string dummy1 = displayUUID("DUMMY1");
+    ASSERT_FALSE(dummy1.empty());
+    DisplayPreset desk;
+    desk.name = "Desk";
+    desk.disconnectedDisplays = {{dummy1, "DUMMY1"}};
+    PresetCollection collection;
+    collection.presets = {desk};
+    PresetRepository::standard().write(collection);
+    auto defaults = nlohmann::json::parse(test::readBytes(defaultsFile()));
+    defaults["presetShortcuts"] = {{desk.id.string(), "Ctrl+Alt+1"}};
+    test::writeBytes(defaultsFile(), defaults.dump());
+
+    stand_in = std::make_unique<test::Child>(
+        std::vector<std::string>{"/usr/bin/python3", "-m", "dbusmock", "--session", "--template",
+                                 test::sourceDir() + "/tests/support/global_shortcuts_portal.py"},
+        plasma());
+    ASSERT_TRUE(eventually([&] {
+        return callPortal("org.freedesktop.DBus.Mock.GetCalls", {}).exitCode == 0;
+    })) << "the stand-in portal did not come up";
+    orvane = std::make_unique<test::Child>(std::vector<std::string>{executable()}, plasma());
+
+    // The shortcut is bound with the portal's spelling of its keys.
+    std::string calls;
+    ASSERT_TRUE(eventually([&] {
+        calls = callPortal("org.freedesktop.DBus.Mock.GetCalls", {}).out;
+        return calls.find("BindShortcuts") != std::string::npos;
+    })) << calls;
+    EXPECT_NE(calls.find(desk.id.string()), std::string::npos) << calls;
+    EXPECT_NE(calls.find("CTRL+ALT+1"), std::string::npos) << calls;
+    EXPECT_NE(calls.find("Apply preset Desk"), std::string::npos) << calls;
+    ASSERT_TRUE(lit("DUMMY1"));
+
+    const auto pressed =
+        callPortal("org.freedesktop.DBus.Mock.EmitSignal",
+                   {"org.freedesktop.portal.GlobalShortcuts", "Activated", "osta{sv}",
+                    "[<objectpath '/org/freedesktop/portal/desktop/session/stand_in/orvane'>, <'" +
+                        desk.id.string() + "'>, <uint64 0>, <@a{sv} {}>]"});
+    ASSERT_EQ(pressed.exitCode, 0) << pressed.err;
+    EXPECT_TRUE(eventually([&] { return !lit("DUMMY1"); })) << xorg.xrandr();
+    EXPECT_TRUE(lit("DUMMY0") && lit("DUMMY2"));
+}
+
+} // namespace
+} // namespace orvane

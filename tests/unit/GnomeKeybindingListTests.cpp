@@ -1,0 +1,68 @@
+#include "Platform/GnomeKeybindingList.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace orvane {
+namespace {
+
+using Paths = std::vector<std::string>;
+namespace List = GnomeKeybindingList;
+
+const std::string custom0 = std::string(List::folder) + "custom0/";
+const std::string custom1 = std::string(List::folder) + "custom1/";
+
+TEST(GnomeKeybindingList, ReadsWhatGsettingsPrintsAndWritesItBack) {
+    struct Case {
+        std::string text;
+        Paths paths;
+    };
+    const Case cases[] = {
+        {"@as []\n", {}},
+        {"['/a/']\n", {"/a/"}},
+        {"['/a/', '/b/']", {"/a/", "/b/"}},
+        {R"(["/it's/", '/back\\slash/'])", {"/it's/", "/back\\slash/"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(List::parse(c.text), c.paths);
+        EXPECT_EQ(List::parse(List::format(c.paths)), c.paths);
+    }
+    for (const char* broken : {"", "['/a/'", "['/a/',]", "['/a/' '/b/']", "[/a/]", "@as"}) {
+        EXPECT_FALSE(List::parse(broken)) << broken;
+    }
+}
+
+TEST(GnomeKeybindingList, ChangesOnlyOrvanesEntries) {
+    const std::string desk = List::pathFor("9C6B4B8E-0000-4000-8000-000000000001");
+    const std::string games = List::pathFor("9C6B4B8E-0000-4000-8000-000000000002");
+    EXPECT_EQ(desk, std::string(List::folder) + "orvane-9c6b4b8e-0000-4000-8000-000000000001/");
+    EXPECT_TRUE(List::isOurs(desk));
+    EXPECT_FALSE(List::isOurs(custom0));
+    EXPECT_FALSE(List::isOurs("/elsewhere/orvane-1/"));
+
+    struct Case {
+        const char* name;
+        Paths current;
+        Paths ours;
+        Paths expected;
+    };
+    const Case cases[] = {
+        {"added after the user's", {custom0, custom1}, {desk}, {custom0, custom1, desk}},
+        {"kept in place", {custom0, desk, custom1}, {desk, games}, {custom0, desk, custom1, games}},
+        {"removed, the user's untouched",
+         {desk, custom0, games, custom1},
+         {games},
+         {custom0, games, custom1}},
+        {"all of ours gone", {custom0, desk}, {}, {custom0}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(List::merged(c.current, c.ours), c.expected) << c.name;
+    }
+}
+
+} // namespace
+} // namespace orvane
