@@ -1,7 +1,8 @@
 #include "Orvane/DisplayArrangement.hpp"
 
+#include "OrvaneCore/TextRules.hpp"
+
 #include <algorithm>
-#include <map>
 #include <string>
 
 namespace orvane {
@@ -22,13 +23,18 @@ void arrangeDisplays(std::vector<Display>& displays) {
         return a.origin->y < b.origin->y;
     });
 
-    std::map<std::string, int> uses;
-    for (const Display& display : displays) {
-        ++uses[display.name];
+    // Names that look the same (canonically equivalent, as the list's order has it) repeat.
+    std::vector<bool> repeated(displays.size(), false);
+    for (std::size_t i = 0; i < displays.size(); ++i) {
+        for (std::size_t j = i + 1; j < displays.size(); ++j) {
+            if (TextRules::comparePresentation(displays[i].name, displays[j].name) == 0) {
+                repeated[i] = repeated[j] = true;
+            }
+        }
     }
     for (std::size_t i = 0; i < displays.size(); ++i) {
         Display& display = displays[i];
-        if (uses[display.name] < 2) {
+        if (!repeated[i]) {
             continue;
         }
         std::string apart = " (" + std::to_string(i + 1);

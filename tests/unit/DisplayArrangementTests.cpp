@@ -65,6 +65,19 @@ TEST(DisplayArrangementTest, OrdersByPlaceAndTellsRepeatedNamesApart) {
         {"without a connector only the number tells twins apart",
          {lit(1, "Twin", "", 0, 0), lit(2, "Twin", "", 100, 0)},
          {"Twin (1)", "Twin (2)"}},
+        {"one name in composed and decomposed form is a repeat",
+         {lit(1,
+              "\xC3\xA9"
+              "cran",
+              "DP-1", 0, 0),
+          lit(2,
+              "e\xCC\x81"
+              "cran",
+              "DP-2", 100, 0)},
+         {"\xC3\xA9"
+          "cran (1, DP-1)",
+          "e\xCC\x81"
+          "cran (2, DP-2)"}},
         {"names that differ only in case are not repeats",
          {lit(1, "dell", "DP-1", 0, 0), lit(2, "DELL", "DP-2", 100, 0)},
          {"dell", "DELL"}},
