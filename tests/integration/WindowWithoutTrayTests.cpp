@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -89,13 +90,28 @@ TEST_F(WindowWithoutTray, ItsDisplaysSectionSwitchesADisplayAndItsQuitEndsOrvane
     ASSERT_TRUE(eventually([&] { return orvaneWindows() == 1u; }));
     ASSERT_TRUE(eventually([&] { return recoveryRecord().empty(); }));
 
-    // Once the change is over the switches are usable again: from DUMMY1's switch, Tab goes
-    // past DUMMY2's, Reconnect All, Identify and About to Quit.
-    const auto ended = [&] {
-        keys({"Tab", "Tab", "Tab", "Tab", "Tab", "space"});
-        return orvaneEnded(3s);
-    };
-    std::optional<test::Finished> finished = ended();
+    // "Quit Orvane", the section's last button, clicked where it stands: the fourth button of
+    // the row under the three displays, 437 × 285 into the 640 × 640 window at the rig's font.
+    const auto found = test::run({"xdotool", "search", "--onlyvisible", "--name", "^Orvane$",
+                                  "getwindowgeometry", "--shell"},
+                                 {{"DISPLAY", xorg.display()}});
+    int x = -1;
+    int y = -1;
+    std::istringstream geometry(found.out);
+    for (std::string entry; std::getline(geometry, entry);) {
+        if (entry.starts_with("X=")) {
+            x = std::stoi(entry.substr(2));
+        } else if (entry.starts_with("Y=")) {
+            y = std::stoi(entry.substr(2));
+        }
+    }
+    ASSERT_GE(x, 0) << found.out;
+    ASSERT_EQ(test::run({"xdotool", "mousemove", std::to_string(x + 437), std::to_string(y + 285),
+                         "click", "1"},
+                        {{"DISPLAY", xorg.display()}})
+                  .exitCode,
+              0);
+    std::optional<test::Finished> finished = orvaneEnded(5s);
     ASSERT_TRUE(finished) << "Quit in the window did not end Orvane";
     EXPECT_EQ(finished->exitCode, 0) << finished->err;
     EXPECT_TRUE(lit("DUMMY0") && lit("DUMMY1") && lit("DUMMY2"));

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -87,6 +88,14 @@ TEST_F(QtWindowWithoutTrayTest, TheSectionComesFirstItsSwitchesRunTheMenusToggle
     EXPECT_TRUE(spinUntil([&] { return shown[0]->hasFocus(); }));
     QTest::keyClick(shown[0], Qt::Key_Tab);
     EXPECT_TRUE(shown[1]->hasFocus());
+    // Then the last display and the section's buttons, down to Quit.
+    QWidget* focused = shown[1];
+    for (const char* next : {"displaySwitch", "reconnectAll", "identify", "about", "quit"}) {
+        QTest::keyClick(focused, Qt::Key_Tab);
+        focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        EXPECT_EQ(focused->objectName().toStdString(), next);
+    }
 
     // The switch hands the display to the menu's toggle and stays where the display is: it
     // moves when the display does, not when it is clicked.
@@ -155,7 +164,8 @@ TEST(QtIdentifyOverlaysTest, OneFramelessNumberInTheMiddleOfEachMonitorFoundUnti
         EXPECT_TRUE(window->isVisible());
         EXPECT_TRUE(window->windowFlags() & Qt::FramelessWindowHint);
         EXPECT_TRUE(window->windowFlags() & Qt::WindowStaysOnTopHint);
-        EXPECT_EQ(window->geometry().center(), screen->geometry().center());
+        // Centred, give or take the pixel an even side leaves over.
+        EXPECT_LE((window->geometry().center() - screen->geometry().center()).manhattanLength(), 2);
     }
     EXPECT_EQ(windows[0]->findChild<QLabel*>()->text(), QStringLiteral("2"));
     EXPECT_EQ(windows[1]->findChild<QLabel*>()->text(), QStringLiteral("3"));
