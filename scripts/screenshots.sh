@@ -6,8 +6,9 @@
 # that is not attached, then a refused save). Writes tray-icon.png, status-menu.png,
 # keep-disconnected.png, settings-empty.png, settings-two-presets.png, settings-busy.png,
 # settings-status.png, settings-three-presets.png, preset-editor.png, preset-editor-error.png
-# focus-settings.png (Do Not Disturb Settings, opened from the Do Not Disturb box) and about.png
-# into docs/screenshots (or the folder given as the first argument).
+# focus-settings.png (Do Not Disturb Settings, opened from the Do Not Disturb box), about.png and
+# window-without-tray.png (the Settings window where no tray host runs) into docs/screenshots
+# (or the folder given as the first argument).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-$root/docs/screenshots}
@@ -44,7 +45,8 @@ xsetroot -solid "#40607a"
 
 trayer --edge top --align right --widthtype request --height 26 --transparent false \
     --tint 0xdedede --SetDockType true >"$work/trayer.log" 2>&1 &
-pids+=($!)
+trayer_pid=$!
+pids+=("$trayer_pid")
 "$orvane" >"$work/orvane.log" 2>&1 &
 orvane_pid=$!
 pids+=("$orvane_pid")
@@ -204,7 +206,20 @@ wait_for "About Orvane" '[ -n "$(xdotool search --name "^About Orvane$" 2>/dev/n
 sleep 0.6
 import -window "$(xdotool search --name "^About Orvane$" | head -n 1)" "$out/about.png"
 
+# Without a tray host the window is all of Orvane: its Displays section comes first, with a
+# switch for each display, Reconnect All, Identify, About and Quit.
+kill -TERM "$orvane_pid"
+wait "$orvane_pid" || true
+kill "$trayer_pid"
+wait "$trayer_pid" 2>/dev/null || true
+"$orvane" >>"$work/orvane.log" 2>&1 &
+orvane_pid=$!
+pids+=("$orvane_pid")
+wait_for_settings
+shoot_settings window-without-tray.png
+
 echo "Screenshots: $out/tray-icon.png $out/status-menu.png $out/keep-disconnected.png" \
     "$out/settings-empty.png $out/settings-two-presets.png $out/settings-busy.png" \
     "$out/settings-status.png $out/settings-three-presets.png $out/preset-editor.png" \
-    "$out/preset-editor-error.png $out/focus-settings.png $out/about.png"
+    "$out/preset-editor-error.png $out/focus-settings.png $out/about.png" \
+    "$out/window-without-tray.png"

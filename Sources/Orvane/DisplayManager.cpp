@@ -1,4 +1,5 @@
 #include "Orvane/DisplayManager.hpp"
+#include "Orvane/DisplayArrangement.hpp"
 
 #include "OrvaneCore/DisplaySafety.hpp"
 #include "OrvaneCore/Errors.hpp"
@@ -160,9 +161,19 @@ std::vector<Display> DisplayManager::displays() {
         }
         identities_[id] = *identity;
         names_[identity->uuid] = identity->name;
-        entries.push_back(Display{id, identity->uuid, identity->name, services_.isActive(id),
-                                  builtIn, services_.isInMirrorSet(id), services_.pixelsWide(id),
-                                  services_.pixelsHigh(id)});
+        Display display{.id = id,
+                        .uuid = identity->uuid,
+                        .name = identity->name,
+                        .active = services_.isActive(id),
+                        .builtIn = builtIn,
+                        .mirrored = services_.isInMirrorSet(id),
+                        .width = services_.pixelsWide(id),
+                        .height = services_.pixelsHigh(id)};
+        if (auto place = services_.place(id)) {
+            display.connector = std::move(place->connector);
+            display.origin = place->origin;
+        }
+        entries.push_back(std::move(display));
     }
     storeCaches();
 
@@ -196,6 +207,7 @@ std::vector<Display> DisplayManager::displays() {
         }
         return a.id < b.id;
     });
+    arrangeDisplays(kept);
     return kept;
 }
 

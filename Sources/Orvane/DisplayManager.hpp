@@ -24,6 +24,9 @@ struct Display {
     bool mirrored = false;
     std::int64_t width = 0;
     std::int64_t height = 0;
+    // The connector, empty when the server does not tell; the position while lit.
+    std::string connector{};
+    std::optional<DesktopPoint> origin{};
     friend bool operator==(const Display&, const Display&) = default;
 };
 
@@ -57,8 +60,10 @@ public:
     DisplayManager(const DisplayManager&) = delete;
     DisplayManager& operator=(const DisplayManager&) = delete;
 
-    // The active displays and those this application switched off, in presentation order:
-    // built-in first, then by name (code-point order), then by number.
+    // The attached displays, lit and dark, as people see them (see arrangeDisplays): the lit
+    // ones left to right, then top to bottom; the others after them in presentation order
+    // (built-in first, then by name in code-point order, then by number). Displays that share
+    // a name carry their number in this list and their connector after it.
     std::vector<Display> displays();
 
     // Switches the display with `uuid` on or off in one configuration transaction. Switching

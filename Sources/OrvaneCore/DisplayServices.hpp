@@ -29,6 +29,21 @@ struct Screen {
     std::string name;
 };
 
+// A point of the desktop, in pixels from its top-left corner.
+struct DesktopPoint {
+    std::int64_t x = 0;
+    std::int64_t y = 0;
+    friend bool operator==(const DesktopPoint&, const DesktopPoint&) = default;
+};
+
+// Where a display is: the connector it is plugged into ("DP-2") and, while it is lit, the
+// desktop point its picture's top-left corner shows. People tell two monitors of one model
+// apart by these.
+struct DisplayPlace {
+    std::string connector{};
+    std::optional<DesktopPoint> origin{};
+};
+
 // How long a completed configuration lasts.
 enum class ConfigureOption : std::int32_t {
     forApp = 0,      // until the process ends
@@ -69,6 +84,8 @@ using DisplayListFunction =
 // - pixelsWide / pixelsHigh: the size in pixels of the display's current mode; 0 when it has
 //   none (switched off or unknown).
 // - screens: the current screen objects, one per lit display, in the desktop's order.
+// - place: the display's connector and, while it is lit, its position; no value when the
+//   server does not tell (the default).
 // - beginConfiguration: opens one configuration transaction.
 // - cancelConfiguration: discards an open transaction without applying it.
 // - completeConfiguration: applies the transaction's changes (for the session when asked
@@ -88,6 +105,7 @@ public:
     virtual std::int64_t pixelsWide(DisplayNumber display) = 0;
     virtual std::int64_t pixelsHigh(DisplayNumber display) = 0;
     virtual std::vector<Screen> screens() = 0;
+    virtual std::optional<DisplayPlace> place(DisplayNumber /*display*/) { return std::nullopt; }
 
     virtual ConfigurationStart beginConfiguration() = 0;
     virtual void cancelConfiguration(ConfigurationHandle handle) = 0;

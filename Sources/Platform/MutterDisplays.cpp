@@ -262,6 +262,13 @@ public:
         return monitor != nullptr ? monitor->pixelsHigh : 0;
     }
     std::vector<Screen> screens() override { return session_->screens(); }
+    std::optional<DisplayPlace> place(DisplayNumber display) override {
+        const auto* monitor = session_->find(display);
+        if (monitor == nullptr) {
+            return std::nullopt;
+        }
+        return DisplayPlace{monitor->connector, monitor->origin};
+    }
     ConfigurationStart beginConfiguration() override { return session_->begin(); }
     void cancelConfiguration(ConfigurationHandle handle) override { session_->cancel(handle); }
     DisplayResult completeConfiguration(ConfigurationHandle handle, ConfigureOption) override {

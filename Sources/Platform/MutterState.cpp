@@ -188,6 +188,7 @@ std::vector<Listed> list(const State& state, const EdidSource& edid) {
         if (const LogicalMonitor* logical = state.logicalMonitorOf(monitor.connector)) {
             entry.active = true;
             entry.mirrored = logical->monitors.size() > 1;
+            entry.origin = DesktopPoint{logical->x, logical->y};
             if (const Mode* mode = monitor.currentMode()) {
                 const bool swap = swapsSides(logical->transform);
                 entry.pixelsWide = swap ? mode->height : mode->width;

@@ -113,6 +113,8 @@ struct Listed {
     // The current mode's size as the monitor shows it (rotation applied); 0 when dark.
     std::int64_t pixelsWide = 0;
     std::int64_t pixelsHigh = 0;
+    // The logical monitor's top-left corner on the desktop; none when dark.
+    std::optional<DesktopPoint> origin{};
     friend bool operator==(const Listed&, const Listed&) = default;
 };
 

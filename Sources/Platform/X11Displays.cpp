@@ -911,6 +911,18 @@ public:
         }
         return screens;
     }
+    std::optional<DisplayPlace> place(DisplayNumber display) override {
+        const randr::Snapshot* snapshot = session_->current();
+        const randr::Output* output = snapshot ? snapshot->output(display) : nullptr;
+        if (output == nullptr) {
+            return std::nullopt;
+        }
+        DisplayPlace place{output->name, std::nullopt};
+        if (const randr::Crtc* crtc = litCrtc(display)) {
+            place.origin = DesktopPoint{crtc->x, crtc->y};
+        }
+        return place;
+    }
     ConfigurationStart beginConfiguration() override { return session_->begin(); }
     void cancelConfiguration(ConfigurationHandle handle) override { session_->cancel(handle); }
     DisplayResult completeConfiguration(ConfigurationHandle handle, ConfigureOption) override {

@@ -198,9 +198,14 @@ TEST_F(X11DisplaysTest, EdidNamesPanelsAndUnplugging) {
     xorg_->rig({"panel", "DUMMY2"});
     auto displays = manager().displays();
     ASSERT_EQ(displays.size(), 3u);
-    // The built-in panel comes first, the EDID's name replaces the connector's.
-    EXPECT_EQ(displays[0].name, "DUMMY2");
-    EXPECT_TRUE(displays[0].builtIn);
+    // Listed left to right, the built-in panel among the others where it stands; the EDID's
+    // name replaces the connector's.
+    EXPECT_EQ(displays[0].name, "DUMMY0");
+    EXPECT_EQ(displays[1].name, "Acme View 24");
+    EXPECT_EQ(displays[2].name, "DUMMY2");
+    EXPECT_TRUE(displays[2].builtIn);
+    EXPECT_EQ(displays[2].connector, "DUMMY2");
+    EXPECT_EQ(displays[2].origin, (DesktopPoint{3200, 0}));
     const Display acme = named(displays, "Acme View 24");
     // The same monitor as on any other connector and machine (pinned in the unit tests).
     EXPECT_EQ(acme.uuid, "528EC18C-068D-50E3-89C0-B812468E1285");

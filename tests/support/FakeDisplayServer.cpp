@@ -185,6 +185,18 @@ std::vector<Screen> FakeDisplayServer::screens() {
     return result;
 }
 
+std::optional<DisplayPlace> FakeDisplayServer::place(DisplayNumber id) {
+    const auto* found = find(id);
+    if (found == nullptr || !found->connector) {
+        return std::nullopt;
+    }
+    DisplayPlace place{*found->connector, std::nullopt};
+    if (found->active) {
+        place.origin = found->origin;
+    }
+    return place;
+}
+
 ConfigurationStart FakeDisplayServer::beginConfiguration() {
     if (const auto failed = failure(FakeCall::begin)) {
         record("begin", *failed);

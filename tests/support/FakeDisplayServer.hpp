@@ -30,6 +30,10 @@ struct FakeDisplay {
     bool mirrored = false;
     std::int64_t width = 1920; // size of the current mode while lit; 0 while dark
     std::int64_t height = 1080;
+    // The connector; none: the server does not tell where the display is.
+    std::optional<std::string> connector{};
+    // The position while lit.
+    DesktopPoint origin{};
 };
 
 // The calls of the fake whose result can be set.
@@ -89,6 +93,7 @@ public:
     std::int64_t pixelsWide(DisplayNumber display) override;
     std::int64_t pixelsHigh(DisplayNumber display) override;
     std::vector<Screen> screens() override;
+    std::optional<DisplayPlace> place(DisplayNumber display) override;
     ConfigurationStart beginConfiguration() override;
     void cancelConfiguration(ConfigurationHandle handle) override;
     DisplayResult completeConfiguration(ConfigurationHandle handle,

@@ -4,6 +4,7 @@ Run on the session bus with
     /usr/bin/python3 -m dbusmock --session --template tests/support/notification_server.py
 Its "Inhibited" property is Do Not Disturb, as on KDE Plasma. Tests switch it with the mock's
 UpdateProperties, which announces the change with PropertiesChanged as a real server does.
+Notifications sent to it are kept as the mock's calls (org.freedesktop.DBus.Mock.GetCalls).
 """
 
 import dbus
@@ -27,3 +28,4 @@ def load(mock, parameters):
         "ssss",
         "ret = ('stand-in', 'Orvane tests', '1', '1.2')",
     )
+    mock.AddMethod(MAIN_IFACE, "Notify", "susssasa{sv}i", "u", "ret = 1")

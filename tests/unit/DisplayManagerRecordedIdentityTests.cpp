@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace orvane::test {
@@ -76,8 +77,14 @@ TEST_F(RecordedIdentity, ADarkCloneComesBackUnderItsRecordedUuidWhicheverWayItsU
         make();
         const std::string dark = "2:" + c.recorded.substr(0, 8) + c.recorded.substr(34);
         const auto before = listing();
-        EXPECT_NE(std::find(before.begin(), before.end(), dark + ":Clone (dark)"), before.end())
-            << ::testing::PrintToString(before);
+        // With its clone beside it the name also carries its place: "Clone (1)".
+        const auto listedAs = [](const std::vector<std::string>& listed, const std::string& start,
+                                 bool dark) {
+            return std::any_of(listed.begin(), listed.end(), [&](const std::string& entry) {
+                return entry.starts_with(start + ":Clone") && entry.ends_with(" (dark)") == dark;
+            });
+        };
+        EXPECT_TRUE(listedAs(before, dark, true)) << ::testing::PrintToString(before);
 
         EXPECT_TRUE(manager->restoreOwned().empty());
         EXPECT_TRUE(server.isActive(2));
@@ -85,8 +92,7 @@ TEST_F(RecordedIdentity, ADarkCloneComesBackUnderItsRecordedUuidWhicheverWayItsU
         // Back on and out of the record, it goes by what the server reports.
         const auto after = listing();
         const std::string now = "2:" + c.reportedNow.substr(0, 8) + c.reportedNow.substr(34);
-        EXPECT_NE(std::find(after.begin(), after.end(), now + ":Clone"), after.end())
-            << ::testing::PrintToString(after);
+        EXPECT_TRUE(listedAs(after, now, false)) << ::testing::PrintToString(after);
     }
 }
 

@@ -317,8 +317,10 @@ TEST_F(DisplayManagerTest, PresentationOrderIsBuiltInThenCodePointNameThenNumber
     server.add({.id = 15, .uuid = "U15", .screenName = decomposed});
     server.add({.id = 17, .uuid = "U17", .screenName = "Zenith"});
     make();
-    EXPECT_EQ(names(), (Log{"11:Zenith", "12:Apple", "13:Dell", "14:Dell", "17:Zenith", "10:apple",
-                            "15:" + decomposed, "16:" + composed}));
+    // Names that repeat carry their place in the list (no connector is known here).
+    EXPECT_EQ(names(),
+              (Log{"11:Zenith (1)", "12:Apple", "13:Dell (3)", "14:Dell (4)", "17:Zenith (5)",
+                   "10:apple", "15:" + decomposed + " (7)", "16:" + composed + " (8)"}));
 }
 
 TEST_F(DisplayManagerTest, NamesWithControlCharactersOrInvalidUtf8PassThroughUnchanged) {

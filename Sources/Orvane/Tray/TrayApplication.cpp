@@ -1,12 +1,14 @@
 #include "Orvane/Tray/TrayApplication.hpp"
 
 #include "Orvane/AppDelegate.hpp"
+#include "Orvane/DisplayIdentifier.hpp"
 #include "Orvane/DisplayManager.hpp"
 #include "Orvane/PresetController.hpp"
 #include "Orvane/PresetIntents.hpp"
 #include "Orvane/PresetSearch.hpp"
 #include "Orvane/Tray/TrayFocusHost.hpp"
 #include "Orvane/Tray/TrayShortcuts.hpp"
+#include "Orvane/Tray/TrayStandIn.hpp"
 #include "OrvaneCore/BuildInfo.hpp"
 #include "OrvaneCore/Errors.hpp"
 #include "OrvaneCore/FocusBridge.hpp"
@@ -26,6 +28,7 @@
 #include "Platform/QtWidgets/QtAboutPanel.hpp"
 #include "Platform/QtWidgets/QtAlerts.hpp"
 #include "Platform/QtWidgets/QtDesktopLinks.hpp"
+#include "Platform/QtWidgets/QtIdentifyOverlays.hpp"
 #include "Platform/QtWidgets/QtSettingsWindow.hpp"
 #include "Platform/QtWidgets/QtStatusItem.hpp"
 #include "Platform/QtWidgets/QtWindowPlacement.hpp"
@@ -209,15 +212,31 @@ int run(int argc, char** argv) {
         controller, defaults, executablePath(),
         {[&](const Uuid& id) { delegate->perform(MenuAction::applyPreset, id.string()); },
          [&] { delegate->perform(MenuAction::reconnectAll, {}); }});
+    QtIdentifyOverlays identifyOverlays;
+    DisplayIdentifier identifier(clock, identifyOverlays);
+    const auto identify = [&] {
+        try {
+            identifier.identify(controller.manager().displays());
+        } catch (const Error&) {
+            // Nothing to number: the window's Displays section says the list cannot be read.
+        }
+    };
     QtSettingsWindow settings(
         controller, {.quit = [&] { application.requestTermination(); },
                      .openFocusSettings = [&] { focusHost.host().showSettings(); },
                      .doNotDisturbPreset = [&] { return focusHost.host().chosenPreset(); },
-                     .shortcuts = &shortcuts.shortcuts()});
+                     .shortcuts = &shortcuts.shortcuts(),
+                     .identify = identify});
+    TrayStandIn standIn({statusItem, settings, controller, session, identify});
 
-    AppDelegate appDelegate(controller, {alerts, statusItem, application, loginItem, desktopLinks,
+    AppDelegate appDelegate(controller, {alerts, standIn, application, loginItem, desktopLinks,
                                          aboutPanel, settings, defaults, clock});
     delegate = &appDelegate;
+    // The stand-in runs the delegate's flows; it lets go of it before the delegate goes.
+    const struct LetGo {
+        TrayStandIn& standIn;
+        ~LetGo() { standIn.stepDown(); }
+    } letGo{standIn};
 
     // Requests to end, from signals (another copy's quit request, the system) and from the
     // session manager, all go to the quit guard.
@@ -227,17 +246,17 @@ int run(int argc, char** argv) {
 
     appDelegate.applicationDidFinishLaunching(arguments);
 
-    // The tray icon only where a host shows it; otherwise the Settings window says how to get
-    // one, and the icon comes as soon as a host does.
+    // The tray icon only where a host shows it; otherwise the Settings window stands in for it
+    // and says how to get one, and the icon comes as soon as a host does.
     TrayHostProbe trayHost(session);
     if (trayHost.available()) {
         statusItem.show();
     } else {
-        settings.setNote(QString::fromStdString(
-            trayHint(qEnvironmentVariable("XDG_CURRENT_DESKTOP").toStdString())));
-        settings.show();
+        standIn.standIn(appDelegate,
+                        QString::fromStdString(
+                            trayHint(qEnvironmentVariable("XDG_CURRENT_DESKTOP").toStdString())));
         trayHost.watch([&] {
-            settings.setNote({});
+            standIn.stepDown();
             statusItem.show();
         });
     }

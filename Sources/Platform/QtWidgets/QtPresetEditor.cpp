@@ -1,5 +1,6 @@
 #include "Platform/QtWidgets/QtPresetEditor.hpp"
 
+#include "Orvane/DisplaysSection.hpp"
 #include "Orvane/SettingsText.hpp"
 #include "Platform/QtWidgets/LiteralText.hpp"
 #include "Platform/QtWidgets/QtSettingsStyle.hpp"
@@ -32,7 +33,8 @@ QString text(const char* utf8) {
 
 } // namespace
 
-QtPresetEditor::QtPresetEditor(std::unique_ptr<PresetEditorModel> model, QWidget* parent)
+QtPresetEditor::QtPresetEditor(std::unique_ptr<PresetEditorModel> model, QWidget* parent,
+                               std::function<void()> identify)
     : QDialog(parent), model_(std::move(model)) {
     setObjectName(QStringLiteral("presetEditor"));
     setWindowTitle(text(SettingsText::editorTitle));
@@ -112,6 +114,13 @@ QtPresetEditor::QtPresetEditor(std::unique_ptr<PresetEditorModel> model, QWidget
         });
     }
     buttons->addWidget(refresh);
+    if (identify) {
+        auto* identifyButton = new QPushButton(text(DisplaysSectionText::identify), this);
+        identifyButton->setObjectName(QStringLiteral("identify"));
+        identifyButton->setAutoDefault(true);
+        connect(identifyButton, &QPushButton::clicked, this, std::move(identify));
+        buttons->addWidget(identifyButton);
+    }
     buttons->addStretch(1);
     buttons->addWidget(cancel);
     buttons->addWidget(save_);

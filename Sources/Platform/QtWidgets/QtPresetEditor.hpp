@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -21,7 +22,9 @@ namespace orvane {
 // Settings window. Escape and closing the window are "Cancel"; Return is "Save Preset".
 class QtPresetEditor final : public QDialog {
 public:
-    QtPresetEditor(std::unique_ptr<PresetEditorModel> model, QWidget* parent);
+    // `identify`, when given, is "Identify": the monitors show their numbers.
+    QtPresetEditor(std::unique_ptr<PresetEditorModel> model, QWidget* parent,
+                   std::function<void()> identify = {});
     ~QtPresetEditor() override;
 
     PresetEditorModel& model() { return *model_; }

@@ -3,6 +3,7 @@
 
 #include "Orvane/PresetEditorModel.hpp"
 #include "Orvane/SettingsText.hpp"
+#include "Platform/QtWidgets/QtDisplaysSection.hpp"
 #include "Platform/QtWidgets/QtFreeSlotButton.hpp"
 #include "Platform/QtWidgets/QtPresetEditor.hpp"
 #include "Platform/QtWidgets/QtPresetRow.hpp"
@@ -57,6 +58,7 @@ QtSettingsWindow::~QtSettingsWindow() {
     delete deleteBox_;
     delete editor_;
     delete window_;
+    delete menuSection_; // given before the window was built, it has no parent yet
 }
 
 void QtSettingsWindow::show() {
@@ -82,6 +84,27 @@ void QtSettingsWindow::setNote(const QString& note) {
     }
 }
 
+void QtSettingsWindow::setMenuSection(QtDisplaysSection* section) {
+    if (menuSection_ && menuSection_ != section) {
+        menuSection_->hide();
+        menuSection_->deleteLater();
+    }
+    menuSection_ = section;
+    if (section == nullptr) {
+        return;
+    }
+    section->setRowsChanged([this] {
+        if (window_) {
+            orderTabs();
+        }
+    });
+    if (column_ != nullptr) {
+        column_->insertWidget(1, section);
+        section->show();
+        orderTabs();
+    }
+}
+
 void QtSettingsWindow::build() {
     model_ = std::make_unique<SettingsViewModel>(controller_, hooks_.doNotDisturbPreset);
 
@@ -104,6 +127,10 @@ void QtSettingsWindow::build() {
     column->setContentsMargins(28, 28, 28, 28);
     column->setSpacing(22);
     column->addWidget(buildHeader());
+    column_ = column;
+    if (menuSection_) {
+        column->addWidget(menuSection_);
+    }
     column->addLayout(buildPresets());
     column->addWidget(buildFocusBox());
     if (hooks_.shortcuts != nullptr) {
@@ -131,6 +158,9 @@ void QtSettingsWindow::build() {
 
     subscription_ = model_->observe([this] { redraw(); });
     redraw();
+    if (menuSection_) {
+        orderTabs();
+    }
 
     // Centred once; afterwards the window stays where the user puts it.
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -298,6 +328,10 @@ void QtSettingsWindow::drawRows(const SettingsContent& content) {
 
 std::vector<QWidget*> QtSettingsWindow::controls() const {
     std::vector<QWidget*> order;
+    if (menuSection_) {
+        // Where it stands in for the tray menu, it comes first, as it does in the window.
+        order = menuSection_->controls();
+    }
     for (auto* row : rows_) {
         order.push_back(row->applyButton());
         order.push_back(row->manageButton());
@@ -355,7 +389,7 @@ void QtSettingsWindow::drawEditor(bool shown) {
         if (hooks_.shortcuts != nullptr) {
             model->attachShortcuts(*hooks_.shortcuts);
         }
-        editor_ = new QtPresetEditor(std::move(model), window_);
+        editor_ = new QtPresetEditor(std::move(model), window_, hooks_.identify);
         editor_->open();
         keepOnLitScreen(*editor_);
     }

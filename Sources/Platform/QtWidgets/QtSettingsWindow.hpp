@@ -22,6 +22,7 @@ class QWidget;
 
 namespace orvane {
 
+class QtDisplaysSection;
 class QtFreeSlotButton;
 class QtPresetRow;
 
@@ -46,6 +47,8 @@ public:
         SettingsViewModel::DoNotDisturbPreset doNotDisturbPreset = {};
         // The keyboard shortcuts, edited in the preset editor (none: no shortcut field).
         PresetShortcuts* shortcuts = nullptr;
+        // "Identify" in the editor (none: no such button).
+        std::function<void()> identify = {};
     };
 
     static constexpr int side = 640;
@@ -59,6 +62,9 @@ public:
     void show() override;
     // A note under the header (how to get the tray icon); empty hides it.
     void setNote(const QString& note);
+    // A section under the note that stands in for the tray menu (the window takes it over);
+    // null takes it away again.
+    void setMenuSection(QtDisplaysSection* section);
 
     // For tests: the window (null before the first show), its view model and the open editor.
     QWidget* window() const { return window_; }
@@ -89,6 +95,8 @@ private:
 
     QPointer<QWidget> window_;
     QLabel* noteLabel_ = nullptr;
+    QVBoxLayout* column_ = nullptr;
+    QPointer<QtDisplaysSection> menuSection_;
     QLabel* count_ = nullptr;
     QVBoxLayout* presets_ = nullptr;
     std::vector<QtPresetRow*> rows_;

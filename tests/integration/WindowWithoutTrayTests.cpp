@@ -1,0 +1,157 @@
+#include "support/EdidFixtures.hpp"
+#include "support/Processes.hpp"
+#include "support/TrayRig.hpp"
+#include "support/tray/TrayClient.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+// The real application on a dummy Xorg where no tray host shows its icon: the Settings window
+// is all the user has, driven with real key presses; and two monitors of one model, which every
+// view must tell apart.
+
+namespace orvane {
+namespace {
+
+using namespace std::chrono_literals;
+
+using test::eventually;
+
+class WindowWithoutTray : public ::testing::Test, protected test::TrayRig {
+protected:
+    void keys(const std::vector<std::string>& names) {
+        std::vector<std::string> command{"xdotool", "key", "--delay", "50"};
+        command.insert(command.end(), names.begin(), names.end());
+        const auto done = test::run(command, {{"DISPLAY", xorg.display()}});
+        ASSERT_EQ(done.exitCode, 0) << done.err;
+    }
+    // How many windows titled "Orvane" are shown: the Settings window, and the question over it.
+    std::size_t orvaneWindows() {
+        const auto found = test::run({"xdotool", "search", "--onlyvisible", "--name", "^Orvane$"},
+                                     {{"DISPLAY", xorg.display()}});
+        return static_cast<std::size_t>(std::count(found.out.begin(), found.out.end(), '\n'));
+    }
+    // Both monitors right of DUMMY0 become one model with one EDID.
+    void twins() {
+        const std::string same(test::edid::acmeView24);
+        xorg.rig({"edid", "DUMMY1", same});
+        xorg.rig({"edid", "DUMMY2", same});
+    }
+
+    test::TrayClient client{*this};
+};
+
+TEST_F(WindowWithoutTray, ItsDisplaysSectionSwitchesADisplayAndItsQuitEndsOrvane) {
+    // A notifications server that keeps what it is sent.
+    test::Child notifications({"/usr/bin/python3", "-m", "dbusmock", "--session", "--template",
+                               test::sourceDir() + "/tests/support/notification_server.py"},
+                              environment());
+    const auto notified = [&] {
+        return test::run({"gdbus", "call", "--session", "--dest", "org.freedesktop.Notifications",
+                          "--object-path", "/org/freedesktop/Notifications", "--method",
+                          "org.freedesktop.DBus.Mock.GetCalls"},
+                         environment())
+            .out;
+    };
+    ASSERT_TRUE(eventually([&] { return notified().find("[]") != std::string::npos; }))
+        << "the notifications server did not start";
+
+    startOrvane();
+    ASSERT_TRUE(eventually([&] { return client.focusedWindowName() == "Orvane"; }))
+        << "no window with the focus without a tray host";
+    ASSERT_EQ(orvaneWindows(), 1u);
+
+    // Closed, the window says how to come back; starting Orvane again brings it back.
+    keys({"Escape"});
+    ASSERT_TRUE(eventually([&] { return orvaneWindows() == 0u; }));
+    EXPECT_TRUE(eventually([&] {
+        return notified().find("Orvane is still running: open it again to quit it or to see how "
+                               "to get its icon.") != std::string::npos;
+    })) << notified();
+    ASSERT_EQ(test::run({executable()}, environment()).exitCode, 0);
+    ASSERT_TRUE(eventually([&] { return client.focusedWindowName() == "Orvane"; }));
+
+    // The window opens on DUMMY0's switch; the next is DUMMY1's.
+    keys({"Tab", "space"});
+    ASSERT_TRUE(eventually([&] { return !lit("DUMMY1"); })) << xorg.xrandr();
+    EXPECT_TRUE(lit("DUMMY0") && lit("DUMMY2"));
+    // The countdown question comes over the window, and Return is "Reconnect Now".
+    ASSERT_TRUE(eventually([&] { return orvaneWindows() == 2u; }))
+        << "the keep-disconnected question did not appear";
+    ASSERT_TRUE(eventually([&] { return client.focusedWindowName() == "Orvane"; }));
+    keys({"Return"});
+    ASSERT_TRUE(eventually([&] { return lit("DUMMY1"); })) << xorg.xrandr();
+    ASSERT_TRUE(eventually([&] { return orvaneWindows() == 1u; }));
+    ASSERT_TRUE(eventually([&] { return recoveryRecord().empty(); }));
+
+    // "Quit Orvane", the section's last button, clicked where it stands: the fourth button of
+    // the row under the three displays, 437 × 285 into the 640 × 640 window at the rig's font.
+    const auto found = test::run({"xdotool", "search", "--onlyvisible", "--name", "^Orvane$",
+                                  "getwindowgeometry", "--shell"},
+                                 {{"DISPLAY", xorg.display()}});
+    int x = -1;
+    int y = -1;
+    std::istringstream geometry(found.out);
+    for (std::string entry; std::getline(geometry, entry);) {
+        if (entry.starts_with("X=")) {
+            x = std::stoi(entry.substr(2));
+        } else if (entry.starts_with("Y=")) {
+            y = std::stoi(entry.substr(2));
+        }
+    }
+    ASSERT_GE(x, 0) << found.out;
+    ASSERT_EQ(test::run({"xdotool", "mousemove", std::to_string(x + 437), std::to_string(y + 285),
+                         "click", "1"},
+                        {{"DISPLAY", xorg.display()}})
+                  .exitCode,
+              0);
+    std::optional<test::Finished> finished = orvaneEnded(5s);
+    ASSERT_TRUE(finished) << "Quit in the window did not end Orvane";
+    EXPECT_EQ(finished->exitCode, 0) << finished->err;
+    EXPECT_TRUE(lit("DUMMY0") && lit("DUMMY1") && lit("DUMMY2"));
+}
+
+TEST_F(WindowWithoutTray, TwoMonitorsOfOneModelAreToldApartInTheListAndTheMenu) {
+    twins();
+    const auto listed = test::run({executable(), "--list"}, environment());
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    std::vector<std::string> names;
+    std::istringstream lines(listed.out);
+    std::string line;
+    std::getline(lines, line); // the header
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string number, name;
+        std::getline(fields, number, '\t');
+        std::getline(fields, name, '\t');
+        names.push_back(name);
+    }
+    // Left to right; a name no other monitor has stays as it is.
+    EXPECT_EQ(names, (std::vector<std::string>{"DUMMY0", "Acme View 24 (2, DUMMY1)",
+                                               "Acme View 24 (3, DUMMY2)"}))
+        << listed.out;
+
+    client.startWatcher();
+    startOrvane();
+    const QString item = client.trayItem();
+    ASSERT_FALSE(item.isEmpty());
+    const test::MenuNode menu = client.openMenu(item);
+    std::vector<QString> rows;
+    for (const auto& node : menu.children) {
+        if (!node.children.empty()) {
+            rows.push_back(node.label());
+        }
+    }
+    EXPECT_EQ(rows, (std::vector<QString>{QStringLiteral("DUMMY0"),
+                                          QStringLiteral("Acme View 24 (2, DUMMY1)"),
+                                          QStringLiteral("Acme View 24 (3, DUMMY2)")}));
+}
+
+} // namespace
+} // namespace orvane
