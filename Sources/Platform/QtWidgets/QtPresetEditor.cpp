@@ -4,8 +4,8 @@
 #include "Orvane/SettingsText.hpp"
 #include "Platform/QtWidgets/LiteralText.hpp"
 #include "Platform/QtWidgets/QtSettingsStyle.hpp"
-#include "Platform/QtWidgets/QtWindowPlacement.hpp"
 #include "Platform/QtWidgets/QtShortcutField.hpp"
+#include "Platform/QtWidgets/QtWindowPlacement.hpp"
 
 #include <QCheckBox>
 #include <QClipboard>
