@@ -105,7 +105,7 @@ TEST_F(PresetsOverTheBus, ScriptsListResolveAndApplyPresetsOnTheRunningApplicati
     // A preset deleted since the shortcut was made: the controller's sentence.
     const auto deleted = call("ApplyPreset", {"1B4E28BA-2FA1-11D2-883F-0016D3CCA427"});
     EXPECT_NE(deleted.err.find("io.orvane.Orvane.Error: This preset was deleted. Choose another "
-                               "in Focus settings."),
+                               "in Do Not Disturb Settings."),
               std::string::npos)
         << deleted.err;
 
