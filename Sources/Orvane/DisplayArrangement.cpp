@@ -37,6 +37,7 @@ void arrangeDisplays(std::vector<Display>& displays) {
         if (!repeated[i]) {
             continue;
         }
+        display.sharedName = display.name;
         std::string apart = " (" + std::to_string(i + 1);
         if (!display.connector.empty()) {
             apart += ", " + display.connector;

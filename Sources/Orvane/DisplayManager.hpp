@@ -27,6 +27,9 @@ struct Display {
     // The connector, empty when the server does not tell; the position while lit.
     std::string connector{};
     std::optional<DesktopPoint> origin{};
+    // The name as the monitor gives it where another display gives the same one and `name`
+    // tells them apart (see arrangeDisplays); empty when the name is its own.
+    std::string sharedName{};
     friend bool operator==(const Display&, const Display&) = default;
 };
 

@@ -85,9 +85,10 @@ const Display& displayCalled(const std::vector<Display>& displays, const std::st
             return *found;
         }
     }
+    // A name two monitors share is asked for as often as the name that tells them apart.
     std::vector<const Display*> named;
     for (const auto& display : displays) {
-        if (display.name == text) {
+        if (display.name == text || display.sharedName == text) {
             named.push_back(&display);
         }
     }
@@ -97,6 +98,9 @@ const Display& displayCalled(const std::vector<Display>& displays, const std::st
     if (named.size() > 1) {
         // Two monitors of one model carry one name: only the number or the UUID tells them
         // apart, so both are shown for each.
+        // By number, which stays as it is while the list's order follows the layout.
+        std::sort(named.begin(), named.end(),
+                  [](const Display* a, const Display* b) { return a->id < b->id; });
         std::vector<std::string> candidates;
         for (const auto* display : named) {
             candidates.push_back(std::to_string(display->id) + " (" + display->uuid + ")");

@@ -96,6 +96,10 @@ TEST(DisplayArrangementTest, DisplaysWithoutPositionKeepThePresentationOrder) {
         {1, "U1", "Built-in", true, true}, {7, "U7", "Same", true}, {3, "U3", "Same", true}};
     arrangeDisplays(displays);
     EXPECT_THAT(names(displays), ElementsAreArray({"Built-in", "Same (2)", "Same (3)"}));
+    // What they share stays known, for those who ask for a display by that name.
+    EXPECT_EQ(displays[0].sharedName, "");
+    EXPECT_EQ(displays[1].sharedName, "Same");
+    EXPECT_EQ(displays[2].sharedName, "Same");
 }
 
 TEST(DisplayArrangementTest, ManagerListsTwinsApartAndKeepsTheirPlainNamesInItsCache) {

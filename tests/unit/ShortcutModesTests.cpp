@@ -62,8 +62,17 @@ TEST(ShortcutTargets, PresetsByExactNameThenFoldedNameThenUuid) {
 
 TEST(ShortcutTargets, DisplaysByUuidNumberOrListedName) {
     const std::vector<Display> listed = {
-        {.id = 7, .uuid = "AAAAAAAA-0000-4000-8000-000000000001", .name = "Acme View 24"},
-        {.id = 8, .uuid = "BBBBBBBB-0000-4000-8000-000000000002", .name = "Acme View 24"},
+        // Two of one model, told apart as the list shows them.
+        {.id = 7,
+         .uuid = "AAAAAAAA-0000-4000-8000-000000000001",
+         .name = "Acme View 24 (1, DP-1)",
+         .connector = "DP-1",
+         .sharedName = "Acme View 24"},
+        {.id = 8,
+         .uuid = "BBBBBBBB-0000-4000-8000-000000000002",
+         .name = "Acme View 24 (2, DP-2)",
+         .connector = "DP-2",
+         .sharedName = "Acme View 24"},
         {.id = 9, .uuid = "CCCCCCCC-0000-4000-8000-000000000003", .name = "HDMI-1"},
         // A monitor whose name is a number: the number of another display wins.
         {.id = 10, .uuid = "DDDDDDDD-0000-4000-8000-000000000004", .name = "7"},
@@ -82,6 +91,7 @@ TEST(ShortcutTargets, DisplaysByUuidNumberOrListedName) {
          "More than one display is named \u201CAcme View 24\u201D: 7 "
          "(AAAAAAAA-0000-4000-8000-000000000001) and 8 (BBBBBBBB-0000-4000-8000-000000000002); "
          "give its number or UUID instead."},
+        {"Acme View 24 (2, DP-2)", "BBBBBBBB-0000-4000-8000-000000000002"},
         // Names are matched as listed, exactly.
         {"hdmi-1", "Orvane lists no display named \u201Chdmi-1\u201D; Orvane --list shows the "
                    "names, numbers and UUIDs it knows."},
