@@ -131,7 +131,11 @@ QtPresetEditor::QtPresetEditor(std::unique_ptr<PresetEditorModel> model, QWidget
     name_->setFocus();
 }
 
-QtPresetEditor::~QtPresetEditor() = default;
+QtPresetEditor::~QtPresetEditor() {
+    // Hidden while the model still exists: hiding moves the focus, and a shortcut field that
+    // loses it reports its keys to the model once more.
+    hide();
+}
 
 void QtPresetEditor::addShortcutField(QVBoxLayout& column) {
     auto* row = new QHBoxLayout();
