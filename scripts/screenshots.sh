@@ -6,9 +6,10 @@
 # that is not attached, then a refused save). Writes tray-icon.png, status-menu.png,
 # keep-disconnected.png, settings-empty.png, settings-two-presets.png, settings-busy.png,
 # settings-status.png, settings-three-presets.png, preset-editor.png, preset-editor-error.png
-# focus-settings.png (Do Not Disturb Settings, opened from the Do Not Disturb box), about.png and
-# window-without-tray.png (the Settings window where no tray host runs) into docs/screenshots
-# (or the folder given as the first argument).
+# focus-settings.png (Do Not Disturb Settings, opened from the Do Not Disturb box), about.png,
+# window-without-tray.png (the Settings window where no tray host runs) and settings-scale-2.png
+# (the Settings window at QT_SCALE_FACTOR=2) into docs/screenshots (or the folder given as the
+# first argument).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-$root/docs/screenshots}
@@ -218,8 +219,25 @@ pids+=("$orvane_pid")
 wait_for_settings
 shoot_settings window-without-tray.png
 
+# At a scale of 2 the window still fits a 1920 × 1080 monitor (QT_SCALE_FACTOR=2), with a tray
+# host again: the window as most people see it.
+kill -TERM "$orvane_pid"
+wait "$orvane_pid" || true
+trayer --edge top --align right --widthtype request --height 26 --transparent false \
+    --tint 0xdedede --SetDockType true >>"$work/trayer.log" 2>&1 &
+pids+=($!)
+QT_SCALE_FACTOR=2 "$orvane" --settings >>"$work/orvane.log" 2>&1 &
+orvane_pid=$!
+pids+=("$orvane_pid")
+wait_for "the Settings window at scale 2" '[ -n "$(orvane_windows | awk "\$2 > 640")" ]'
+wait_for "the Settings window at scale 2 to take the keyboard" \
+    '[ "$(xdotool getwindowfocus getwindowname 2>/dev/null)" = Orvane ]'
+sleep 1
+read -r id _ < <(orvane_windows | awk '$2 > 640' | head -n 1)
+import -window "$id" "$out/settings-scale-2.png"
+
 echo "Screenshots: $out/tray-icon.png $out/status-menu.png $out/keep-disconnected.png" \
     "$out/settings-empty.png $out/settings-two-presets.png $out/settings-busy.png" \
     "$out/settings-status.png $out/settings-three-presets.png $out/preset-editor.png" \
     "$out/preset-editor-error.png $out/focus-settings.png $out/about.png" \
-    "$out/window-without-tray.png"
+    "$out/window-without-tray.png $out/settings-scale-2.png"
