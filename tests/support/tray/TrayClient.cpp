@@ -130,17 +130,19 @@ QString TrayClient::trayItemOf(pid_t pid, std::chrono::milliseconds limit) {
     return item;
 }
 
-std::vector<std::pair<int, QByteArray>> TrayClient::iconPixmaps(const QString& item) {
+namespace {
+
+QDBusMessage itemProperty(const QString& item, const QString& name) {
     QDBusMessage get = QDBusMessage::createMethodCall(
         item, QStringLiteral("/StatusNotifierItem"),
         QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-    get << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("IconPixmap");
-    const QDBusReply<QDBusVariant> reply = sessionBus_->call(get);
+    get << QStringLiteral("org.kde.StatusNotifierItem") << name;
+    return get;
+}
+
+// An a(iiay) of icon pixmaps as (width, ARGB bytes), read from where the argument stands.
+std::vector<std::pair<int, QByteArray>> readPixmaps(const QDBusArgument& argument) {
     std::vector<std::pair<int, QByteArray>> images;
-    if (!reply.isValid()) {
-        return images;
-    }
-    const auto argument = reply.value().variant().value<QDBusArgument>();
     argument.beginArray();
     while (!argument.atEnd()) {
         int width = 0;
@@ -155,17 +157,16 @@ std::vector<std::pair<int, QByteArray>> TrayClient::iconPixmaps(const QString& i
     return images;
 }
 
-namespace {
-
-QDBusMessage itemProperty(const QString& item, const QString& name) {
-    QDBusMessage get = QDBusMessage::createMethodCall(
-        item, QStringLiteral("/StatusNotifierItem"),
-        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
-    get << QStringLiteral("org.kde.StatusNotifierItem") << name;
-    return get;
-}
-
 } // namespace
+
+std::vector<std::pair<int, QByteArray>> TrayClient::iconPixmaps(const QString& item) {
+    const QDBusReply<QDBusVariant> reply =
+        sessionBus_->call(itemProperty(item, QStringLiteral("IconPixmap")));
+    if (!reply.isValid()) {
+        return {};
+    }
+    return readPixmaps(reply.value().variant().value<QDBusArgument>());
+}
 
 QString TrayClient::iconName(const QString& item) {
     const QDBusReply<QDBusVariant> reply =
@@ -185,16 +186,7 @@ QString TrayClient::toolTipTitle(const QString& item) {
     QString title;
     argument.beginStructure();
     argument >> icon;
-    argument.beginArray();
-    while (!argument.atEnd()) {
-        int width = 0;
-        int height = 0;
-        QByteArray bytes;
-        argument.beginStructure();
-        argument >> width >> height >> bytes;
-        argument.endStructure();
-    }
-    argument.endArray();
+    readPixmaps(argument);
     argument >> title;
     argument.endStructure();
     return title;
