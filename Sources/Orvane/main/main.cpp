@@ -113,6 +113,9 @@ int main(int argc, char** argv) {
     using namespace orvane;
     const std::vector<std::string> arguments(argv, argv + argc);
 
+    // A display server that goes away while Xlib writes to it must end in the error the
+    // backend reports, as a sentence, not in SIGPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
     if (asksForCommandLineMode(arguments)) {
         catchInterruptions();
     }
