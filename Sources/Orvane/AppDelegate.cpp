@@ -1,7 +1,9 @@
 #include "Orvane/AppDelegate.hpp"
 
+#include "Orvane/ReconnectAll.hpp"
 #include "OrvaneCore/BuildInfo.hpp"
 #include "OrvaneCore/Errors.hpp"
+#include "OrvaneCore/TextRules.hpp"
 #include "OrvaneCore/UserDefaults.hpp"
 
 #include <algorithm>
@@ -9,18 +11,9 @@
 #include <utility>
 
 namespace orvane {
-namespace {
 
-std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
-    std::string text;
-    for (const auto& part : parts) {
-        if (!text.empty()) {
-            text += separator;
-        }
-        text += part;
-    }
-    return text;
-}
+using TextRules::joined;
+namespace {
 
 std::string countdownText(int remaining) {
     return "The display reconnects automatically in " + std::to_string(remaining) +
@@ -371,30 +364,14 @@ void AppDelegate::reconnectAll() {
     // "Applied …" no longer describes the screens.
     presets_.setMessage(std::nullopt);
     setBusy(true);
-    // A display refused while others were dark is tried again once they are back.
-    const auto failures = presets_.manager().enableAll();
-    if (!failures.empty()) {
-        setBusy(false);
-        run(reportAndRebuild(joined(failures, "\n")));
-        return;
-    }
     run(reconnectAllCheck());
 }
 
 Task<void> AppDelegate::reconnectAllCheck() {
-    co_await sleep(ports_.clock, recheckDelay);
-    DisplayManager& manager = presets_.manager();
     std::optional<std::string> failure;
     try {
-        std::vector<std::string> dark;
-        for (const auto& display : manager.displays()) {
-            if (!display.active) {
-                dark.push_back(display.name);
-            }
-        }
-        if (!dark.empty()) {
-            failure = "Some displays could not reconnect: " + joined(dark, ", ");
-        }
+        Task<void> reconnection = reconnectAllDisplays(presets_.manager(), ports_.clock);
+        co_await std::move(reconnection);
     } catch (const Error& error) {
         failure = error.message();
     }
@@ -402,7 +379,6 @@ Task<void> AppDelegate::reconnectAllCheck() {
         Task<void> shown = report(*failure);
         co_await std::move(shown);
     } else {
-        (void)manager.restoreOwned();
         presets_.recordConfiguration();
         rebuild();
     }

@@ -30,6 +30,7 @@ constexpr const char* listSwitch = "--list";
 constexpr const char* helpSwitch = "--help";
 constexpr const char* versionSwitch = "--version";
 constexpr const char* settingsSwitch = "--settings";
+constexpr const char* reconnectAllSwitch = "--reconnect-all";
 
 // The modes that change one thing, each with one operand.
 struct OneThingMode {
@@ -68,6 +69,7 @@ constexpr const char* helpText =
     "  --disconnect DISPLAY            switch a display off (its name, number or UUID)\n"
     "  --reconnect DISPLAY             switch a display back on\n"
     "  --toggle DISPLAY                switch a display off when on, on when off\n"
+    "  --reconnect-all                 switch every display back on\n"
     "  --help                          show this help\n"
     "  --version                       show Orvane's version\n"
     "\n"
@@ -341,7 +343,8 @@ std::optional<std::string> unknownArgument(const std::vector<std::string>& argum
             continue;
         }
         if (argument == quitSwitch || argument == listSwitch || argument == helpSwitch ||
-            argument == versionSwitch || argument == settingsSwitch) {
+            argument == versionSwitch || argument == settingsSwitch ||
+            argument == reconnectAllSwitch) {
             ++at;
             continue;
         }
@@ -377,7 +380,7 @@ bool asksForCommandLineMode(const std::vector<std::string>& arguments) {
     return std::any_of(arguments.begin(), arguments.end(), [](const std::string& argument) {
         return argument == quitSwitch || argument == cycleSwitch || argument == recoverSwitch ||
                argument == listSwitch || argument == helpSwitch || argument == versionSwitch ||
-               oneThingSwitch(argument);
+               argument == reconnectAllSwitch || oneThingSwitch(argument);
     });
 }
 
@@ -442,6 +445,9 @@ std::optional<int> runCommandLine(const std::vector<std::string>& arguments,
             return display ? displayMode(context, displayActions[index], *display)
                            : usage(displaySwitches[index]);
         }
+    }
+    if (position(arguments, reconnectAllSwitch)) {
+        return reconnectAllMode(context);
     }
     return std::nullopt;
 }

@@ -92,6 +92,7 @@ public:
     void setMessage(std::optional<std::string> message);
 
     DisplayManager& manager() noexcept { return *manager_; }
+    Clock& clock() noexcept { return clock_; }
     const DisplayManager& manager() const noexcept { return *manager_; }
     // Why the presets file could not be read at start, or null. While set, the collection is
     // never written.

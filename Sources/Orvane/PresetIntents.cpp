@@ -1,6 +1,7 @@
 #include "Orvane/PresetIntents.hpp"
 
 #include "Orvane/PresetController.hpp"
+#include "Orvane/ReconnectAll.hpp"
 #include "OrvaneCore/Errors.hpp"
 #include "OrvaneCore/Uuid.hpp"
 
@@ -37,11 +38,20 @@ Task<void> applyPresetIntent(std::string id) {
     co_await std::move(application);
 }
 
-Task<void> switchDisplayIntent(bool enabled, std::string uuid) {
+namespace {
+
+PresetController& idleController() {
     PresetController& controller = PresetController::shared();
     if (controller.isBusy()) {
         throw DisplayError("Another display change is in progress. Try again shortly.");
     }
+    return controller;
+}
+
+} // namespace
+
+Task<void> switchDisplayIntent(bool enabled, std::string uuid) {
+    PresetController& controller = idleController();
     controller.manualOverride();
     controller.setBusy(true);
     std::exception_ptr failure;
@@ -60,6 +70,27 @@ Task<void> switchDisplayIntent(bool enabled, std::string uuid) {
     }
     if (!failure) {
         controller.recordConfiguration();
+    }
+    controller.setBusy(false);
+    controller.refreshDisplays();
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+Task<void> reconnectAllIntent() {
+    PresetController& controller = idleController();
+    controller.manualOverride();
+    // "Applied …" no longer describes the screens.
+    controller.setMessage(std::nullopt);
+    controller.setBusy(true);
+    std::exception_ptr failure;
+    try {
+        Task<void> reconnection = reconnectAllDisplays(controller.manager(), controller.clock());
+        co_await std::move(reconnection);
+        controller.recordConfiguration();
+    } catch (const std::exception&) {
+        failure = std::current_exception();
     }
     controller.setBusy(false);
     controller.refreshDisplays();

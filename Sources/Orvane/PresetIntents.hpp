@@ -48,4 +48,9 @@ Task<void> applyPresetIntent(std::string id);
 // under way. A switch-off that never shows is put back; the failure is passed on.
 Task<void> switchDisplayIntent(bool enabled, std::string uuid);
 
+// Reconnect All on the application's preset controller, as the menu does it, ending when every
+// display is lit again (or failing with the sentence the menu would show). Refused while
+// another change is under way.
+Task<void> reconnectAllIntent();
+
 } // namespace orvane

@@ -129,7 +129,7 @@ void PresetShortcuts::setReconnectAllShortcut(const std::string& keys,
 
 std::string PresetShortcuts::command(const std::string& id) const {
     if (id == reconnectAllID) {
-        return {}; // no command-line mode reconnects everything
+        return shellWord(program_) + " --reconnect-all";
     }
     return shellWord(program_) + " --apply-preset " + id;
 }
@@ -164,16 +164,11 @@ void PresetShortcuts::sync(const PresetCollection& collection) {
     }
 
     problems_.clear();
-    const bool runsCommands =
-        desktop_ == ShortcutDesktop::gnome || desktop_ == ShortcutDesktop::wlroots;
     std::vector<ShortcutBinding> bindable;
     for (const auto& binding : bindings) {
         if (desktop_ == ShortcutDesktop::none) {
             problems_[binding.id] =
                 "This desktop offers Orvane no way to register keyboard shortcuts.";
-        } else if (runsCommands && binding.command.empty()) {
-            problems_[binding.id] = "This desktop runs keyboard shortcuts as commands, and "
-                                    "Reconnect All has none; use it from the Orvane menu.";
         } else {
             bindable.push_back(binding);
         }

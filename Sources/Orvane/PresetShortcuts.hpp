@@ -37,6 +37,12 @@ public:
                     std::string program, Actions actions);
 
     ShortcutDesktop desktop() const noexcept { return desktop_; }
+    // Binds through `registry` from now on (the desktop's answer came later than the start);
+    // the next sync binds everything there.
+    void setDesktop(ShortcutDesktop desktop, ShortcutRegistry* registry) noexcept {
+        desktop_ = desktop;
+        registry_ = registry;
+    }
 
     // The stored keys, empty for none.
     std::string presetShortcut(const Uuid& presetID) const;

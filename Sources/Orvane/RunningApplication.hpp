@@ -19,6 +19,9 @@ public:
     // Switches the display with `uuid` on or off and returns once the change is verified; fails
     // as applyPreset does.
     virtual void setDisplayEnabled(bool enabled, const std::string& uuid) = 0;
+    // Reconnects every display, as the menu's Reconnect All, and returns once all are lit;
+    // fails as applyPreset does.
+    virtual void reconnectAll() = 0;
 };
 
 } // namespace orvane

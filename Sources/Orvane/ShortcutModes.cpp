@@ -1,6 +1,7 @@
 #include "Orvane/ShortcutModes.hpp"
 
 #include "Orvane/PresetController.hpp"
+#include "Orvane/ReconnectAll.hpp"
 #include "Orvane/RunningApplication.hpp"
 #include "Orvane/ShortcutTargets.hpp"
 #include "OrvaneCore/Errors.hpp"
@@ -108,6 +109,21 @@ int displayMode(const CommandLineContext& context, DisplayAction action,
         context.out << quoted(display.name) << (enabled ? " is connected." : " is disconnected.")
                     << '\n'
                     << std::flush;
+        return 0;
+    } catch (const std::exception& failure) {
+        return fail(context, failure.what());
+    }
+}
+
+int reconnectAllMode(const CommandLineContext& context) {
+    try {
+        if (applicationRuns(context)) {
+            context.application->reconnectAll();
+        } else {
+            auto manager = context.makeDisplayManager();
+            runSync(context.clock, reconnectAllDisplays(*manager, context.clock));
+        }
+        context.out << "Every display is connected.\n" << std::flush;
         return 0;
     } catch (const std::exception& failure) {
         return fail(context, failure.what());

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace orvane::TextRules {
 
@@ -12,6 +14,9 @@ namespace orvane::TextRules {
 // Removes whitespace and line breaks from both ends: category Zs, tab, U+000A to U+000D,
 // U+0085, U+2028 and U+2029. Everything between the first and last kept byte stays as it is.
 std::string trimmed(const std::string& text);
+
+// `parts` joined with `separator` between each two.
+std::string joined(const std::vector<std::string>& parts, std::string_view separator);
 
 // The number of user-perceived characters (extended grapheme clusters).
 std::size_t characterCount(const std::string& text);

@@ -71,6 +71,71 @@ std::optional<std::vector<std::string>> parse(std::string_view text) {
     return items;
 }
 
+std::optional<std::string> normalAccelerator(std::string_view accelerator) {
+    bool control = false;
+    bool alt = false;
+    bool shift = false;
+    bool super = false;
+    while (accelerator.starts_with('<')) {
+        const auto close = accelerator.find('>');
+        if (close == std::string_view::npos) {
+            return std::nullopt;
+        }
+        std::string name(accelerator.substr(1, close - 1));
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (name == "control" || name == "ctrl" || name == "ctl" || name == "primary") {
+            control = true;
+        } else if (name == "alt" || name == "mod1") {
+            alt = true;
+        } else if (name == "shift" || name == "shft") {
+            shift = true;
+        } else if (name == "super" || name == "meta" || name == "mod4") {
+            super = true;
+        } else {
+            return std::nullopt; // a modifier no chord of ours has
+        }
+        accelerator.remove_prefix(close + 1);
+    }
+    if (accelerator.empty() || accelerator == "disabled") {
+        return std::nullopt;
+    }
+    // Keysyms of letters are named in either case; the shift modifier says which was meant.
+    std::string key(accelerator);
+    if (key.size() == 1) {
+        key[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(key[0])));
+    }
+    return std::string(alt ? "<Alt>" : "") + (control ? "<Control>" : "") +
+           (shift ? "<Shift>" : "") + (super ? "<Super>" : "") + key;
+}
+
+std::map<std::string, std::string> acceleratorsIn(std::string_view listing) {
+    std::map<std::string, std::string> found;
+    while (!listing.empty()) {
+        const auto end = listing.find('\n');
+        const std::string_view line = listing.substr(0, end);
+        listing.remove_prefix(end == std::string_view::npos ? listing.size() : end + 1);
+        // "schema key value": the value is the rest after the second space.
+        const auto first = line.find(' ');
+        const auto second = first == std::string_view::npos ? first : line.find(' ', first + 1);
+        if (second == std::string_view::npos) {
+            continue;
+        }
+        const std::string key(line.substr(first + 1, second - first - 1));
+        const std::string_view value = line.substr(second + 1);
+        auto values = parse(value);
+        if (!values) {
+            values = parse("[" + std::string(value) + "]"); // a single string
+        }
+        for (const auto& accelerator : values.value_or(std::vector<std::string>{})) {
+            if (const auto normal = normalAccelerator(accelerator)) {
+                found.emplace(*normal, key);
+            }
+        }
+    }
+    return found;
+}
+
 std::string format(const std::vector<std::string>& paths) {
     std::string text = "[";
     for (const auto& path : paths) {

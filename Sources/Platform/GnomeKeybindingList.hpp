@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,6 +25,17 @@ bool isOurs(std::string_view path);
 std::optional<std::vector<std::string>> parse(std::string_view text);
 // A string array as `gsettings set` takes it.
 std::string format(const std::vector<std::string>& paths);
+
+// An accelerator in one spelling whatever the order and the names of its modifiers
+// ("<Primary><Alt>T" and "<Alt><Control>t" give "<Alt><Control>t"); none for an empty or
+// "disabled" one.
+std::optional<std::string> normalAccelerator(std::string_view accelerator);
+
+// The accelerators of GNOME's own keyboard shortcuts, normalised, each with the name of the
+// settings key that holds it, read from what `gsettings list-recursively SCHEMA` prints
+// ("org.gnome.desktop.wm.keybindings close ['<Alt>F4']" per line). Values that are no
+// accelerators (numbers, paths) never match a chord, so they may be in the text.
+std::map<std::string, std::string> acceleratorsIn(std::string_view listing);
 
 // `current` with Orvane's entries made exactly `ours`: everyone else's entries stay where they
 // are, Orvane's that remain keep their place, new ones go at the end.

@@ -58,15 +58,21 @@ void SessionBusApplication::setDisplayEnabled(bool enabled, const std::string& u
     call(enabled ? "ReconnectDisplay" : "DisconnectDisplay", uuid);
 }
 
-void SessionBusApplication::call(const char* member, const std::string& argument) {
+void SessionBusApplication::reconnectAll() {
+    call("ReconnectAllDisplays", std::nullopt);
+}
+
+void SessionBusApplication::call(const char* member, const std::optional<std::string>& argument) {
     if (bus_ == nullptr) {
         throw Error("Orvane could not reach its tray application: the session bus is not open.");
     }
     sd_bus_set_method_call_timeout(bus_, callTimeoutMicroseconds);
     sd_bus_error error{nullptr, nullptr, 0};
     sd_bus_message* answer = nullptr;
-    const int r = sd_bus_call_method(bus_, service, objectPath, interface, member, &error, &answer,
-                                     "s", argument.c_str());
+    const int r = argument ? sd_bus_call_method(bus_, service, objectPath, interface, member,
+                                                &error, &answer, "s", argument->c_str())
+                           : sd_bus_call_method(bus_, service, objectPath, interface, member,
+                                                &error, &answer, "");
     const Reply reply(answer);
     if (r >= 0) {
         sd_bus_error_free(&error);

@@ -2,6 +2,7 @@
 
 #include "Orvane/RunningApplication.hpp"
 
+#include <optional>
 #include <string>
 
 struct sd_bus;
@@ -22,10 +23,12 @@ public:
     bool running() override;
     void applyPreset(const std::string& id) override;
     void setDisplayEnabled(bool enabled, const std::string& uuid) override;
+    void reconnectAll() override;
 
 private:
     // Calls `member` with one string argument and waits for its answer.
-    void call(const char* member, const std::string& argument);
+    // Calls `member` with its one string argument, or with none.
+    void call(const char* member, const std::optional<std::string>& argument);
 
     sd_bus* bus_ = nullptr;
 };

@@ -125,6 +125,14 @@ TEST_F(GnomeKeybindings, FollowThePresetAndLeaveTheUsersOwnAsTheyWere) {
     shortcuts.setPresetShortcut(games.id, "Meta+T", collection);
     EXPECT_EQ(shortcuts.problem(games.id.string()),
               "Meta+T is already GNOME’s custom shortcut “Terminal”.");
+    // And so are GNOME's own, as the user has set them.
+    gsettings({"set", "org.gnome.desktop.wm.keybindings", "close", "['<Primary><Alt>q']"});
+    shortcuts.setPresetShortcut(games.id, "Alt+Ctrl+Q", collection);
+    EXPECT_EQ(shortcuts.problem(games.id.string()),
+              "Ctrl+Alt+Q is already GNOME’s own shortcut “close”.");
+    EXPECT_EQ(
+        gsettings({"get", at(folder + "orvane-" + lower(games.id.string()) + "/"), "binding"}),
+        "''\n");
 
     collection.remove(desk.id);
     shortcuts.sync(collection);

@@ -148,6 +148,13 @@ TEST_P(ShortcutModesOnX11, PresetsAndDisplaysByNameFoldedNameUuidAndNumber) {
          {"DUMMY0"},
          {"DUMMY0"}},
         {{"--reconnect", "DUMMY0"}, 0, "\u201CDUMMY0\u201D is connected.\n", "", {}, {}},
+        {{"--apply-preset", "Desk"},
+         0,
+         "Applied the preset \u201CDesk\u201D.\n",
+         "",
+         {"DUMMY1"},
+         {"DUMMY1"}},
+        {{"--reconnect-all"}, 0, "Every display is connected.\n", "", {}, {}},
         {{"--disconnect", "Nowhere"},
          1,
          "",
@@ -192,6 +199,10 @@ TEST_P(ShortcutModesOnX11, PresetsAndDisplaysByNameFoldedNameUuidAndNumber) {
         EXPECT_NE(applied.err, "");
         EXPECT_EQ(darkOutputs(), std::set<std::string>{}) << xorg.xrandr();
     }
+    const auto reconnected = test::run({executable(), "--reconnect-all"}, noDisplay);
+    EXPECT_EQ(reconnected.exitCode, GetParam() ? 0 : 1) << reconnected.err;
+    EXPECT_EQ(darkOutputs(), std::set<std::string>{}) << xorg.xrandr();
+    EXPECT_EQ(recordedOutputs(), std::set<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(, ShortcutModesOnX11, ::testing::Bool(),

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,35 @@ TEST(GnomeKeybindingList, ReadsWhatGsettingsPrintsAndWritesItBack) {
     for (const char* broken : {"", "['/a/'", "['/a/',]", "['/a/' '/b/']", "[/a/]", "@as"}) {
         EXPECT_FALSE(List::parse(broken)) << broken;
     }
+}
+
+TEST(GnomeKeybindingList, FindsGnomesOwnAcceleratorsWhateverTheirSpelling) {
+    // As `gsettings list-recursively` prints a schema: arrays, a single string, a disabled
+    // key, and values that are no accelerators at all.
+    const std::string listing =
+        "org.gnome.desktop.wm.keybindings close ['<Alt>F4']\n"
+        "org.gnome.desktop.wm.keybindings switch-to-workspace-1 ['<Super>Home', "
+        "'<Primary><Alt>Home']\n"
+        "org.gnome.desktop.wm.keybindings minimize @as []\n"
+        "org.gnome.desktop.wm.keybindings begin-move ['disabled']\n"
+        "org.gnome.settings-daemon.plugins.media-keys screensaver '<Super>L'\n"
+        "org.gnome.settings-daemon.plugins.media-keys volume-step 6\n"
+        "org.gnome.settings-daemon.plugins.media-keys custom-keybindings ['" +
+        custom0 + "']\n";
+    const auto found = List::acceleratorsIn(listing);
+    EXPECT_EQ(found,
+              (std::map<std::string, std::string>{{"<Alt>F4", "close"},
+                                                  {"<Super>Home", "switch-to-workspace-1"},
+                                                  {"<Alt><Control>Home", "switch-to-workspace-1"},
+                                                  {"<Super>l", "screensaver"},
+                                                  {custom0, "custom-keybindings"}}));
+    // The chords Orvane writes meet them in the same spelling.
+    EXPECT_EQ(List::normalAccelerator("<Control><Alt>Home"), "<Alt><Control>Home");
+    EXPECT_EQ(List::normalAccelerator("<Ctrl><Mod1>home"), "<Alt><Control>home");
+    EXPECT_EQ(List::normalAccelerator("<Super>l"), List::normalAccelerator("<Meta>L"));
+    EXPECT_FALSE(List::normalAccelerator("<Hyper>x"));
+    EXPECT_FALSE(List::normalAccelerator(""));
+    EXPECT_FALSE(List::normalAccelerator("<Super"));
 }
 
 TEST(GnomeKeybindingList, ChangesOnlyOrvanesEntries) {

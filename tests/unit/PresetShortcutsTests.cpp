@@ -120,7 +120,8 @@ TEST_F(Shortcuts, AreKeptInTheDefaultsByPresetAndBoundWithTheirCommands) {
     EXPECT_THAT(registry.calls.back(),
                 ElementsAre(ShortcutBinding{desk.id.string(), "Apply preset Desk", "Alt+Meta+1",
                                             "/usr/bin/Orvane --apply-preset " + desk.id.string()},
-                            ShortcutBinding{"reconnect-all", "Reconnect All", "Ctrl+Alt+R", {}}));
+                            ShortcutBinding{"reconnect-all", "Reconnect All", "Ctrl+Alt+R",
+                                            "/usr/bin/Orvane --reconnect-all"}));
 }
 
 TEST_F(Shortcuts, ClearingForgetsTheKeysAndUnbinds) {
@@ -227,11 +228,11 @@ TEST_F(CommandDesktopShortcuts, GiveTheLineForTheCompositorsConfiguration) {
     EXPECT_EQ(shortcuts.configurationLine(desk.id.string()),
               "bindsym Ctrl+Mod1+1 exec /usr/bin/Orvane --apply-preset " + desk.id.string());
     EXPECT_FALSE(shortcuts.configurationLine(games.id.string()));
-    // Reconnect All has no command a desktop could run: it is explained, never bound.
-    EXPECT_FALSE(shortcuts.configurationLine("reconnect-all"));
-    EXPECT_THAT(shortcuts.problem("reconnect-all").value_or(""), HasSubstr("Reconnect All"));
-    ASSERT_EQ(registry.calls.back().size(), 1u);
-    EXPECT_EQ(registry.calls.back()[0].id, desk.id.string());
+    EXPECT_EQ(shortcuts.configurationLine("reconnect-all"),
+              "bindsym Ctrl+Mod1+r exec /usr/bin/Orvane --reconnect-all");
+    EXPECT_FALSE(shortcuts.problem("reconnect-all"));
+    ASSERT_EQ(registry.calls.back().size(), 2u);
+    EXPECT_EQ(registry.calls.back()[1].command, "/usr/bin/Orvane --reconnect-all");
 }
 
 TEST(ShortcutCommands, QuoteAProgramPathThatAShellWouldSplit) {

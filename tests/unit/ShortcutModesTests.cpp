@@ -121,6 +121,7 @@ public:
     void setDisplayEnabled(bool enabled, const std::string& uuid) override {
         answer(std::string(enabled ? "reconnect(" : "disconnect(") + uuid + ")");
     }
+    void reconnectAll() override { answer("reconnectAll"); }
 
 private:
     void answer(std::string call) {
@@ -194,9 +195,11 @@ TEST_F(ShortcutModes, WhileTheApplicationRunsItIsAskedAndNothingIsSwitchedHere) 
     EXPECT_EQ(run({"--toggle", "Left"}), 0);
     EXPECT_EQ(out.str(), "\u201CLeft\u201D is disconnected.\n");
     EXPECT_EQ(run({"--reconnect", std::to_string(ControllerRig::rightID)}), 0);
-    EXPECT_EQ(application.calls,
-              (std::vector<std::string>{"applyPreset(" + desk.id.string() + ")",
-                                        "disconnect(" + ControllerRig::left + ")"}));
+    EXPECT_EQ(run({"--reconnect-all"}), 0);
+    EXPECT_EQ(out.str(), "Every display is connected.\n");
+    EXPECT_EQ(application.calls, (std::vector<std::string>{
+                                     "applyPreset(" + desk.id.string() + ")",
+                                     "disconnect(" + ControllerRig::left + ")", "reconnectAll"}));
     EXPECT_EQ(switches(), std::vector<std::string>{});
 
     // The application's refusal is the run's sentence.
@@ -224,7 +227,22 @@ TEST_F(ShortcutModes, AloneTheRunSwitchesVerifiesAndLeavesTheDisplayOffAndRecord
     EXPECT_EQ(out.str(), "Applied the preset \u201CDesk\u201D.\n");
     EXPECT_FALSE(rig.server.display(ControllerRig::leftID).active);
     EXPECT_EQ(record(), std::vector<std::string>{ControllerRig::left});
+
+    EXPECT_EQ(run({"--reconnect-all"}), 0) << err.str();
+    EXPECT_EQ(out.str(), "Every display is connected.\n");
+    EXPECT_TRUE(rig.server.display(ControllerRig::leftID).active);
+    EXPECT_EQ(record(), std::vector<std::string>{});
     EXPECT_EQ(application.calls, std::vector<std::string>{});
+}
+
+TEST_F(ShortcutModes, AloneReconnectAllNamesTheDisplaysStillDarkAndKeepsThemRecorded) {
+    application.runs = false;
+    ASSERT_EQ(run({"--disconnect", "Left"}), 0) << err.str();
+    rig.server.switchNever(ControllerRig::leftID);
+    EXPECT_EQ(run({"--reconnect-all"}), 1);
+    EXPECT_EQ(err.str(), "Some displays could not reconnect: Left\n");
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(record(), std::vector<std::string>{ControllerRig::left});
 }
 
 TEST_F(ShortcutModes, AloneASwitchOffThatNeverShowsIsPutBackAndSaid) {

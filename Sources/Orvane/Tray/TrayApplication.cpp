@@ -183,7 +183,8 @@ int run(int argc, char** argv) {
          [](std::string id) { return applyPresetIntent(std::move(id)); },
          [](bool enabled, std::string uuid) {
              return switchDisplayIntent(enabled, std::move(uuid));
-         }});
+         },
+         [] { return reconnectAllIntent(); }});
     // Typing a preset's name in the GNOME overview or in KRunner offers to apply it.
     const PresetSearch presetSearch(
         {[&] { return presetQuery.suggestedEntities(); },

@@ -25,10 +25,9 @@ bool wlrootsCompositor() {
     return false;
 }
 
-ShortcutEnvironment currentEnvironment() {
+ShortcutEnvironment currentEnvironment(bool portalOffersShortcuts) {
     ShortcutEnvironment environment;
-    environment.portalHasShortcuts =
-        PortalGlobalShortcuts::available(QDBusConnection::sessionBus());
+    environment.portalHasShortcuts = portalOffersShortcuts;
     environment.currentDesktop = qEnvironmentVariable("XDG_CURRENT_DESKTOP").toStdString();
     environment.waylandSession = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
     environment.x11Display = XcbKeyGrabs::available();
@@ -44,8 +43,23 @@ ShortcutEnvironment currentEnvironment() {
 
 TrayShortcuts::TrayShortcuts(PresetController& controller, DefaultsStore& defaults,
                              const std::filesystem::path& program, PresetShortcuts::Actions actions)
-    : controller_(controller) {
-    const ShortcutDesktop desktop = chooseShortcutDesktop(currentEnvironment());
+    : controller_(controller), probeContext_(std::make_unique<QObject>()) {
+    // Until the portal answers, the editor works on what the session would offer without it;
+    // nothing is bound yet.
+    shortcuts_.emplace(defaults, chooseShortcutDesktop(currentEnvironment(false)), nullptr,
+                       program.string(), std::move(actions));
+    subscription_ = controller_.observe([this](PresetController::Field field) {
+        if (field == PresetController::Field::collection) {
+            follow();
+        }
+    });
+    PortalGlobalShortcuts::probe(QDBusConnection::sessionBus(), probeContext_.get(),
+                                 [this](bool offered) { choose(offered); });
+}
+
+void TrayShortcuts::choose(bool portalOffersShortcuts) {
+    const ShortcutDesktop desktop =
+        chooseShortcutDesktop(currentEnvironment(portalOffersShortcuts));
     switch (desktop) {
     case ShortcutDesktop::portal:
         registry_ = std::make_unique<PortalGlobalShortcuts>(
@@ -65,25 +79,22 @@ TrayShortcuts::TrayShortcuts(PresetController& controller, DefaultsStore& defaul
     default:
         break;
     }
-    shortcuts_.emplace(defaults, desktop, registry_.get(), program.string(), std::move(actions));
-    // Bound again only when the presets change (not at every status message), since binding
-    // may run programs.
-    const auto follow = [this] {
-        // Presets that could not be loaded are not gone: their shortcuts stay.
-        if (controller_.loadError()) {
-            return;
-        }
-        if (synced_ != controller_.collection()) {
-            synced_ = controller_.collection();
-            shortcuts_->sync(*synced_);
-        }
-    };
-    subscription_ = controller_.observe([follow](PresetController::Field field) {
-        if (field == PresetController::Field::collection) {
-            follow();
-        }
-    });
+    shortcuts_->setDesktop(desktop, registry_.get());
+    chosen_ = true;
     follow();
+}
+
+// Bound again only when the presets change (not at every status message), since binding may
+// run programs.
+void TrayShortcuts::follow() {
+    // Presets that could not be loaded are not gone: their shortcuts stay.
+    if (!chosen_ || controller_.loadError()) {
+        return;
+    }
+    if (synced_ != controller_.collection()) {
+        synced_ = controller_.collection();
+        shortcuts_->sync(*synced_);
+    }
 }
 
 TrayShortcuts::~TrayShortcuts() = default;

@@ -3,6 +3,8 @@
 #include "Orvane/PresetController.hpp"
 #include "Orvane/PresetShortcuts.hpp"
 
+#include <QObject>
+
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -10,7 +12,8 @@
 namespace orvane::tray {
 
 // The tray application's keyboard shortcuts: the way of binding keys that this session offers,
-// chosen at start, and the shortcuts kept bound to the presets as they are saved, renamed and
+// chosen once the session's portal has said whether it has global shortcuts (the start does not
+// wait for it), and the shortcuts kept bound to the presets as they are saved, renamed and
 // deleted.
 class TrayShortcuts {
 public:
@@ -25,7 +28,14 @@ public:
     PresetShortcuts& shortcuts() { return *shortcuts_; }
 
 private:
+    // Makes the choice and binds the presets' shortcuts for the first time.
+    void choose(bool portalOffersShortcuts);
+    void follow();
+
     PresetController& controller_;
+    // Owns the question to the portal: gone with the object, its answer goes nowhere.
+    std::unique_ptr<QObject> probeContext_;
+    bool chosen_ = false;
     std::unique_ptr<ShortcutRegistry> registry_;
     std::optional<PresetShortcuts> shortcuts_;
     std::optional<PresetCollection> synced_;

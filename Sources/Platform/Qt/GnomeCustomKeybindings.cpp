@@ -14,6 +14,15 @@ const QString schema = QStringLiteral("org.gnome.settings-daemon.plugins.media-k
 const QString listKey = QStringLiteral("custom-keybindings");
 const QString keybindingSchema =
     QStringLiteral("org.gnome.settings-daemon.plugins.media-keys.custom-keybinding");
+// Where GNOME keeps its own keyboard shortcuts (the shell's and the window manager's, and the
+// media keys beside the custom list). A schema that is not installed is skipped.
+const char* const builtinSchemas[] = {
+    "org.gnome.desktop.wm.keybindings",
+    "org.gnome.mutter.keybindings",
+    "org.gnome.mutter.wayland.keybindings",
+    "org.gnome.shell.keybindings",
+    "org.gnome.settings-daemon.plugins.media-keys",
+};
 
 QString at(const std::string& path) {
     return keybindingSchema + QLatin1Char(':') + QString::fromStdString(path);
@@ -68,7 +77,7 @@ GnomeCustomKeybindings::bind(const std::vector<ShortcutBinding>& bindings) {
         return problems;
     }
 
-    // Keys that the user's own custom keybindings already take, by GNOME's accelerator.
+    // Keys that the user's own custom keybindings already take, by normalised accelerator.
     std::map<std::string, std::string> taken;
     for (const auto& path : *current) {
         if (GnomeKeybindingList::isOurs(path)) {
@@ -76,8 +85,21 @@ GnomeCustomKeybindings::bind(const std::vector<ShortcutBinding>& bindings) {
         }
         const auto keys = run({QStringLiteral("get"), at(path), QStringLiteral("binding")});
         const auto name = run({QStringLiteral("get"), at(path), QStringLiteral("name")});
-        if (keys && name) {
-            taken[unquoted(*keys)] = unquoted(*name);
+        const auto normal =
+            keys ? GnomeKeybindingList::normalAccelerator(unquoted(*keys)) : std::nullopt;
+        if (normal && name) {
+            taken[*normal] = unquoted(*name);
+        }
+    }
+
+    // And GNOME's own, which would win over a custom keybinding with the same keys.
+    std::map<std::string, std::string> builtin;
+    if (!bindings.empty()) {
+        for (const char* name : builtinSchemas) {
+            if (const auto listing =
+                    run({QStringLiteral("list-recursively"), QString::fromLatin1(name)})) {
+                builtin.merge(GnomeKeybindingList::acceleratorsIn(listing->toStdString()));
+            }
         }
     }
 
@@ -87,10 +109,17 @@ GnomeCustomKeybindings::bind(const std::vector<ShortcutBinding>& bindings) {
         if (!chord) {
             continue;
         }
-        const auto other = taken.find(chord->gnomeAccelerator());
+        const auto normal = GnomeKeybindingList::normalAccelerator(chord->gnomeAccelerator());
+        const auto other = normal ? taken.find(*normal) : taken.end();
         if (other != taken.end()) {
             problems[binding.id] = chord->portableText() + " is already GNOME’s custom shortcut “" +
                                    other->second + "”.";
+            continue;
+        }
+        const auto own = normal ? builtin.find(*normal) : builtin.end();
+        if (own != builtin.end()) {
+            problems[binding.id] =
+                chord->portableText() + " is already GNOME’s own shortcut “" + own->second + "”.";
             continue;
         }
         const std::string path = GnomeKeybindingList::pathFor(binding.id);

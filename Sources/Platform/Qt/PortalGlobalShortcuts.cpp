@@ -5,6 +5,7 @@
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QDBusPendingCallWatcher>
 #include <QDBusReply>
 #include <QDBusVariant>
 
@@ -56,14 +57,18 @@ PortalGlobalShortcuts::PortalGlobalShortcuts(QDBusConnection bus,
                  SLOT(activated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
 }
 
-bool PortalGlobalShortcuts::available(const QDBusConnection& bus) {
+void PortalGlobalShortcuts::probe(const QDBusConnection& bus, QObject* context,
+                                  std::function<void(bool offered)> answered) {
     QDBusMessage get = QDBusMessage::createMethodCall(
         service, objectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
         QStringLiteral("Get"));
     get << interface << QStringLiteral("version");
-    // The portal may be started for this call; a session without one answers at once.
-    const QDBusMessage reply = bus.call(get, QDBus::Block, 5000);
-    return reply.type() == QDBusMessage::ReplyMessage;
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(get, 5000), context);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
+                     [answered = std::move(answered)](QDBusPendingCallWatcher* call) {
+                         call->deleteLater();
+                         answered(!call->isError());
+                     });
 }
 
 PortalGlobalShortcuts::Problems

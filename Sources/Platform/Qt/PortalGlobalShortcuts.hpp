@@ -28,8 +28,11 @@ public:
     PortalGlobalShortcuts(QDBusConnection bus, std::function<void(const std::string& id)> pressed,
                           std::function<void(const Problems&)> refused);
 
-    // Whether the session's portal offers global shortcuts.
-    static bool available(const QDBusConnection& bus);
+    // Asks whether the session's portal offers global shortcuts, without waiting: `answered`
+    // gets the answer on the event loop (false after 5 s without one), unless `context` has
+    // gone by then. Starting the portal for this question may take a moment.
+    static void probe(const QDBusConnection& bus, QObject* context,
+                      std::function<void(bool offered)> answered);
 
     Problems bind(const std::vector<ShortcutBinding>& bindings) override;
 

@@ -82,4 +82,8 @@ void PresetsService::ReconnectDisplay(const QString& uuid, const QDBusMessage& m
     replyLater(message, [&] { return handlers_.switchDisplay(true, uuid.toStdString()); });
 }
 
+void PresetsService::ReconnectAllDisplays(const QDBusMessage& message) {
+    replyLater(message, [&] { return handlers_.reconnectAll(); });
+}
+
 } // namespace orvane

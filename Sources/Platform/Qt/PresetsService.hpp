@@ -33,6 +33,7 @@ using PresetEntries = QList<PresetEntry>;
 //   DisconnectDisplay(s)          switches the display with that UUID off, without the
 //                                 question the menu asks (a shortcut's user means it)
 //   ReconnectDisplay(s)           switches the display with that UUID on
+//   ReconnectAllDisplays()        switches every display on, as Reconnect All in the menu
 //
 // A failure is the D-Bus error io.orvane.Orvane.Error whose message is the sentence.
 // ApplyPreset answers only once the preset is applied and every change verified (or the apply
@@ -55,6 +56,8 @@ public:
         std::function<Task<void>(std::string id)> apply;
         // Ends when the display reports the state, or fails with a sentence.
         std::function<Task<void>(bool enabled, std::string uuid)> switchDisplay = {};
+        // Ends when every display is lit, or fails with a sentence.
+        std::function<Task<void>()> reconnectAll = {};
     };
 
     // Adds the interface to `exported`, an object registered on `bus` with its adaptors
@@ -67,6 +70,7 @@ public slots:
     void ApplyPreset(const QString& id, const QDBusMessage& message);
     void DisconnectDisplay(const QString& uuid, const QDBusMessage& message);
     void ReconnectDisplay(const QString& uuid, const QDBusMessage& message);
+    void ReconnectAllDisplays(const QDBusMessage& message);
 
 private:
     // Runs `produce`; on a failure the caller gets the error, and the empty list goes nowhere.
