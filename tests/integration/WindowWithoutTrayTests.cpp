@@ -67,17 +67,8 @@ TEST_F(WindowWithoutTray, ItsDisplaysSectionSwitchesADisplayAndItsQuitEndsOrvane
         << "no window with the focus without a tray host";
     ASSERT_EQ(orvaneWindows(), 1u);
 
-    // Closed, the window says how to come back; starting Orvane again brings it back.
-    keys({"Escape"});
-    ASSERT_TRUE(eventually([&] { return orvaneWindows() == 0u; }));
-    EXPECT_TRUE(eventually([&] {
-        return notified().find("Orvane is still running: open it again to quit it or to see how "
-                               "to get its icon.") != std::string::npos;
-    })) << notified();
-    ASSERT_EQ(test::run({executable()}, environment()).exitCode, 0);
-    ASSERT_TRUE(eventually([&] { return client.focusedWindowName() == "Orvane"; }));
-
-    // The window opens on DUMMY0's switch; the next is DUMMY1's.
+    // The window opens on DUMMY0's switch, even when the displays are listed after it opened;
+    // the next is DUMMY1's.
     keys({"Tab", "space"});
     ASSERT_TRUE(eventually([&] { return !lit("DUMMY1"); })) << xorg.xrandr();
     EXPECT_TRUE(lit("DUMMY0") && lit("DUMMY2"));
@@ -89,28 +80,24 @@ TEST_F(WindowWithoutTray, ItsDisplaysSectionSwitchesADisplayAndItsQuitEndsOrvane
     ASSERT_TRUE(eventually([&] { return lit("DUMMY1"); })) << xorg.xrandr();
     ASSERT_TRUE(eventually([&] { return orvaneWindows() == 1u; }));
     ASSERT_TRUE(eventually([&] { return recoveryRecord().empty(); }));
+    // The rig has no window manager to give the window the focus back; starting Orvane again
+    // brings it to the front with the focus.
+    ASSERT_EQ(test::run({executable()}, environment()).exitCode, 0);
+    ASSERT_TRUE(eventually([&] { return client.focusedWindowName() == "Orvane"; }));
 
-    // "Quit Orvane", the section's last button, clicked where it stands: the fourth button of
-    // the row under the three displays, 437 × 285 into the 640 × 640 window at the rig's font.
-    const auto found = test::run({"xdotool", "search", "--onlyvisible", "--name", "^Orvane$",
-                                  "getwindowgeometry", "--shell"},
-                                 {{"DISPLAY", xorg.display()}});
-    int x = -1;
-    int y = -1;
-    std::istringstream geometry(found.out);
-    for (std::string entry; std::getline(geometry, entry);) {
-        if (entry.starts_with("X=")) {
-            x = std::stoi(entry.substr(2));
-        } else if (entry.starts_with("Y=")) {
-            y = std::stoi(entry.substr(2));
-        }
-    }
-    ASSERT_GE(x, 0) << found.out;
-    ASSERT_EQ(test::run({"xdotool", "mousemove", std::to_string(x + 437), std::to_string(y + 285),
-                         "click", "1"},
-                        {{"DISPLAY", xorg.display()}})
-                  .exitCode,
-              0);
+    // Closed, the window says how to come back; starting Orvane again brings it back.
+    keys({"Escape"});
+    ASSERT_TRUE(eventually([&] { return orvaneWindows() == 0u; }));
+    EXPECT_TRUE(eventually([&] {
+        return notified().find("Orvane is still running: open it again to quit it or to see how "
+                               "to get its icon.") != std::string::npos;
+    })) << notified();
+    ASSERT_EQ(test::run({executable()}, environment()).exitCode, 0);
+    ASSERT_TRUE(eventually([&] { return client.focusedWindowName() == "Orvane"; }));
+
+    // "Quit Orvane" is the section's last control: past the three switches, Reconnect All,
+    // Identify and About.
+    keys({"Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "space"});
     std::optional<test::Finished> finished = orvaneEnded(5s);
     ASSERT_TRUE(finished) << "Quit in the window did not end Orvane";
     EXPECT_EQ(finished->exitCode, 0) << finished->err;

@@ -68,6 +68,7 @@ void QtSettingsWindow::show() {
     model_->willShow();
     if (!window_->isVisible()) {
         focusFirst(controls());
+        openedOn_ = window_->focusWidget();
     }
     window_->show();
     fitInAvailableArea(*window_);
@@ -94,8 +95,15 @@ void QtSettingsWindow::setMenuSection(QtDisplaysSection* section) {
         return;
     }
     section->setRowsChanged([this] {
-        if (window_) {
-            orderTabs();
+        if (!window_) {
+            return;
+        }
+        orderTabs();
+        // The displays are often listed only after the window opened: the focus moves up to
+        // the first of them unless the user has moved it meanwhile.
+        if (window_->focusWidget() == openedOn_) {
+            focusFirst(controls());
+            openedOn_ = window_->focusWidget();
         }
     });
     if (column_ != nullptr) {

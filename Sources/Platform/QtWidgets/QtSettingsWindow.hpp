@@ -104,6 +104,8 @@ private:
     QWidget* progress_ = nullptr;
     QLabel* status_ = nullptr;
     QPushButton* openFocus_ = nullptr;
+    // The control that had the focus when the window opened.
+    QPointer<QWidget> openedOn_;
     QPointer<QtPresetEditor> editor_;
     QPointer<QMessageBox> errorBox_;
     QPointer<QMessageBox> deleteBox_;
