@@ -7,9 +7,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The real application on a dummy Xorg where no tray host shows its icon: the Settings window
@@ -36,6 +39,31 @@ protected:
         const auto found = test::run({"xdotool", "search", "--onlyvisible", "--name", "^Orvane$"},
                                      {{"DISPLAY", xorg.display()}});
         return static_cast<std::size_t>(std::count(found.out.begin(), found.out.end(), '\n'));
+    }
+    // The shown windows of Identify's numbers: number → the middle of the window.
+    std::map<std::string, std::pair<int, int>> marks() {
+        std::map<std::string, std::pair<int, int>> found;
+        const auto ids = test::run({"xdotool", "search", "--onlyvisible", "--name", "^[0-9]+$"},
+                                   {{"DISPLAY", xorg.display()}});
+        std::istringstream lines(ids.out);
+        for (std::string id; std::getline(lines, id);) {
+            const auto shown =
+                test::run({"xdotool", "getwindowname", id, "getwindowgeometry", "--shell", id},
+                          {{"DISPLAY", xorg.display()}});
+            std::istringstream fields(shown.out);
+            std::string name;
+            std::getline(fields, name);
+            std::map<std::string, int> geometry;
+            for (std::string entry; std::getline(fields, entry);) {
+                const auto equals = entry.find('=');
+                if (equals != std::string::npos && entry.substr(0, equals) != "WINDOW") {
+                    geometry[entry.substr(0, equals)] = std::stoi(entry.substr(equals + 1));
+                }
+            }
+            found[name] = {geometry["X"] + geometry["WIDTH"] / 2,
+                           geometry["Y"] + geometry["HEIGHT"] / 2};
+        }
+        return found;
     }
     // Both monitors right of DUMMY0 become one model with one EDID.
     void twins() {
@@ -95,9 +123,25 @@ TEST_F(WindowWithoutTray, ItsDisplaysSectionSwitchesADisplayAndItsQuitEndsOrvane
     ASSERT_EQ(test::run({executable()}, environment()).exitCode, 0);
     ASSERT_TRUE(eventually([&] { return client.focusedWindowName() == "Orvane"; }));
 
-    // "Quit Orvane" is the section's last control: past the three switches, Reconnect All,
-    // Identify and About.
-    keys({"Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "space"});
+    // Identify, past the three switches and Reconnect All, puts each display's number in the
+    // middle of that display, left to right, for a moment.
+    keys({"Tab", "Tab", "Tab", "Tab", "space"});
+    ASSERT_TRUE(eventually([&] { return marks().size() == 3u; })) << marks().size();
+    const std::map<std::string, std::string> outputOf = {
+        {"1", "DUMMY0"}, {"2", "DUMMY1"}, {"3", "DUMMY2"}};
+    for (const auto& [number, centre] : marks()) {
+        SCOPED_TRACE(number);
+        ASSERT_TRUE(outputOf.count(number));
+        int w = 0, h = 0, x = 0, y = 0;
+        const std::string lit = xorg.geometry(outputOf.at(number));
+        ASSERT_EQ(std::sscanf(lit.c_str(), "%dx%d+%d+%d", &w, &h, &x, &y), 4) << lit;
+        EXPECT_NEAR(centre.first, x + w / 2, 2);
+        EXPECT_NEAR(centre.second, y + h / 2, 2);
+    }
+    EXPECT_TRUE(eventually([&] { return marks().empty(); })) << "the numbers stayed";
+
+    // "Quit Orvane" is the section's last control, past About; Identify kept the focus.
+    keys({"Tab", "Tab", "space"});
     std::optional<test::Finished> finished = orvaneEnded(5s);
     ASSERT_TRUE(finished) << "Quit in the window did not end Orvane";
     EXPECT_EQ(finished->exitCode, 0) << finished->err;
