@@ -7,9 +7,10 @@
 # keep-disconnected.png, settings-empty.png, settings-two-presets.png, settings-busy.png,
 # settings-status.png, settings-three-presets.png, preset-editor.png, preset-editor-error.png
 # focus-settings.png (Do Not Disturb Settings, opened from the Do Not Disturb box), about.png,
-# window-without-tray.png (the Settings window where no tray host runs) and settings-scale-2.png
-# (the Settings window at QT_SCALE_FACTOR=2) into docs/screenshots (or the folder given as the
-# first argument).
+# window-without-tray.png (the Settings window where no tray host runs), settings-scale-2.png
+# (the Settings window at QT_SCALE_FACTOR=2) and tray-dark-panel.png (the icon in a dark Xfce
+# panel, which draws it by name in its own colour: all displays lit, then one switched off) into
+# docs/screenshots (or the folder given as the first argument).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-$root/docs/screenshots}
@@ -236,8 +237,79 @@ sleep 1
 read -r id _ < <(orvane_windows | awk '$2 > 640' | head -n 1)
 import -window "$id" "$out/settings-scale-2.png"
 
+# A dark panel that shows StatusNotifierItems and looks their icons up by name (Xfce's, with
+# GTK's dark theme): the symbolic icon comes out in the panel's light text colour. The icons are
+# found in the build's share folder, as they are in /usr/share once installed.
+kill -TERM "$orvane_pid"
+wait "$orvane_pid" || true
+for pid in "${pids[@]}"; do
+    [ "$pid" = "$(cat "$work/bus.pid")" ] || kill "$pid" 2>/dev/null || true
+done
+panel_config="$XDG_CONFIG_HOME/xfce4/xfconf/xfce-perchannel-xml"
+mkdir -p "$panel_config"
+cat >"$panel_config/xfce4-panel.xml" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="dark-mode" type="bool" value="true"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=6;x=0;y=0"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="size" type="uint" value="32"/>
+      <property name="icon-size" type="uint" value="22"/>
+      <property name="plugin-ids" type="array">
+        <value type="int" value="1"/>
+        <value type="int" value="2"/>
+      </property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="separator">
+      <property name="expand" type="bool" value="true"/>
+      <property name="style" type="uint" value="0"/>
+    </property>
+    <property name="plugin-2" type="string" value="systray">
+      <property name="square-icons" type="bool" value="true"/>
+    </property>
+  </property>
+</channel>
+XML
+GTK_THEME=Adwaita:dark XDG_DATA_DIRS="$root/build/share:${XDG_DATA_DIRS:-/usr/local/share:/usr/share}" \
+    xfce4-panel >"$work/panel.log" 2>&1 &
+pids+=($!)
+"$orvane" >>"$work/orvane.log" 2>&1 &
+orvane_pid=$!
+pids+=("$orvane_pid")
+wait_for "the dark panel" \
+    '[ -n "$(xdotool search --onlyvisible --name "^xfce4-panel$" 2>/dev/null)" ]'
+wait_for "Orvane on the bus" 'gdbus call --session --dest io.orvane.Orvane --object-path /io/orvane/Orvane \
+    --method io.orvane.Orvane.Presets.SuggestedEntities >/dev/null 2>&1'
+eval "$(xdotool search --onlyvisible --name "^xfce4-panel$" getwindowgeometry --shell |
+    grep -E '^(X|Y|WIDTH|HEIGHT)=')"
+panel_right=$((X + WIDTH))
+# The pointer away from the panel, so that no item is drawn highlighted.
+xdotool mousemove 960 700
+shoot_panel() {
+    import -window root -crop "120x${HEIGHT}+$((panel_right - 120))+$Y" png:- |
+        convert - +repage -scale 300% "$1"
+}
+sleep 1.5
+shoot_panel "$work/panel-lit.png"
+# The panel redraws a changed icon a moment after the application says so.
+"$orvane" --disconnect DUMMY2 >/dev/null
+wait_for "the panel to show a display switched off" \
+    'shoot_panel "$work/panel-off.png"; [ "$(compare -metric AE "$work/panel-lit.png" \
+        "$work/panel-off.png" null: 2>&1 || true)" != 0 ]'
+sleep 0.5
+shoot_panel "$work/panel-off.png"
+"$orvane" --reconnect DUMMY2 >/dev/null
+convert "$work/panel-lit.png" "$work/panel-off.png" -append "$out/tray-dark-panel.png"
+
 echo "Screenshots: $out/tray-icon.png $out/status-menu.png $out/keep-disconnected.png" \
     "$out/settings-empty.png $out/settings-two-presets.png $out/settings-busy.png" \
     "$out/settings-status.png $out/settings-three-presets.png $out/preset-editor.png" \
     "$out/preset-editor-error.png $out/focus-settings.png $out/about.png" \
-    "$out/window-without-tray.png $out/settings-scale-2.png"
+    "$out/window-without-tray.png $out/settings-scale-2.png $out/tray-dark-panel.png"

@@ -16,7 +16,7 @@ packages=(
   x11-utils xdotool xbindkeys python3-dbusmock python3-dbus trayer imagemagick libglib2.0-bin systemd
   dpkg-dev apt file gzip appstream desktop-file-utils man-db groff-base
   fonts-dejavu-core fonts-noto-color-emoji
-  mutter libsystemd-dev openbox
+  mutter libsystemd-dev openbox xfce4-panel
   dconf-service dconf-gsettings-backend gsettings-desktop-schemas xfconf libxfconf-0-3
   gnome-settings-daemon-common
   util-linux
@@ -105,6 +105,7 @@ mutter mutter
 setpriv util-linux
 trayer trayer
 openbox openbox
+xfce4-panel xfce4-panel
 import imagemagick
 convert imagemagick
 /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf fonts-dejavu-core
