@@ -19,7 +19,7 @@ packages=(
   mutter libsystemd-dev openbox xfce4-panel
   dconf-service dconf-gsettings-backend gsettings-desktop-schemas xfconf libxfconf-0-3
   gnome-settings-daemon-common
-  util-linux
+  util-linux gettext
 )
 
 missing=()
@@ -105,6 +105,9 @@ mutter mutter
 setpriv util-linux
 trayer trayer
 openbox openbox
+xgettext gettext
+msgfmt gettext
+msgmerge gettext
 xfce4-panel xfce4-panel
 import imagemagick
 convert imagemagick

@@ -4,6 +4,7 @@
 #include "OrvaneCore/BuildInfo.hpp"
 #include "OrvaneCore/Errors.hpp"
 #include "OrvaneCore/TextRules.hpp"
+#include "OrvaneCore/Translation.hpp"
 #include "OrvaneCore/UserDefaults.hpp"
 
 #include <algorithm>
@@ -16,8 +17,12 @@ using TextRules::joined;
 namespace {
 
 std::string countdownText(int remaining) {
-    return "The display reconnects automatically in " + std::to_string(remaining) +
-           " seconds unless you keep this change. You can reconnect it from Orvane at any time.";
+    return formatText(plural("The display reconnects automatically in {count} second unless you "
+                             "keep this change. You can reconnect it from Orvane at any time.",
+                             "The display reconnects automatically in {count} seconds unless you "
+                             "keep this change. You can reconnect it from Orvane at any time.",
+                             static_cast<unsigned long>(remaining)),
+                      {{"count", std::to_string(remaining)}});
 }
 
 constexpr const char* credits = "Virtual display controls for your desktop.\n"

@@ -2,6 +2,7 @@
 
 #include "OrvaneCore/Errors.hpp"
 #include "OrvaneCore/TextRules.hpp"
+#include "OrvaneCore/Translation.hpp"
 
 #include <string>
 #include <vector>
@@ -24,7 +25,10 @@ Task<void> reconnectAllDisplays(DisplayManager& manager, Clock& clock) {
         }
     }
     if (!dark.empty()) {
-        throw DisplayError("Some displays could not reconnect: " + joined(dark, ", "));
+        // TRANSLATORS: between the names of displays in a list.
+        const char* separator = _(", ");
+        throw DisplayError(formatText(_("Some displays could not reconnect: {names}"),
+                                      {{"names", joined(dark, separator)}}));
     }
     (void)manager.restoreOwned();
 }

@@ -6,6 +6,7 @@
 #include "Orvane/ShortcutTargets.hpp"
 #include "OrvaneCore/Errors.hpp"
 #include "OrvaneCore/Task.hpp"
+#include "OrvaneCore/Translation.hpp"
 
 #include <exception>
 #include <memory>
@@ -13,10 +14,6 @@
 namespace orvane {
 
 namespace {
-
-std::string quoted(const std::string& text) {
-    return "\u201C" + text + "\u201D";
-}
 
 int fail(const CommandLineContext& context, const std::string& message) {
     context.err << message << '\n' << std::flush;
@@ -35,7 +32,7 @@ Task<void> awaitSwitch(CommandLineContext context, DisplayManager& manager, std:
     for (int check = 0; check < PresetController::checkCount; ++check) {
         co_await sleep(context.clock, PresetController::checkInterval);
         if (context.interrupted && context.interrupted()) {
-            throw DisplayError("Orvane stopped before the display change was verified.");
+            throw DisplayError(_("Orvane stopped before the display change was verified."));
         }
         try {
             manager.verifyEnabled(enabled, uuid);
@@ -85,7 +82,10 @@ int applyPresetMode(const CommandLineContext& context, const std::string& preset
             auto controller = context.makePresetController();
             runSync(context.clock, controller->apply(preset.id, false));
         }
-        context.out << "Applied the preset " << quoted(preset.name) << ".\n" << std::flush;
+        context.out << formatText(_("Applied the preset \u201C{name}\u201D."),
+                                  {{"name", preset.name}})
+                    << '\n'
+                    << std::flush;
         return 0;
     } catch (const std::exception& failure) {
         return fail(context, failure.what());
@@ -106,7 +106,9 @@ int displayMode(const CommandLineContext& context, DisplayAction action,
                 switchAlone(context, *manager, enabled, display.uuid);
             }
         }
-        context.out << quoted(display.name) << (enabled ? " is connected." : " is disconnected.")
+        context.out << formatText(enabled ? _("\u201C{name}\u201D is connected.")
+                                          : _("\u201C{name}\u201D is disconnected."),
+                                  {{"name", display.name}})
                     << '\n'
                     << std::flush;
         return 0;
@@ -123,7 +125,7 @@ int reconnectAllMode(const CommandLineContext& context) {
             auto manager = context.makeDisplayManager();
             runSync(context.clock, reconnectAllDisplays(*manager, context.clock));
         }
-        context.out << "Every display is connected.\n" << std::flush;
+        context.out << _("Every display is connected.") << '\n' << std::flush;
         return 0;
     } catch (const std::exception& failure) {
         return fail(context, failure.what());

@@ -3,6 +3,7 @@
 #include "Orvane/CommandLine.hpp"
 #include "OrvaneCore/Errors.hpp"
 #include "OrvaneCore/TextRules.hpp"
+#include "OrvaneCore/Translation.hpp"
 #include "OrvaneCore/Uuid.hpp"
 
 #include <algorithm>
@@ -12,18 +13,19 @@ namespace orvane {
 
 namespace {
 
-std::string quoted(const std::string& text) {
-    return "\u201C" + text + "\u201D";
-}
-
-// "a", "a and b", "a, b and c".
+// "a", "a and b", "a, b and c", as the language joins a list.
 std::string listed(const std::vector<std::string>& items) {
     std::string text;
     for (std::size_t at = 0; at < items.size(); ++at) {
-        if (at > 0) {
-            text += at + 1 == items.size() ? " and " : ", ";
+        if (at == 0) {
+            text = items[at];
+        } else {
+            // TRANSLATORS: joins the last item to a list ("a, b and c").
+            const char* pattern = at + 1 == items.size() ? _("{list} and {item}")
+                                                         // TRANSLATORS: joins an inner item.
+                                                         : _("{list}, {item}");
+            text = formatText(pattern, {{"list", text}, {"item", items[at]}});
         }
-        text += items[at];
     }
     return text;
 }
@@ -51,10 +53,13 @@ const DisplayPreset& presetCalled(const PresetCollection& collection, const std:
         // A file written by hand can hold names that differ only in case.
         std::vector<std::string> names;
         for (const auto* preset : folded) {
-            names.push_back(quoted(preset->name) + " (" + preset->id.string() + ")");
+            names.push_back(formatText(_("\u201C{name}\u201D ({id})"),
+                                       {{"name", preset->name}, {"id", preset->id.string()}}));
         }
-        throw PresetError("More than one preset is named " + quoted(text) + ": " + listed(names) +
-                          "; give the exact name or the UUID.");
+        throw PresetError(formatText(
+            _("More than one preset is named \u201C{name}\u201D: {candidates}; give the exact "
+              "name or the UUID."),
+            {{"name", text}, {"candidates", listed(names)}}));
     }
     if (const auto id = Uuid::parse(text)) {
         const auto found =
@@ -64,7 +69,8 @@ const DisplayPreset& presetCalled(const PresetCollection& collection, const std:
             return *found;
         }
     }
-    throw PresetError("Orvane has no preset named " + quoted(text) + ".");
+    throw PresetError(
+        formatText(_("Orvane has no preset named \u201C{name}\u201D."), {{"name", text}}));
 }
 
 const Display& displayCalled(const std::vector<Display>& displays, const std::string& text) {
@@ -103,13 +109,17 @@ const Display& displayCalled(const std::vector<Display>& displays, const std::st
                   [](const Display* a, const Display* b) { return a->id < b->id; });
         std::vector<std::string> candidates;
         for (const auto* display : named) {
-            candidates.push_back(std::to_string(display->id) + " (" + display->uuid + ")");
+            candidates.push_back(
+                formatText(_("{number} ({uuid})"),
+                           {{"number", std::to_string(display->id)}, {"uuid", display->uuid}}));
         }
-        throw DisplayError("More than one display is named " + quoted(text) + ": " +
-                           listed(candidates) + "; give its number or UUID instead.");
+        throw DisplayError(formatText(_("More than one display is named \u201C{name}\u201D: "
+                                        "{candidates}; give its number or UUID instead."),
+                                      {{"name", text}, {"candidates", listed(candidates)}}));
     }
-    throw DisplayError("Orvane lists no display named " + quoted(text) +
-                       "; Orvane --list shows the names, numbers and UUIDs it knows.");
+    throw DisplayError(formatText(_("Orvane lists no display named \u201C{name}\u201D; Orvane "
+                                    "--list shows the names, numbers and UUIDs it knows."),
+                                  {{"name", text}}));
 }
 
 } // namespace orvane

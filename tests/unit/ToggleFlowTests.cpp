@@ -14,7 +14,8 @@ using Answer = Alerts::KeepAnswer;
 
 std::string countdown(int remaining) {
     return "The display reconnects automatically in " + std::to_string(remaining) +
-           " seconds unless you keep this change. You can reconnect it from Orvane at any time.";
+           (remaining == 1 ? " second" : " seconds") +
+           " unless you keep this change. You can reconnect it from Orvane at any time.";
 }
 
 std::string neverReported(const std::string& name, const std::string& state) {

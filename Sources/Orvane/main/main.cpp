@@ -3,6 +3,7 @@
 #include "Orvane/PresetController.hpp"
 #include "Orvane/TrayModule.hpp"
 #include "OrvaneCore/Errors.hpp"
+#include "OrvaneCore/Translation.hpp"
 #include "Platform/DisplayBackend.hpp"
 #include "Platform/FileDefaultsStore.hpp"
 #include "Platform/ProcProcessList.hpp"
@@ -116,6 +117,10 @@ int main(int argc, char** argv) {
     // A display server that goes away while Xlib writes to it must end in the error the
     // backend reports, as a sentence, not in SIGPIPE.
     std::signal(SIGPIPE, SIG_IGN);
+    {
+        std::error_code unreadable;
+        bindTranslations(std::filesystem::read_symlink("/proc/self/exe", unreadable));
+    }
     if (asksForCommandLineMode(arguments)) {
         catchInterruptions();
     }

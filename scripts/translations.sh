@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# The translation catalogues in po/.
+#   scripts/translations.sh pot     extracts every translatable text of Sources/ into po/orvane.pot
+#   scripts/translations.sh check   fails unless every catalogue translates every text of the
+#                                   sources, with no fuzzy entry and placeholders that match
+#   scripts/translations.sh update  merges the texts of the sources into every catalogue
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+extract() {
+    find Sources -name '*.cpp' -o -name '*.hpp' | LC_ALL=C sort |
+        xgettext --files-from=- --from-code=UTF-8 --language=C++ --keyword=_ \
+            --keyword=plural:1,2 --add-comments=TRANSLATORS: --package-name=Orvane \
+            --msgid-bugs-address=https://orvane.io/issues --no-location --sort-output -o "$1"
+}
+
+case "${1:-}" in
+pot)
+    extract po/orvane.pot
+    ;;
+update)
+    extract po/orvane.pot
+    for po in po/*.po; do msgmerge --quiet --update --backup=none --no-location "$po" po/orvane.pot; done
+    ;;
+check)
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+    extract "$work/orvane.pot"
+    status=0
+    for po in po/*.po; do
+        msgmerge --quiet --no-location "$po" "$work/orvane.pot" -o "$work/merged.po"
+        # --check: the format of each translation against its text ({name} placeholders are
+        # checked below, as gettext knows no such format).
+        stats=$(msgfmt --check --statistics -o /dev/null "$work/merged.po" 2>&1)
+        if [[ $stats == *untranslated* || $stats == *fuzzy* ]]; then
+            echo "$po is not complete: $stats" >&2
+            status=1
+        fi
+        python3 - "$work/merged.po" "$po" <<'PY' || status=1
+import re, sys
+text = open(sys.argv[1], encoding="utf-8").read()
+bad = 0
+for block in text.split("\n\n"):
+    ids = re.findall(r'^msgid(?:_plural)? ((?:".*"\n?)+)', block, re.M)
+    strs = re.findall(r'^msgstr(?:\[\d+\])? ((?:".*"\n?)+)', block, re.M)
+    if not ids or not strs:
+        continue
+    join = lambda s: "".join(re.findall(r'"(.*)"', s))
+    wanted = set(re.findall(r"\{\w+\}", join(ids[0])))
+    for s in strs:
+        if join(s) and set(re.findall(r"\{\w+\}", join(s))) != wanted:
+            print(f"{sys.argv[2]}: placeholders differ for {join(ids[0])!r}", file=sys.stderr)
+            bad = 1
+sys.exit(bad)
+PY
+    done
+    exit $status
+    ;;
+*)
+    echo "Usage: scripts/translations.sh pot|update|check" >&2
+    exit 2
+    ;;
+esac

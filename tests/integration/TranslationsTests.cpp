@@ -1,0 +1,44 @@
+#include "support/Processes.hpp"
+#include "support/TemporaryFiles.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+// The real executable in the user's language, with the catalogues the build compiled into its
+// share/locale: a sentence built from parts comes out whole and in the language's own order and
+// quotation marks; a language without a catalogue gets the English text.
+
+namespace orvane {
+namespace {
+
+TEST(Translations, TheCommandLineSpeaksTheLanguageOfTheEnvironment) {
+    const test::TemporaryHome home;
+    struct Case {
+        std::string language;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"de", "Orvane hat keine Voreinstellung namens \u201ENowhere\u201C.\n"},
+        {"fr", "Orvane n\u2019a aucun pr\u00E9r\u00E9glage nomm\u00E9 "
+               "\u00AB\u00A0Nowhere\u00A0\u00BB.\n"},
+        {"fr_CA:de", "Orvane n\u2019a aucun pr\u00E9r\u00E9glage nomm\u00E9 "
+                     "\u00AB\u00A0Nowhere\u00A0\u00BB.\n"},
+        {"sv", "Orvane has no preset named \u201CNowhere\u201D.\n"},
+        {"", "Orvane has no preset named \u201CNowhere\u201D.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        const auto finished =
+            test::run({test::binaryDir() + "/Sources/Orvane", "--apply-preset", "Nowhere"},
+                      {{"HOME", home.path().string()},
+                       {"LC_ALL", "C.UTF-8"},
+                       {"LANGUAGE", c.language},
+                       {"DISPLAY", ""}});
+        EXPECT_EQ(finished.exitCode, 1);
+        EXPECT_EQ(finished.err, c.err);
+    }
+}
+
+} // namespace
+} // namespace orvane
