@@ -10,7 +10,7 @@ cd "$root"
 
 extract() {
     find Sources -name '*.cpp' -o -name '*.hpp' | LC_ALL=C sort |
-        xgettext --files-from=- --from-code=UTF-8 --language=C++ --keyword=_ \
+        xgettext --files-from=- --from-code=UTF-8 --language=C++ --keyword=_ --keyword=N_ \
             --keyword=plural:1,2 --add-comments=TRANSLATORS: --package-name=Orvane \
             --msgid-bugs-address=https://orvane.io/issues --no-location --sort-output -o "$1"
 }

@@ -4,6 +4,7 @@
 #include "OrvaneCore/BuildInfo.hpp"
 #include "OrvaneCore/Errors.hpp"
 #include "OrvaneCore/Task.hpp"
+#include "OrvaneCore/Translation.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -49,32 +50,32 @@ bool oneThingSwitch(std::string_view argument) {
                        [&](const OneThingMode& mode) { return argument == mode.name; });
 }
 
-constexpr const char* usageText = "Usage: Orvane [--settings]\n"
-                                  "       Orvane --list\n"
-                                  "       Orvane --test-cycle UUID\n"
-                                  "       Orvane --recover-saved-display ID UUID\n"
-                                  "       Orvane --quit-running-copies\n"
-                                  "       Orvane --help | --version\n";
+constexpr const char* usageText = N_("Usage: Orvane [--settings]\n"
+                                     "       Orvane --list\n"
+                                     "       Orvane --test-cycle UUID\n"
+                                     "       Orvane --recover-saved-display ID UUID\n"
+                                     "       Orvane --quit-running-copies\n"
+                                     "       Orvane --help | --version\n");
 
 constexpr const char* helpText =
-    "Switches displays off and on from the system tray.\n"
-    "\n"
-    "Without a mode, Orvane starts in the system tray (--settings opens its window).\n"
-    "\n"
-    "  --list                          list the displays Orvane can act on\n"
-    "  --test-cycle UUID               switch one display off and on again\n"
-    "  --recover-saved-display ID UUID bring back a display from the recovery record\n"
-    "  --quit-running-copies           ask this session's running copies to quit\n"
-    "  --apply-preset NAME-OR-ID       apply a preset, named or by its UUID\n"
-    "  --disconnect DISPLAY            switch a display off (its name, number or UUID)\n"
-    "  --reconnect DISPLAY             switch a display back on\n"
-    "  --toggle DISPLAY                switch a display off when on, on when off\n"
-    "  --reconnect-all                 switch every display back on\n"
-    "  --help                          show this help\n"
-    "  --version                       show Orvane's version\n"
-    "\n"
-    "Exit status: 0 success, 1 failure (the reason on standard error), 2 malformed "
-    "arguments.\n";
+    N_("Switches displays off and on from the system tray.\n"
+       "\n"
+       "Without a mode, Orvane starts in the system tray (--settings opens its window).\n"
+       "\n"
+       "  --list                          list the displays Orvane can act on\n"
+       "  --test-cycle UUID               switch one display off and on again\n"
+       "  --recover-saved-display ID UUID bring back a display from the recovery record\n"
+       "  --quit-running-copies           ask this session's running copies to quit\n"
+       "  --apply-preset NAME-OR-ID       apply a preset, named or by its UUID\n"
+       "  --disconnect DISPLAY            switch a display off (its name, number or UUID)\n"
+       "  --reconnect DISPLAY             switch a display back on\n"
+       "  --toggle DISPLAY                switch a display off when on, on when off\n"
+       "  --reconnect-all                 switch every display back on\n"
+       "  --help                          show this help\n"
+       "  --version                       show Orvane's version\n"
+       "\n"
+       "Exit status: 0 success, 1 failure (the reason on standard error), 2 malformed "
+       "arguments.\n");
 
 // The options Qt's application object takes out of the argument vector for itself, and
 // whether each takes the next argument as its value. They mean something only to the tray
@@ -138,7 +139,7 @@ int fail(const CommandLineContext& context, const std::string& message) {
     return 1;
 }
 
-const char* const cycleStopped = "The cycle test was stopped before it finished.";
+const char* const cycleStopped = N_("The cycle test was stopped before it finished.");
 
 // Waits until the display reports `expected`: 20 checks 0.25 s apart, then one last check
 // whose failure is the wait's failure. A request to end the run ends the wait.
@@ -147,7 +148,7 @@ Task<void> awaitState(CommandLineContext context, DisplayManager& manager, std::
     for (int attempt = 0; attempt < checkCount; ++attempt) {
         co_await sleep(context.clock, checkInterval);
         if (interrupted(context)) {
-            throw Interruption(cycleStopped);
+            throw Interruption(_(cycleStopped));
         }
         try {
             manager.verifyEnabled(expected, uuid);
@@ -165,10 +166,10 @@ Task<void> cycle(CommandLineContext context, DisplayManager& manager, std::strin
     const bool present = std::any_of(listed.begin(), listed.end(),
                                      [&](const Display& d) { return d.uuid == uuid && d.active; });
     if (!present) {
-        throw DisplayError("Cycle test requires an active display.");
+        throw DisplayError(_("Cycle test requires an active display."));
     }
     if (interrupted(context)) {
-        throw Interruption(cycleStopped);
+        throw Interruption(_(cycleStopped));
     }
     manager.setEnabled(false, uuid);
     std::exception_ptr disconnectFailure;
@@ -213,8 +214,8 @@ Task<bool> awaitRecovery(CommandLineContext context, DisplayManager& manager, st
         if (interrupted(context)) {
             // The display was asked to come on already; nothing is left switched off.
             throw Interruption(
-                "Display reconnection was stopped before it was verified; recovery record "
-                "retained.");
+                _("Display reconnection was stopped before it was verified; recovery record "
+                  "retained."));
         }
         try {
             manager.verifyEnabled(true, uuid);
@@ -233,9 +234,9 @@ int recoverSavedDisplay(const CommandLineContext& context, DisplayNumber id,
         manager->recoverLegacyDisplay(id, uuid);
         if (!runSync(context.clock, awaitRecovery(context, *manager, uuid))) {
             return fail(context,
-                        "Display reconnection was not verified; recovery record retained.");
+                        _("Display reconnection was not verified; recovery record retained."));
         }
-        line(context.out, "Saved display restored and verified active.");
+        line(context.out, _("Saved display restored and verified active."));
         return 0;
     } catch (const std::exception& failure) {
         return fail(context, failure.what());
@@ -257,7 +258,7 @@ Task<bool> awaitQuit(CommandLineContext context, std::vector<RunningProcess> cop
         }
         co_await sleep(clock, quitStep);
         if (interrupted(context)) {
-            throw Interruption("Orvane stopped waiting for the running copies to quit.");
+            throw Interruption(_("Orvane stopped waiting for the running copies to quit."));
         }
     }
     co_return true;
@@ -270,12 +271,11 @@ int quitRunningCopies(const CommandLineContext& context) {
             context.processes.requestQuit(copy);
         }
         if (!runSync(context.clock, awaitQuit(context, copies))) {
-            context.err << "An older copy could not quit safely. Quit it from its menu before "
-                           "opening the update.\n"
-                        << std::flush;
+            line(context.err, _("An older copy could not quit safely. Quit it from its menu "
+                                "before opening the update."));
             return 1;
         }
-        line(context.out, "Running copies quit normally; no process was forcibly stopped.");
+        line(context.out, _("Running copies quit normally; no process was forcibly stopped."));
         return 0;
     } catch (const std::exception& failure) {
         return fail(context, failure.what());
@@ -387,13 +387,14 @@ bool asksForCommandLineMode(const std::vector<std::string>& arguments) {
 std::optional<int> runCommandLine(const std::vector<std::string>& arguments,
                                   const CommandLineContext& context) {
     if (const auto unknown = unknownArgument(arguments)) {
-        context.err << "Orvane does not know the argument \u201C" << *unknown << "\u201D.\n"
-                    << usageText << std::flush;
+        line(context.err, formatText(_("Orvane does not know the argument \u201C{argument}\u201D."),
+                                     {{"argument", *unknown}}));
+        context.err << _(usageText) << std::flush;
         return 2;
     }
     // Asking for help or the version never acts, whatever else was asked.
     if (position(arguments, helpSwitch)) {
-        context.out << usageText << '\n' << helpText << std::flush;
+        context.out << _(usageText) << '\n' << _(helpText) << std::flush;
         return 0;
     }
     if (position(arguments, versionSwitch)) {
@@ -405,7 +406,8 @@ std::optional<int> runCommandLine(const std::vector<std::string>& arguments,
     }
     if (const auto at = position(arguments, cycleSwitch)) {
         if (arguments.size() != *at + 2) {
-            context.err << "Usage: --test-cycle UUID\n" << std::flush;
+            line(context.err,
+                 formatText(_("Usage: {synopsis}"), {{"synopsis", "--test-cycle UUID"}}));
             return 2;
         }
         return testCycle(context, arguments[*at + 1]);
@@ -416,7 +418,8 @@ std::optional<int> runCommandLine(const std::vector<std::string>& arguments,
             id = parseDisplayNumber(arguments[*at + 1]);
         }
         if (!id) {
-            context.err << "Usage: --recover-saved-display ID UUID\n" << std::flush;
+            line(context.err, formatText(_("Usage: {synopsis}"),
+                                         {{"synopsis", "--recover-saved-display ID UUID"}}));
             return 2;
         }
         return recoverSavedDisplay(context, *id, arguments[*at + 2]);
@@ -432,7 +435,8 @@ std::optional<int> runCommandLine(const std::vector<std::string>& arguments,
         return std::nullopt;
     };
     const auto usage = [&](const OneThingMode& mode) {
-        context.err << "Usage: " << mode.name << ' ' << mode.operand << '\n' << std::flush;
+        const std::string synopsis = std::string(mode.name) + ' ' + std::string(mode.operand);
+        line(context.err, formatText(_("Usage: {synopsis}"), {{"synopsis", synopsis}}));
         return 2;
     };
     if (position(arguments, std::string(applyPresetSwitch.name))) {

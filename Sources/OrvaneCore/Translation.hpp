@@ -19,6 +19,11 @@ inline constexpr const char* textDomain = "orvane";
 // and the build tree's share/locale for a build run where it was built.
 void bindTranslations(const std::filesystem::path& executable);
 
+// Marks a text kept in a constant for the catalogue; it is translated where it is shown, with _.
+constexpr const char* N_(const char* text) {
+    return text;
+}
+
 // The translation of `text`, or `text` itself.
 const char* _(const char* text);
 

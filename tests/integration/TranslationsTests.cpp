@@ -38,6 +38,14 @@ TEST(Translations, TheCommandLineSpeaksTheLanguageOfTheEnvironment) {
         EXPECT_EQ(finished.exitCode, 1);
         EXPECT_EQ(finished.err, c.err);
     }
+
+    // A usage error: the sentence, then the synopsis, both in German.
+    const auto refused =
+        test::run({test::binaryDir() + "/Sources/Orvane", "--bogus"},
+                  {{"HOME", home.path().string()}, {"LC_ALL", "C.UTF-8"}, {"LANGUAGE", "de"}});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_EQ(refused.err.substr(0, refused.err.find("\n        Orvane --list")),
+              "Orvane kennt das Argument \u201E--bogus\u201C nicht.\nAufruf: Orvane [--settings]");
 }
 
 } // namespace
