@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <string_view>
+#include <utility>
 
 namespace orvane {
 namespace {
@@ -14,37 +15,30 @@ std::string variable(const char* name) {
     return value == nullptr ? std::string() : std::string(value);
 }
 
-class NoServices : public DisplayServices {
+// Where no display server is usable: nothing to list, nothing to switch.
+class NoServer : public DisplayServer {
 public:
-    DisplayResult onlineDisplayList(std::uint32_t, DisplayNumber*, std::uint32_t& count) override {
-        count = 0;
-        return 0;
-    }
-    std::optional<std::string> uuid(DisplayNumber) override { return std::nullopt; }
-    bool isBuiltin(DisplayNumber) override { return false; }
-    bool isActive(DisplayNumber) override { return false; }
-    bool isInMirrorSet(DisplayNumber) override { return false; }
-    std::int64_t pixelsWide(DisplayNumber) override { return 0; }
-    std::int64_t pixelsHigh(DisplayNumber) override { return 0; }
-    std::vector<Screen> screens() override { return {}; }
-    ConfigurationStart beginConfiguration() override { return {0, std::nullopt}; }
-    void cancelConfiguration(ConfigurationHandle) override {}
-    DisplayResult completeConfiguration(ConfigurationHandle, ConfigureOption) override { return 0; }
-};
+    explicit NoServer(std::string why) : why_(std::move(why)) {}
 
-class NoLoader : public LibraryLoader {
-public:
-    std::optional<LibraryHandle> open(std::string_view) override { return std::nullopt; }
-    std::optional<LibrarySymbol> symbol(LibraryHandle, std::string_view) override {
-        return std::nullopt;
-    }
+    std::string description() override { return why_; }
+    std::optional<std::string> cannotSwitch() override { return why_; }
+    bool listsSwitchedOff() override { return false; }
+    DisplayListing displays() override { return {}; }
+    std::vector<Screen> screens() override { return {}; }
+    ConfigurationStart beginSwitch() override { return {0, std::nullopt}; }
+    DisplayResult setEnabled(ConfigurationHandle, DisplayNumber, bool) override { return 0; }
+    DisplayResult completeForSession(ConfigurationHandle) override { return 0; }
+    void cancelSwitch(ConfigurationHandle) override {}
+
+private:
+    std::string why_;
 };
 
 } // namespace
 
 DisplayBackend::Choice DisplayBackend::choose(const Session& session) {
     if (session.gnomeAnswers) {
-        return {Kind::gnome, "GNOME (Mutter display configuration)"};
+        return {Kind::gnome, MutterDisplays::name};
     }
     if (!session.waylandDisplay.empty() || session.sessionType == "wayland") {
         return {Kind::none,
@@ -56,37 +50,24 @@ DisplayBackend::Choice DisplayBackend::choose(const Session& session) {
                             "configuration is on the session bus nor an X server is named by "
                             "DISPLAY."};
     }
-    return {Kind::x11, "X11 (RandR)"};
+    return {Kind::x11, X11Displays::name};
 }
 
-DisplayBackend::DisplayBackend(DefaultsStore& defaults, ErrorLog& log)
-    : noServices_(std::make_unique<NoServices>()), noLoader_(std::make_unique<NoLoader>()) {
+DisplayBackend::DisplayBackend(DefaultsStore& defaults, ErrorLog& log) {
     auto gnome = std::make_unique<MutterDisplays>(defaults, log);
     const Choice choice = choose({gnome->available(), variable("WAYLAND_DISPLAY"),
                                   variable("XDG_SESSION_TYPE"), variable("DISPLAY")});
     kind_ = choice.kind;
-    description_ = choice.description;
     if (kind_ == Kind::gnome) {
-        gnome_ = std::move(gnome);
+        server_ = std::move(gnome);
     } else if (kind_ == Kind::x11) {
-        x11_ = std::make_unique<X11Displays>(defaults);
+        server_ = std::make_unique<X11Displays>(defaults);
+    } else {
+        server_ = std::make_unique<NoServer>(choice.description);
     }
+    description_ = server_->description();
 }
 
 DisplayBackend::~DisplayBackend() = default;
-
-DisplayServices& DisplayBackend::services() {
-    if (gnome_) {
-        return gnome_->services();
-    }
-    return x11_ ? x11_->services() : *noServices_;
-}
-
-LibraryLoader& DisplayBackend::loader() {
-    if (gnome_) {
-        return gnome_->loader();
-    }
-    return x11_ ? x11_->loader() : *noLoader_;
-}
 
 } // namespace orvane

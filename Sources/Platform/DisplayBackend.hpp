@@ -1,7 +1,7 @@
 #pragma once
 
 #include "OrvaneCore/DefaultsStore.hpp"
-#include "OrvaneCore/DisplayServices.hpp"
+#include "OrvaneCore/DisplayServer.hpp"
 #include "OrvaneCore/ErrorLog.hpp"
 
 #include <memory>
@@ -9,10 +9,7 @@
 
 namespace orvane {
 
-class MutterDisplays;
-class X11Displays;
-
-// The display services Orvane works with on this desktop, chosen once when it starts:
+// The display server Orvane works with on this desktop, chosen once when it starts:
 // GNOME's display configuration (MutterDisplays) when its name is owned on the session bus and
 // it answers, which covers GNOME on Wayland and GNOME on X11 (where switching through RandR
 // behind the compositor's back would leave its own configuration out of step); otherwise RandR
@@ -50,18 +47,14 @@ public:
     // unavailable.
     const std::string& description() const { return description_; }
 
-    // With none: services that list no display and a loader that opens nothing, so that the
-    // display manager reports display control as unavailable.
-    DisplayServices& services();
-    LibraryLoader& loader();
+    // The chosen server. With none: a stand-in that lists no display and cannot switch, with
+    // the sentence above, so that the display manager reports display control as unavailable.
+    DisplayServer& server() { return *server_; }
 
 private:
     Kind kind_ = Kind::none;
     std::string description_;
-    std::unique_ptr<MutterDisplays> gnome_;
-    std::unique_ptr<X11Displays> x11_;
-    std::unique_ptr<DisplayServices> noServices_;
-    std::unique_ptr<LibraryLoader> noLoader_;
+    std::unique_ptr<DisplayServer> server_;
 };
 
 } // namespace orvane

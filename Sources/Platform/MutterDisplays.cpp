@@ -3,7 +3,6 @@
 #include "Platform/MutterBus.hpp"
 #include "Platform/MutterPlan.hpp"
 #include "Platform/PendingConfigurations.hpp"
-#include "Platform/SessionLoader.hpp"
 
 #include <algorithm>
 #include <filesystem>
@@ -37,38 +36,29 @@ public:
             return false;
         }
         // Asked when Orvane starts, right before its first listing: that one need not read again.
-        freshForCount_ = true;
+        fresh_ = true;
         return true;
     }
 
-    DisplayResult list(std::uint32_t capacity, DisplayNumber* list, std::uint32_t& count) {
-        const bool countOnly = list == nullptr || capacity == 0;
-        const bool fresh = countOnly ? std::exchange(freshForCount_, false) : freshForList_;
-        if (!fresh || !listed_) {
+    DisplayListing displays() {
+        if (!std::exchange(fresh_, false) || !listed_) {
             if (const DisplayResult result = refresh(); result != 0) {
-                return result;
+                return {result};
             }
         }
-        freshForList_ = countOnly;
-        if (countOnly) {
-            count = static_cast<std::uint32_t>(listed_->size());
-            return 0;
+        DisplayListing listing;
+        for (const mutter::Listed& monitor : *listed_) {
+            listing.displays.push_back({.number = monitor.number,
+                                        .uuid = monitor.uuid,
+                                        .builtIn = monitor.builtin,
+                                        .active = monitor.active,
+                                        .mirrored = monitor.mirrored,
+                                        .pixelsWide = monitor.pixelsWide,
+                                        .pixelsHigh = monitor.pixelsHigh,
+                                        .connector = monitor.connector,
+                                        .origin = monitor.origin});
         }
-        count = std::min<std::uint32_t>(capacity, static_cast<std::uint32_t>(listed_->size()));
-        for (std::uint32_t i = 0; i < count; ++i) {
-            list[i] = (*listed_)[i].number;
-        }
-        return 0;
-    }
-
-    const mutter::Listed* find(DisplayNumber display) {
-        if (!listed_ && refresh() != 0) {
-            return nullptr;
-        }
-        const auto found =
-            std::find_if(listed_->begin(), listed_->end(),
-                         [&](const mutter::Listed& m) { return m.number == display; });
-        return found == listed_->end() ? nullptr : &*found;
+        return listing;
     }
 
     std::vector<Screen> screens() {
@@ -100,8 +90,7 @@ public:
 
 private:
     DisplayResult refresh() {
-        freshForList_ = false;
-        freshForCount_ = false;
+        fresh_ = false;
         mutter::State state;
         if (const DisplayResult result = bus_.currentState(state); result != 0) {
             listed_.reset();
@@ -122,8 +111,7 @@ private:
             }
         }
         listed_.reset();
-        freshForList_ = false;
-        freshForCount_ = false;
+        fresh_ = false;
         return result;
     }
 
@@ -221,67 +209,9 @@ private:
     mutter::MutterBus bus_;
     mutter::EdidSource edid_;
     std::optional<std::vector<mutter::Listed>> listed_;
-    bool freshForList_ = false;
-    bool freshForCount_ = false;
+    bool fresh_ = false;
     PendingConfigurations pending_;
 };
-
-namespace {
-
-class MutterServices : public DisplayServices {
-public:
-    explicit MutterServices(std::shared_ptr<MutterSession> session)
-        : session_(std::move(session)) {}
-
-    DisplayResult onlineDisplayList(std::uint32_t capacity, DisplayNumber* list,
-                                    std::uint32_t& count) override {
-        return session_->list(capacity, list, count);
-    }
-    std::optional<std::string> uuid(DisplayNumber display) override {
-        const auto* monitor = session_->find(display);
-        return monitor != nullptr ? std::optional<std::string>(monitor->uuid) : std::nullopt;
-    }
-    bool isBuiltin(DisplayNumber display) override {
-        const auto* monitor = session_->find(display);
-        return monitor != nullptr && monitor->builtin;
-    }
-    bool isActive(DisplayNumber display) override {
-        const auto* monitor = session_->find(display);
-        return monitor != nullptr && monitor->active;
-    }
-    bool isInMirrorSet(DisplayNumber display) override {
-        const auto* monitor = session_->find(display);
-        return monitor != nullptr && monitor->mirrored;
-    }
-    std::int64_t pixelsWide(DisplayNumber display) override {
-        const auto* monitor = session_->find(display);
-        return monitor != nullptr ? monitor->pixelsWide : 0;
-    }
-    std::int64_t pixelsHigh(DisplayNumber display) override {
-        const auto* monitor = session_->find(display);
-        return monitor != nullptr ? monitor->pixelsHigh : 0;
-    }
-    std::vector<Screen> screens() override { return session_->screens(); }
-    std::optional<DisplayPlace> place(DisplayNumber display) override {
-        const auto* monitor = session_->find(display);
-        if (monitor == nullptr) {
-            return std::nullopt;
-        }
-        return DisplayPlace{monitor->connector, monitor->origin};
-    }
-    ConfigurationStart beginConfiguration() override { return session_->begin(); }
-    void cancelConfiguration(ConfigurationHandle handle) override { session_->cancel(handle); }
-    DisplayResult completeConfiguration(ConfigurationHandle handle, ConfigureOption) override {
-        // Temporary layouts last for the compositor's session whatever the option: Orvane never
-        // writes the user's saved monitor configuration.
-        return session_->complete(handle);
-    }
-
-private:
-    std::shared_ptr<MutterSession> session_;
-};
-
-} // namespace
 
 std::vector<std::vector<std::uint8_t>> kernelEdids(const std::string& connector,
                                                    const std::filesystem::path& drm) {
@@ -319,9 +249,7 @@ MutterDisplays::MutterDisplays(DefaultsStore& defaults, ErrorLog& log)
                      [](const std::string& connector) { return kernelEdids(connector); }) {}
 
 MutterDisplays::MutterDisplays(DefaultsStore& defaults, ErrorLog& log, mutter::EdidSource edid)
-    : session_(std::make_shared<MutterSession>(defaults, log, std::move(edid))),
-      services_(std::make_unique<MutterServices>(session_)),
-      loader_(std::make_unique<SessionLoader<MutterSession>>(session_, [] { return true; })) {}
+    : session_(std::make_unique<MutterSession>(defaults, log, std::move(edid))) {}
 
 MutterDisplays::~MutterDisplays() = default;
 
@@ -329,12 +257,29 @@ bool MutterDisplays::available() {
     return session_->available();
 }
 
-DisplayServices& MutterDisplays::services() {
-    return *services_;
+DisplayListing MutterDisplays::displays() {
+    return session_->displays();
 }
 
-LibraryLoader& MutterDisplays::loader() {
-    return *loader_;
+std::vector<Screen> MutterDisplays::screens() {
+    return session_->screens();
+}
+
+ConfigurationStart MutterDisplays::beginSwitch() {
+    return session_->begin();
+}
+
+DisplayResult MutterDisplays::setEnabled(ConfigurationHandle handle, DisplayNumber display,
+                                         bool enabled) {
+    return session_->configure(handle, display, enabled);
+}
+
+DisplayResult MutterDisplays::completeForSession(ConfigurationHandle handle) {
+    return session_->complete(handle);
+}
+
+void MutterDisplays::cancelSwitch(ConfigurationHandle handle) {
+    session_->cancel(handle);
 }
 
 } // namespace orvane

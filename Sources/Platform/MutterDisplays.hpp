@@ -1,13 +1,14 @@
 #pragma once
 
 #include "OrvaneCore/DefaultsStore.hpp"
-#include "OrvaneCore/DisplayServices.hpp"
+#include "OrvaneCore/DisplayServer.hpp"
 #include "OrvaneCore/ErrorLog.hpp"
 #include "Platform/MutterState.hpp"
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,13 +16,13 @@ namespace orvane {
 
 class MutterSession;
 
-// The display services of GNOME's compositor, through its display configuration interface on
-// the session bus (mutter::MutterBus), and the loader through which the display manager binds
-// the switching and listing functions.
+// GNOME's compositor as a display server, through its display configuration interface on the
+// session bus (mutter::MutterBus).
 //
-// Display numbers are stable hashes of the connector names (mutter::numberFor). Both display
-// lists hold every monitor the compositor knows, lit or not. Each list call that asks for the
-// count reads GetCurrentState once; the per-display queries answer from that reading.
+// Display numbers are stable hashes of the connector names (mutter::numberFor). The display
+// list holds every monitor the compositor knows, lit or not; each listing reads GetCurrentState
+// once (the first one after available() uses the reading it took), and the screens answer from
+// that reading.
 //
 // A switch is one ApplyMonitorsConfig call with the temporary method, built from a fresh reading
 // of the state (mutter::planSwitch); a reading that went stale before the call is taken again
@@ -30,13 +31,15 @@ class MutterSession;
 // before the switch, so that it survives a crash); switching on restores them. Failures are
 // mutter::failure's numbers; the compositor or the bus going away never ends the process, and
 // the next call connects again.
-class MutterDisplays {
+class MutterDisplays : public DisplayServer {
 public:
+    static constexpr const char* name = "GNOME (Mutter display configuration)";
+
     // `edid` reads a connector's EDID from the kernel (mutter::EdidSource); the default looks in
     // /sys/class/drm.
     MutterDisplays(DefaultsStore& defaults, ErrorLog& log);
     MutterDisplays(DefaultsStore& defaults, ErrorLog& log, mutter::EdidSource edid);
-    ~MutterDisplays();
+    ~MutterDisplays() override;
     MutterDisplays(const MutterDisplays&) = delete;
     MutterDisplays& operator=(const MutterDisplays&) = delete;
 
@@ -44,13 +47,21 @@ public:
     // answers GetCurrentState.
     bool available();
 
-    DisplayServices& services();
-    LibraryLoader& loader();
+    std::string description() override { return name; }
+    std::optional<std::string> cannotSwitch() override { return std::nullopt; }
+    bool listsSwitchedOff() override { return true; }
+    DisplayListing displays() override;
+    std::vector<Screen> screens() override;
+    ConfigurationStart beginSwitch() override;
+    DisplayResult setEnabled(ConfigurationHandle handle, DisplayNumber display,
+                             bool enabled) override;
+    // Temporary layouts last for the compositor's session: Orvane never writes the user's saved
+    // monitor configuration.
+    DisplayResult completeForSession(ConfigurationHandle handle) override;
+    void cancelSwitch(ConfigurationHandle handle) override;
 
 private:
-    std::shared_ptr<MutterSession> session_;
-    std::unique_ptr<DisplayServices> services_;
-    std::unique_ptr<LibraryLoader> loader_;
+    std::unique_ptr<MutterSession> session_;
 };
 
 // The EDID base blocks the kernel exposes under `drm` (/sys/class/drm/cardN-NAME/edid) for the

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "OrvaneCore/DisplayServices.hpp"
+#include "OrvaneCore/DisplayServer.hpp"
 
 #include <cstdint>
 #include <functional>

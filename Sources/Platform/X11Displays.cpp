@@ -6,7 +6,6 @@
 #include "Platform/RandrModel.hpp"
 #include "Platform/RandrPlan.hpp"
 #include "Platform/RememberedPlaces.hpp"
-#include "Platform/SessionLoader.hpp"
 #include "Platform/XcbRandrReader.hpp"
 
 #include <X11/Xatom.h>
@@ -256,30 +255,50 @@ public:
         return *available_;
     }
 
-    // Lists the outputs the display list shows (randr::isListed). A call that only asks for
-    // the count reads the server's state; a call that fills a list right after it lists that
-    // same reading.
-    DisplayResult list(std::uint32_t capacity, DisplayNumber* list, std::uint32_t& count) {
-        const bool countOnly = list == nullptr || capacity == 0;
-        if (countOnly || !freshForList_) {
-            if (const DisplayResult result = refresh(); result != 0) {
-                return result;
-            }
+    // Lists the outputs the display list shows (randr::isListed), from a fresh reading.
+    DisplayListing displays() {
+        if (const DisplayResult result = refresh(); result != 0) {
+            return {result};
         }
-        freshForList_ = countOnly;
-        std::vector<DisplayNumber> listed;
+        DisplayListing listing;
         for (const randr::Output& output : snapshot_->outputs) {
-            if (randr::isListed(*snapshot_, output)) {
-                listed.push_back(output.id);
+            if (!randr::isListed(*snapshot_, output)) {
+                continue;
+            }
+            AttachedDisplay display{.number = output.id,
+                                    .builtIn = randr::isBuiltin(output),
+                                    .active = randr::isActive(*snapshot_, output.id),
+                                    .mirrored = randr::isMirrored(*snapshot_, output.id),
+                                    .connector = output.name};
+            if (const auto identity = identities_.find(output.id); identity != identities_.end()) {
+                display.uuid = identity->second.uuid;
+            }
+            if (display.active) {
+                if (const randr::Crtc* crtc = snapshot_->crtc(output.crtc)) {
+                    display.pixelsWide = crtc->width;
+                    display.pixelsHigh = crtc->height;
+                    display.origin = DesktopPoint{crtc->x, crtc->y};
+                }
+            }
+            listing.displays.push_back(std::move(display));
+        }
+        return listing;
+    }
+
+    // The lit outputs, from the last reading (a fresh one when there is none).
+    std::vector<Screen> screens() {
+        std::vector<Screen> screens;
+        const randr::Snapshot* snapshot = current();
+        if (snapshot == nullptr) {
+            return screens;
+        }
+        for (const randr::Output& output : snapshot->outputs) {
+            const auto identity = identities_.find(output.id);
+            if (identity != identities_.end() && randr::isActive(*snapshot, output.id)) {
+                screens.push_back({output.id, identity->second.name});
             }
         }
-        if (countOnly) {
-            count = static_cast<std::uint32_t>(listed.size());
-            return 0;
-        }
-        count = std::min<std::uint32_t>(capacity, static_cast<std::uint32_t>(listed.size()));
-        std::copy_n(listed.begin(), count, list);
-        return 0;
+        return screens;
     }
 
     const randr::Snapshot* current() {
@@ -288,11 +307,6 @@ public:
         }
         return snapshot_ ? &*snapshot_ : nullptr;
     }
-    const std::map<Xid, randr::OutputIdentity>& identities() {
-        static const std::map<Xid, randr::OutputIdentity> none;
-        return current() != nullptr ? identities_ : none;
-    }
-
     ConfigurationStart begin() {
         if (!available()) {
             return {failure::unavailable, std::nullopt};
@@ -431,7 +445,6 @@ private:
     }
 
     DisplayResult refresh() {
-        freshForList_ = false;
         randr::Snapshot snapshot;
         // From the defaults the store keeps in memory: no more round trips for the list.
         snapshot.switchedOff = randr::switchedOffConnectors(storedPlaces());
@@ -854,115 +867,53 @@ private:
     Atom panelAtom_ = None;
     std::optional<randr::Snapshot> snapshot_;
     std::map<Xid, randr::OutputIdentity> identities_;
-    bool freshForList_ = false;
     PendingConfigurations pending_;
 };
-
-namespace {
-
-class X11Services : public DisplayServices {
-public:
-    explicit X11Services(std::shared_ptr<X11Session> session) : session_(std::move(session)) {}
-
-    DisplayResult onlineDisplayList(std::uint32_t capacity, DisplayNumber* list,
-                                    std::uint32_t& count) override {
-        return session_->list(capacity, list, count);
-    }
-    std::optional<std::string> uuid(DisplayNumber display) override {
-        const auto& identities = session_->identities();
-        const auto found = identities.find(display);
-        return found == identities.end() ? std::nullopt
-                                         : std::optional<std::string>(found->second.uuid);
-    }
-    bool isBuiltin(DisplayNumber display) override {
-        const randr::Snapshot* snapshot = session_->current();
-        const randr::Output* output = snapshot ? snapshot->output(display) : nullptr;
-        return output != nullptr && randr::isListed(*snapshot, *output) &&
-               randr::isBuiltin(*output);
-    }
-    bool isActive(DisplayNumber display) override {
-        const randr::Snapshot* snapshot = session_->current();
-        return snapshot != nullptr && randr::isActive(*snapshot, display);
-    }
-    bool isInMirrorSet(DisplayNumber display) override {
-        const randr::Snapshot* snapshot = session_->current();
-        return snapshot != nullptr && randr::isMirrored(*snapshot, display);
-    }
-    std::int64_t pixelsWide(DisplayNumber display) override {
-        const randr::Crtc* crtc = litCrtc(display);
-        return crtc != nullptr ? crtc->width : 0;
-    }
-    std::int64_t pixelsHigh(DisplayNumber display) override {
-        const randr::Crtc* crtc = litCrtc(display);
-        return crtc != nullptr ? crtc->height : 0;
-    }
-    std::vector<Screen> screens() override {
-        std::vector<Screen> screens;
-        const randr::Snapshot* snapshot = session_->current();
-        if (snapshot == nullptr) {
-            return screens;
-        }
-        const auto& identities = session_->identities();
-        for (const randr::Output& output : snapshot->outputs) {
-            const auto identity = identities.find(output.id);
-            if (identity != identities.end() && randr::isActive(*snapshot, output.id)) {
-                screens.push_back({output.id, identity->second.name});
-            }
-        }
-        return screens;
-    }
-    std::optional<DisplayPlace> place(DisplayNumber display) override {
-        const randr::Snapshot* snapshot = session_->current();
-        const randr::Output* output = snapshot ? snapshot->output(display) : nullptr;
-        if (output == nullptr) {
-            return std::nullopt;
-        }
-        DisplayPlace place{output->name, std::nullopt};
-        if (const randr::Crtc* crtc = litCrtc(display)) {
-            place.origin = DesktopPoint{crtc->x, crtc->y};
-        }
-        return place;
-    }
-    ConfigurationStart beginConfiguration() override { return session_->begin(); }
-    void cancelConfiguration(ConfigurationHandle handle) override { session_->cancel(handle); }
-    DisplayResult completeConfiguration(ConfigurationHandle handle, ConfigureOption) override {
-        // RandR changes last for the X session whatever the option: the server forgets them
-        // when it ends.
-        return session_->complete(handle);
-    }
-
-private:
-    const randr::Crtc* litCrtc(DisplayNumber display) {
-        const randr::Snapshot* snapshot = session_->current();
-        if (snapshot == nullptr || !randr::isActive(*snapshot, display)) {
-            return nullptr;
-        }
-        return snapshot->crtc(snapshot->output(display)->crtc);
-    }
-
-    std::shared_ptr<X11Session> session_;
-};
-
-} // namespace
 
 X11Displays::X11Displays(DefaultsStore& defaults) : X11Displays(defaults, Libraries{}) {}
 
 X11Displays::X11Displays(DefaultsStore& defaults, Libraries libraries)
-    : session_(std::make_shared<X11Session>(defaults, libraries)),
-      services_(std::make_unique<X11Services>(session_)),
-      loader_(std::make_unique<SessionLoader<X11Session>>(
-          // Opening the display library fails when libX11 or libXrandr, or any function Orvane
-          // needs of them, is missing; it reads their files and loads neither.
-          session_, [session = session_] { return session->available(); })) {}
+    : session_(std::make_unique<X11Session>(defaults, libraries)) {}
 
 X11Displays::~X11Displays() = default;
 
-DisplayServices& X11Displays::services() {
-    return *services_;
+// Both fail when libX11 or libXrandr, or any function Orvane needs of them, is missing; that is
+// read from their files, and neither is loaded.
+std::optional<std::string> X11Displays::cannotSwitch() {
+    if (session_->available()) {
+        return std::nullopt;
+    }
+    return "Display controls are unavailable: libX11 or libXrandr, or a function Orvane needs "
+           "of them, is missing.";
 }
 
-LibraryLoader& X11Displays::loader() {
-    return *loader_;
+bool X11Displays::listsSwitchedOff() {
+    return session_->available();
+}
+
+DisplayListing X11Displays::displays() {
+    return session_->displays();
+}
+
+std::vector<Screen> X11Displays::screens() {
+    return session_->screens();
+}
+
+ConfigurationStart X11Displays::beginSwitch() {
+    return session_->begin();
+}
+
+DisplayResult X11Displays::setEnabled(ConfigurationHandle handle, DisplayNumber display,
+                                      bool enabled) {
+    return session_->configure(handle, display, enabled);
+}
+
+DisplayResult X11Displays::completeForSession(ConfigurationHandle handle) {
+    return session_->complete(handle);
+}
+
+void X11Displays::cancelSwitch(ConfigurationHandle handle) {
+    session_->cancel(handle);
 }
 
 } // namespace orvane

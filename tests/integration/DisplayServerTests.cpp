@@ -197,7 +197,7 @@ TEST_P(DisplayServerTest, AMonitorSwitchedOffByAnotherToolIsListedAndCanBeSwitch
     MemoryDefaultsStore defaults;
     test::RecordingErrorLog log;
     DisplayBackend backend(defaults, log);
-    DisplayManager manager(backend.services(), backend.loader(), defaults, log);
+    DisplayManager manager(backend.server(), defaults, log);
     manager.setEnabled(true, uuid);
     EXPECT_TRUE(manager.owned().empty());
     // Lit in its preferred mode, beside the others.
@@ -225,9 +225,9 @@ TEST_P(DisplayServerTest, ThePresetControllerAppliesAPresetAndRestoresTheSetupBe
                                                                   : DisplayBackend::Kind::gnome)
         << backend.description();
     SystemClock clock;
-    PresetController controller(
-        std::make_unique<DisplayManager>(backend.services(), backend.loader(), defaults, log),
-        clock, PresetRepository::standard(), FocusBridge::standard(nullptr));
+    PresetController controller(std::make_unique<DisplayManager>(backend.server(), defaults, log),
+                                clock, PresetRepository::standard(),
+                                FocusBridge::standard(nullptr));
     ASSERT_EQ(controller.message(), std::nullopt);
     ASSERT_EQ(controller.displays().size(), 3u);
     std::string middle;

@@ -67,9 +67,8 @@ TEST(PresetControllerX11, FocusAppliesAPresetOnTheRealServerAndRestoresTheOldPla
     test::RecordingErrorLog log;
     X11Displays x11(defaults);
     SystemClock clock;
-    PresetController controller(
-        std::make_unique<DisplayManager>(x11.services(), x11.loader(), defaults, log), clock,
-        PresetRepository::standard(), FocusBridge::standard(nullptr));
+    PresetController controller(std::make_unique<DisplayManager>(x11, defaults, log), clock,
+                                PresetRepository::standard(), FocusBridge::standard(nullptr));
     ASSERT_EQ(controller.message(), std::nullopt);
     ASSERT_EQ(controller.displays().size(), 3u);
     std::string middle;

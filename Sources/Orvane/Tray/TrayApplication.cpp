@@ -168,9 +168,9 @@ int run(int argc, char** argv) {
     SyslogErrorLog log("DisplayManager");
     DisplayBackend displays(defaults, log);
     SessionBusPoster poster;
-    PresetController controller(
-        std::make_unique<DisplayManager>(displays.services(), displays.loader(), defaults, log),
-        clock, PresetRepository::standard(), FocusBridge::standard(&poster));
+    PresetController controller(std::make_unique<DisplayManager>(displays.server(), defaults, log),
+                                clock, PresetRepository::standard(),
+                                FocusBridge::standard(&poster));
     const SharedController shared(controller);
     // Scripts and keyboard shortcuts apply presets over the bus. The interface is there before
     // the event loop first turns, so a call that started this process through activation

@@ -136,8 +136,7 @@ int main(int argc, char** argv) {
         if (backend->kind() == DisplayBackend::Kind::none) {
             throw DisplayError(backend->description());
         }
-        return std::make_unique<DisplayManager>(backend->services(), backend->loader(), *defaults,
-                                                log);
+        return std::make_unique<DisplayManager>(backend->server(), *defaults, log);
     };
     SessionBusApplication application;
     SessionBusPoster poster;
