@@ -1,6 +1,6 @@
 #include "Orvane/PresetController.hpp"
-#include "Platform/DisplayBackend.hpp"
-#include "Platform/SystemClock.hpp"
+#include "Platform/Display/DisplayBackend.hpp"
+#include "Platform/Linux/SystemClock.hpp"
 
 #include "support/DisplayRig.hpp"
 #include "support/ListedDisplays.hpp"

@@ -1,8 +1,8 @@
 #include "Orvane/DisplayManager.hpp"
 #include "OrvaneCore/Errors.hpp"
-#include "Platform/DisplayBackend.hpp"
-#include "Platform/MutterBus.hpp"
-#include "Platform/MutterDisplays.hpp"
+#include "Platform/Display/DisplayBackend.hpp"
+#include "Platform/Gnome/MutterBus.hpp"
+#include "Platform/Gnome/MutterDisplays.hpp"
 
 #include "support/Failures.hpp"
 #include "support/PrivateBus.hpp"

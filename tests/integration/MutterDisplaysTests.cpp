@@ -1,6 +1,6 @@
-#include "Platform/MutterBus.hpp"
-#include "Platform/MutterDisplays.hpp"
-#include "Platform/MutterPlan.hpp"
+#include "Platform/Gnome/MutterBus.hpp"
+#include "Platform/Gnome/MutterDisplays.hpp"
+#include "Platform/Gnome/MutterPlan.hpp"
 
 #include "support/ListedDisplays.hpp"
 #include "support/MutterRig.hpp"

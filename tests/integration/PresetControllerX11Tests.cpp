@@ -1,6 +1,6 @@
 #include "Orvane/PresetController.hpp"
-#include "Platform/SystemClock.hpp"
-#include "Platform/X11Displays.hpp"
+#include "Platform/Linux/SystemClock.hpp"
+#include "Platform/X11/X11Displays.hpp"
 
 #include "support/RecordingPorts.hpp"
 #include "support/TemporaryFiles.hpp"

@@ -1,5 +1,5 @@
 #include "Orvane/DisplayManager.hpp"
-#include "Platform/FileDefaultsStore.hpp"
+#include "Platform/Linux/FileDefaultsStore.hpp"
 #include "support/ChildProcess.hpp"
 #include "support/FakeDisplayServer.hpp"
 #include "support/RecordingPorts.hpp"

@@ -1,6 +1,6 @@
 #include "Orvane/DisplayManager.hpp"
 #include "OrvaneCore/Errors.hpp"
-#include "Platform/X11Displays.hpp"
+#include "Platform/X11/X11Displays.hpp"
 
 #include "support/EdidFixtures.hpp"
 #include "support/Failures.hpp"
