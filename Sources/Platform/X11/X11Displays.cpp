@@ -1,17 +1,16 @@
 #include "Platform/X11/X11Displays.hpp"
 
 #include "Platform/Display/PendingConfigurations.hpp"
-#include "Platform/Linux/BindSymbol.hpp"
 #include "Platform/Linux/LibraryProbe.hpp"
 #include "Platform/X11/RandrModel.hpp"
 #include "Platform/X11/RandrPlan.hpp"
 #include "Platform/X11/RememberedPlaces.hpp"
 #include "Platform/X11/XcbRandrReader.hpp"
+#include "Platform/X11/XlibBinding.hpp"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/Xrandr.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -29,195 +28,14 @@ namespace failure = randr::failure;
 constexpr const char* outputStatesKey = "x11OutputStates";
 constexpr const char* screenDpiKey = "x11ScreenDpi";
 
-// The functions of libX11 and libXrandr Orvane calls, bound with dlsym. XSetIOErrorExitHandler
-// (libX11 1.7 and later) is the one that may be missing: without it a broken connection still
-// ends the process, as Xlib always did.
-struct XFunctions {
-    decltype(&::XOpenDisplay) openDisplay = nullptr;
-    decltype(&::XCloseDisplay) closeDisplay = nullptr;
-    decltype(&::XDefaultScreen) defaultScreen = nullptr;
-    decltype(&::XRootWindow) rootWindow = nullptr;
-    decltype(&::XDisplayWidthMM) displayWidthMM = nullptr;
-    decltype(&::XDisplayHeightMM) displayHeightMM = nullptr;
-    decltype(&::XGetGeometry) getGeometry = nullptr;
-    decltype(&::XSetErrorHandler) setErrorHandler = nullptr;
-    decltype(&::XSetIOErrorHandler) setIOErrorHandler = nullptr;
-    decltype(&::XSetIOErrorExitHandler) setIOErrorExitHandler = nullptr;
-    decltype(&::XGrabServer) grabServer = nullptr;
-    decltype(&::XUngrabServer) ungrabServer = nullptr;
-    decltype(&::XSync) sync = nullptr;
-    decltype(&::XFree) free = nullptr;
-    decltype(&::XInternAtoms) internAtoms = nullptr;
-    decltype(&::XPending) pending = nullptr;
-    decltype(&::XNextEvent) nextEvent = nullptr;
-    decltype(&::XRRQueryExtension) queryExtension = nullptr;
-    decltype(&::XRRQueryVersion) queryVersion = nullptr;
-    decltype(&::XRRSelectInput) selectInput = nullptr;
-    decltype(&::XRRUpdateConfiguration) updateConfiguration = nullptr;
-    decltype(&::XRRGetScreenResourcesCurrent) getScreenResourcesCurrent = nullptr;
-    decltype(&::XRRFreeScreenResources) freeScreenResources = nullptr;
-    decltype(&::XRRGetOutputInfo) getOutputInfo = nullptr;
-    decltype(&::XRRFreeOutputInfo) freeOutputInfo = nullptr;
-    decltype(&::XRRGetCrtcInfo) getCrtcInfo = nullptr;
-    decltype(&::XRRFreeCrtcInfo) freeCrtcInfo = nullptr;
-    decltype(&::XRRGetOutputPrimary) getOutputPrimary = nullptr;
-    decltype(&::XRRSetOutputPrimary) setOutputPrimary = nullptr;
-    decltype(&::XRRGetOutputProperty) getOutputProperty = nullptr;
-    decltype(&::XRRGetScreenSizeRange) getScreenSizeRange = nullptr;
-    decltype(&::XRRSetScreenSize) setScreenSize = nullptr;
-    decltype(&::XRRSetCrtcConfig) setCrtcConfig = nullptr;
-};
-
-// The functions bindX requires of each library, for telling without loading them whether it
-// would bind them all (libraryDefines).
-const std::vector<std::string> requiredOfX11 = {
-    "XOpenDisplay", "XCloseDisplay",    "XDefaultScreen",
-    "XRootWindow",  "XDisplayWidthMM",  "XDisplayHeightMM",
-    "XGetGeometry", "XSetErrorHandler", "XSetIOErrorHandler",
-    "XGrabServer",  "XUngrabServer",    "XSync",
-    "XFree",        "XInternAtoms",     "XPending",
-    "XNextEvent"};
-const std::vector<std::string> requiredOfXrandr = {"XRRQueryExtension",
-                                                   "XRRQueryVersion",
-                                                   "XRRSelectInput",
-                                                   "XRRUpdateConfiguration",
-                                                   "XRRGetScreenResourcesCurrent",
-                                                   "XRRFreeScreenResources",
-                                                   "XRRGetOutputInfo",
-                                                   "XRRFreeOutputInfo",
-                                                   "XRRGetCrtcInfo",
-                                                   "XRRFreeCrtcInfo",
-                                                   "XRRGetOutputPrimary",
-                                                   "XRRSetOutputPrimary",
-                                                   "XRRGetOutputProperty",
-                                                   "XRRGetScreenSizeRange",
-                                                   "XRRSetScreenSize",
-                                                   "XRRSetCrtcConfig"};
-
-// Opens both libraries and binds every function; no value when anything required is missing.
-// Libraries are never closed: Xlib keeps pointers into them in every Display.
-std::optional<XFunctions> bindX(const X11Displays::Libraries& libraries) {
-    void* x11 = dlopen(libraries.x11.c_str(), RTLD_LAZY | RTLD_LOCAL);
-    if (x11 == nullptr) {
-        return std::nullopt;
-    }
-    void* xrandr = dlopen(libraries.xrandr.c_str(), RTLD_LAZY | RTLD_LOCAL);
-    if (xrandr == nullptr) {
-        return std::nullopt;
-    }
-    XFunctions f;
-    const bool complete =
-        bindSymbol(x11, "XOpenDisplay", f.openDisplay) &&
-        bindSymbol(x11, "XCloseDisplay", f.closeDisplay) &&
-        bindSymbol(x11, "XDefaultScreen", f.defaultScreen) &&
-        bindSymbol(x11, "XRootWindow", f.rootWindow) &&
-        bindSymbol(x11, "XDisplayWidthMM", f.displayWidthMM) &&
-        bindSymbol(x11, "XDisplayHeightMM", f.displayHeightMM) &&
-        bindSymbol(x11, "XGetGeometry", f.getGeometry) &&
-        bindSymbol(x11, "XSetErrorHandler", f.setErrorHandler) &&
-        bindSymbol(x11, "XSetIOErrorHandler", f.setIOErrorHandler) &&
-        bindSymbol(x11, "XGrabServer", f.grabServer) &&
-        bindSymbol(x11, "XUngrabServer", f.ungrabServer) && bindSymbol(x11, "XSync", f.sync) &&
-        bindSymbol(x11, "XFree", f.free) && bindSymbol(x11, "XInternAtoms", f.internAtoms) &&
-        bindSymbol(x11, "XPending", f.pending) && bindSymbol(x11, "XNextEvent", f.nextEvent) &&
-        bindSymbol(xrandr, "XRRQueryExtension", f.queryExtension) &&
-        bindSymbol(xrandr, "XRRQueryVersion", f.queryVersion) &&
-        bindSymbol(xrandr, "XRRSelectInput", f.selectInput) &&
-        bindSymbol(xrandr, "XRRUpdateConfiguration", f.updateConfiguration) &&
-        bindSymbol(xrandr, "XRRGetScreenResourcesCurrent", f.getScreenResourcesCurrent) &&
-        bindSymbol(xrandr, "XRRFreeScreenResources", f.freeScreenResources) &&
-        bindSymbol(xrandr, "XRRGetOutputInfo", f.getOutputInfo) &&
-        bindSymbol(xrandr, "XRRFreeOutputInfo", f.freeOutputInfo) &&
-        bindSymbol(xrandr, "XRRGetCrtcInfo", f.getCrtcInfo) &&
-        bindSymbol(xrandr, "XRRFreeCrtcInfo", f.freeCrtcInfo) &&
-        bindSymbol(xrandr, "XRRGetOutputPrimary", f.getOutputPrimary) &&
-        bindSymbol(xrandr, "XRRSetOutputPrimary", f.setOutputPrimary) &&
-        bindSymbol(xrandr, "XRRGetOutputProperty", f.getOutputProperty) &&
-        bindSymbol(xrandr, "XRRGetScreenSizeRange", f.getScreenSizeRange) &&
-        bindSymbol(xrandr, "XRRSetScreenSize", f.setScreenSize) &&
-        bindSymbol(xrandr, "XRRSetCrtcConfig", f.setCrtcConfig);
-    if (!complete) {
-        return std::nullopt;
-    }
-    bindSymbol(x11, "XSetIOErrorExitHandler", f.setIOErrorExitHandler);
-    return f;
-}
-
-// Ours record the errors of the operation in progress on one of our connections, and mark a
-// connection whose server went away as dead, instead of ending the process. Errors on other
-// connections (a toolkit's) go to the handler that was there before.
-struct ErrorTraps {
-    std::set<Display*> ours;
-    std::set<Display*> dead;
-    Display* trapping = nullptr;
-    // The error codes of `trapping` so far, in order.
-    std::vector<int> errors;
-    XErrorHandler previous = nullptr;
-    XIOErrorHandler previousIO = nullptr;
-};
-
-ErrorTraps& traps() {
-    static ErrorTraps instance;
-    return instance;
-}
-
-int onXError(Display* display, XErrorEvent* event) {
-    ErrorTraps& t = traps();
-    if (t.ours.count(display) != 0) {
-        if (display == t.trapping) {
-            t.errors.push_back(event->error_code);
-        }
-        return 0;
-    }
-    return t.previous != nullptr ? t.previous(display, event) : 0;
-}
-
-int onXIOError(Display* display) {
-    ErrorTraps& t = traps();
-    if (t.ours.count(display) != 0) {
-        t.dead.insert(display);
-        return 0;
-    }
-    return t.previousIO != nullptr ? t.previousIO(display) : 0;
-}
-
-// Xlib's error handlers are global to the process, and a toolkit in the same process sets its
-// own whenever it likes (Qt's xcb platform does when it starts). So ours are set only around
-// each stretch of work on our connection, and the ones found there are put back after it:
-// neither side then takes the other's errors. Scopes may nest.
-class HandlerScope {
-public:
-    explicit HandlerScope(const XFunctions& x)
-        : x_(x), outerPrevious_(traps().previous), outerPreviousIO_(traps().previousIO) {
-        found_ = x_.setErrorHandler(onXError);
-        foundIO_ = x_.setIOErrorHandler(onXIOError);
-        if (found_ != onXError) {
-            traps().previous = found_;
-        }
-        if (foundIO_ != onXIOError) {
-            traps().previousIO = foundIO_;
-        }
-    }
-    ~HandlerScope() {
-        x_.setErrorHandler(found_);
-        x_.setIOErrorHandler(foundIO_);
-        traps().previous = outerPrevious_;
-        traps().previousIO = outerPreviousIO_;
-    }
-    HandlerScope(const HandlerScope&) = delete;
-    HandlerScope& operator=(const HandlerScope&) = delete;
-
-private:
-    const XFunctions& x_;
-    XErrorHandler found_ = nullptr;
-    XIOErrorHandler foundIO_ = nullptr;
-    XErrorHandler outerPrevious_;
-    XIOErrorHandler outerPreviousIO_;
-};
-
-void onXIOErrorExit(Display* display, void*) {
-    traps().dead.insert(display);
-}
+using xlib::bindX;
+using xlib::ErrorTraps;
+using xlib::HandlerScope;
+using xlib::onXIOErrorExit;
+using xlib::requiredOfX11;
+using xlib::requiredOfXrandr;
+using xlib::traps;
+using xlib::XFunctions;
 
 std::int64_t refreshOf(const XRRModeInfo& mode) {
     return randr::refreshMilliHz(mode.dotClock, mode.hTotal, mode.vTotal,
@@ -332,7 +150,7 @@ private:
         if (!xlibTried_) {
             xlibTried_ = true;
             if (available()) {
-                x_ = bindX(libraries_);
+                x_ = bindX(libraries_.x11, libraries_.xrandr);
             }
         }
         return x_.has_value();
