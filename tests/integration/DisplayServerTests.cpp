@@ -29,7 +29,7 @@ using test::Finished;
 
 // The cases that must hold on every display server Orvane drives, each run on the dummy Xorg
 // and on GNOME's compositor headless: `Orvane` as a user runs it, with a temporary home, and the
-// preset controller in this process on the services Orvane chooses.
+// preset controller in this process on the server Orvane chooses.
 class DisplayServerTest : public ::testing::TestWithParam<DisplayRig::Kind> {
 protected:
     DisplayServerTest() {
@@ -211,7 +211,7 @@ TEST_P(DisplayServerTest, AMonitorSwitchedOffByAnotherToolIsListedAndCanBeSwitch
     EXPECT_TRUE(log.entries.empty()) << log.entries.front();
 }
 
-// A Focus applies a preset through the controller on the services Orvane chooses for this
+// A Focus applies a preset through the controller on the server Orvane chooses for this
 // server, then ends and brings the earlier setup back.
 TEST_P(DisplayServerTest, ThePresetControllerAppliesAPresetAndRestoresTheSetupBefore) {
     test::TemporaryHome home;

@@ -44,7 +44,7 @@ std::set<std::string> litOutputs(const std::string& query) {
     return lit;
 }
 
-// The controller on the real X11 display services of a dummy Xorg, with the real clock and the
+// The controller on the real X11 display server of a dummy Xorg, with the real clock and the
 // presets file in a temporary HOME: a Focus applies a preset, then ends and brings the earlier
 // setup back.
 TEST(PresetControllerX11, FocusAppliesAPresetOnTheRealServerAndRestoresTheOldPlaceAtItsEnd) {

@@ -23,7 +23,7 @@ namespace {
 using test::failureOf;
 using test::XorgDummy;
 
-// The display manager on the real X11 display services, on a dummy Xorg started per test.
+// The display manager on the real X11 display server, on a dummy Xorg started per test.
 class X11DisplaysTest : public ::testing::Test {
 protected:
     void start(int lit, const std::vector<std::string>& modes = {}) {

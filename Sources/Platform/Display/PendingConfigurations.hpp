@@ -8,7 +8,7 @@
 
 namespace orvane {
 
-// The open configuration transactions of a display-services adapter. A transaction only
+// The open switch transactions of a display server adapter. A transaction only
 // collects the switches asked of it; they are made, in the order asked, when it completes,
 // so that a cancelled transaction has touched nothing.
 class PendingConfigurations {

@@ -14,7 +14,7 @@
 // value from the current state, for one ApplyMonitorsConfig call.
 namespace orvane::mutter {
 
-// Error numbers of Orvane's own for the GNOME display services. They are apart from the X11
+// Error numbers of Orvane's own for the GNOME display server. They are apart from the X11
 // ones (randr::failure, -1 to -12), so that a number the user reports tells the two apart.
 namespace failure {
 inline constexpr std::int32_t noBus = -21;                // the session bus could not be reached
