@@ -39,20 +39,6 @@ std::vector<std::string> untilNoProgress(std::vector<std::string> items,
     return failures;
 }
 
-template <typename Function>
-Function bind(LibraryLoader& loader, LibraryHandle handle, std::string_view preferred,
-              std::string_view fallback) {
-    for (const auto name : {preferred, fallback}) {
-        if (auto symbol = loader.symbol(handle, name)) {
-            // A symbol of another shape is no better than a missing one.
-            if (auto* function = std::get_if<Function>(&*symbol); function && *function) {
-                return std::move(*function);
-            }
-        }
-    }
-    return {};
-}
-
 std::int64_t area(const Display& display) {
     std::int64_t product = 0;
     if (__builtin_mul_overflow(display.width, display.height, &product)) {
@@ -67,23 +53,22 @@ const Display* findByUuid(const std::vector<Display>& displays, const std::strin
     return found == displays.end() ? nullptr : &*found;
 }
 
+const AttachedDisplay* findByNumber(const std::vector<AttachedDisplay>& displays,
+                                    DisplayNumber id) {
+    const auto found = std::find_if(displays.begin(), displays.end(),
+                                    [&](const AttachedDisplay& d) { return d.number == id; });
+    return found == displays.end() ? nullptr : &*found;
+}
+
 std::string decimal(DisplayResult result) {
     return std::to_string(result);
 }
 
 } // namespace
 
-DisplayManager::DisplayManager(DisplayServices& services, LibraryLoader& loader,
-                               DefaultsStore& defaults, ErrorLog& log)
-    : services_(services), defaults_(defaults), log_(log) {
-    handle_ = loader.open(display_library::path);
-    if (handle_) {
-        configure_ = bind<ConfigureDisplayEnabledFunction>(
-            loader, *handle_, display_library::configureDisplayEnabled,
-            display_library::configureDisplayEnabledFallback);
-        getAll_ = bind<DisplayListFunction>(loader, *handle_, display_library::getDisplayList,
-                                            display_library::getDisplayListFallback);
-    }
+DisplayManager::DisplayManager(DisplayServer& server, DefaultsStore& defaults, ErrorLog& log)
+    : server_(server), defaults_(defaults), log_(log),
+      canConfigure_(!server.cannotSwitch().has_value()), canListAll_(server.listsSwitchedOff()) {
     names_ = defaults::displayNames(defaults_);
     if (const auto stored = defaults::displayIdentities(defaults_)) {
         if (const auto decoded = decodeIdentities(*stored)) {
@@ -98,49 +83,38 @@ std::set<std::string> DisplayManager::owned() const {
     return defaults::disconnectedDisplayUUIDs(defaults_);
 }
 
-DisplayResult DisplayManager::listDisplays(std::uint32_t capacity, DisplayNumber* list,
-                                           std::uint32_t& count) {
-    if (getAll_) {
-        return getAll_(capacity, list, count);
-    }
-    return services_.onlineDisplayList(capacity, list, count);
+bool DisplayManager::readsLit(DisplayNumber id) {
+    const auto listing = server_.displays();
+    const auto* display = listing ? findByNumber(listing.displays, id) : nullptr;
+    return display != nullptr && display->active;
 }
 
 std::vector<Display> DisplayManager::displays() {
-    std::uint32_t count = 0;
-    if (const auto result = listDisplays(0, nullptr, count); result != 0) {
-        throw DisplayError("The display server could not list displays (" + decimal(result) + ").");
+    const auto listing = server_.displays();
+    if (!listing) {
+        throw DisplayError("The display server could not list displays (" +
+                           decimal(listing.result) + ").");
     }
-    const std::uint32_t capacity = std::max<std::uint32_t>(count, 1);
-    std::vector<DisplayNumber> numbers(capacity, 0);
-    std::uint32_t filled = 0;
-    if (const auto result = listDisplays(capacity, numbers.data(), filled); result != 0) {
-        throw DisplayError("The display server could not refresh displays (" + decimal(result) +
-                           ").");
-    }
+    const auto& attached = listing.displays;
 
-    const auto screens = services_.screens();
+    const auto screens = server_.screens();
     const auto record = owned();
-    const std::uint32_t listed = std::min(filled, capacity);
-    std::vector<std::optional<std::string>> reported(listed);
     std::set<std::string> reportedByAny;
-    for (std::uint32_t i = 0; i < listed; ++i) {
-        reported[i] = services_.uuid(numbers[i]);
-        if (reported[i]) {
-            reportedByAny.insert(*reported[i]);
+    for (const auto& display : attached) {
+        if (display.uuid) {
+            reportedByAny.insert(*display.uuid);
         }
     }
     std::vector<Display> entries;
-    for (std::uint32_t i = 0; i < listed; ++i) {
-        const auto id = numbers[i];
-        auto uuid = reported[i];
+    for (const auto& display : attached) {
+        const auto id = display.number;
+        auto uuid = display.uuid;
         if (uuid) {
             if (auto kept = recordedUuid(id, *uuid, currentName(id, *uuid, screens), reportedByAny,
                                          record)) {
                 uuid = std::move(kept);
             }
         }
-        const bool builtIn = services_.isBuiltin(id);
         std::optional<std::string> reportedName;
         const auto screen = std::find_if(screens.begin(), screens.end(),
                                          [&](const Screen& s) { return s.number == id; });
@@ -161,19 +135,16 @@ std::vector<Display> DisplayManager::displays() {
         }
         identities_[id] = *identity;
         names_[identity->uuid] = identity->name;
-        Display display{.id = id,
-                        .uuid = identity->uuid,
-                        .name = identity->name,
-                        .active = services_.isActive(id),
-                        .builtIn = builtIn,
-                        .mirrored = services_.isInMirrorSet(id),
-                        .width = services_.pixelsWide(id),
-                        .height = services_.pixelsHigh(id)};
-        if (auto place = services_.place(id)) {
-            display.connector = std::move(place->connector);
-            display.origin = place->origin;
-        }
-        entries.push_back(std::move(display));
+        entries.push_back(Display{.id = id,
+                                  .uuid = identity->uuid,
+                                  .name = identity->name,
+                                  .active = display.active,
+                                  .builtIn = display.builtIn,
+                                  .mirrored = display.mirrored,
+                                  .width = display.pixelsWide,
+                                  .height = display.pixelsHigh,
+                                  .connector = display.connector,
+                                  .origin = display.origin});
     }
     storeCaches();
 
@@ -275,26 +246,25 @@ bool DisplayManager::changeOwned(const std::string& uuid, bool add) {
 }
 
 void DisplayManager::switchDisplay(DisplayNumber id, bool enabled) {
-    const auto start = services_.beginConfiguration();
+    const auto start = server_.beginSwitch();
     if (start.result != 0 || !start.handle) {
         if (start.handle) {
             // Never leave a transaction open behind a failure.
-            services_.cancelConfiguration(*start.handle);
+            server_.cancelSwitch(*start.handle);
         }
         log_.error("Could not begin display configuration: " + decimal(start.result));
         throw DisplayError("Could not begin display configuration (" + decimal(start.result) +
                            ").");
     }
     const auto handle = *start.handle;
-    if (const auto result = configure_(handle, id, enabled); result != 0) {
-        services_.cancelConfiguration(handle);
+    if (const auto result = server_.setEnabled(handle, id, enabled); result != 0) {
+        server_.cancelSwitch(handle);
         log_.error("The display server rejected display configuration for ID " +
                    std::to_string(id) + ": " + decimal(result));
         throw DisplayError("The display server rejected the display change (" + decimal(result) +
                            ").");
     }
-    if (const auto result = services_.completeConfiguration(handle, ConfigureOption::forSession);
-        result != 0) {
+    if (const auto result = server_.completeForSession(handle); result != 0) {
         log_.error("The display server could not apply display configuration for ID " +
                    std::to_string(id) + ": " + decimal(result));
         throw DisplayError("The display server could not apply the display change (" +
@@ -303,7 +273,7 @@ void DisplayManager::switchDisplay(DisplayNumber id, bool enabled) {
 }
 
 void DisplayManager::setEnabled(bool enabled, const std::string& uuid) {
-    if (!configure_) {
+    if (!canConfigure_) {
         throw DisplayError("Display controls are unavailable on this display server.");
     }
     const auto listed = displays();
@@ -330,7 +300,7 @@ void DisplayManager::setEnabled(bool enabled, const std::string& uuid) {
     } catch (...) {
         // A switch that failed halfway may have left the display dark (a step done that the
         // server would not undo): the entry goes only while the display is still lit.
-        if (added && services_.isActive(id)) {
+        if (added && readsLit(id)) {
             try {
                 changeOwned(uuid, false);
             } catch (const std::exception&) {
@@ -399,28 +369,23 @@ std::vector<std::string> DisplayManager::enableAll() {
 
 void DisplayManager::recoverLegacyDisplay(DisplayNumber id, const std::string& uuid) {
     const auto name = names_.find(uuid);
-    if (!owned().contains(uuid) || name == names_.end() || !getAll_) {
+    if (!owned().contains(uuid) || name == names_.end() || !canListAll_) {
         throw DisplayError("No saved recovery record matches this display.");
     }
-    constexpr std::uint32_t capacity = 64;
-    std::vector<DisplayNumber> numbers(capacity, 0);
-    std::uint32_t count = 0;
-    if (getAll_(capacity, numbers.data(), count) != 0) {
+    const auto listing = server_.displays();
+    const auto* display = listing ? findByNumber(listing.displays, id) : nullptr;
+    if (display == nullptr) {
         throw DisplayError("The saved display ID is no longer available.");
     }
-    const auto end = numbers.begin() + std::min(count, capacity);
-    if (std::find(numbers.begin(), end, id) == end) {
-        throw DisplayError("The saved display ID is no longer available.");
-    }
-    if (const auto reported = services_.uuid(id); reported && *reported != uuid) {
+    if (const auto& reported = display->uuid; reported && *reported != uuid) {
         std::set<std::string> reportedByAny;
-        for (auto number = numbers.begin(); number != end; ++number) {
-            if (auto other = services_.uuid(*number)) {
-                reportedByAny.insert(std::move(*other));
+        for (const auto& other : listing.displays) {
+            if (other.uuid) {
+                reportedByAny.insert(*other.uuid);
             }
         }
-        const auto kept = recordedUuid(
-            id, *reported, currentName(id, *reported, services_.screens()), reportedByAny, owned());
+        const auto kept = recordedUuid(id, *reported, currentName(id, *reported, server_.screens()),
+                                       reportedByAny, owned());
         if (kept != uuid) {
             throw DisplayError("This display ID now belongs to a different monitor.");
         }

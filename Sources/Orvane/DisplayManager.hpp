@@ -2,7 +2,7 @@
 
 #include "OrvaneCore/DefaultsStore.hpp"
 #include "OrvaneCore/DisplayIdentity.hpp"
-#include "OrvaneCore/DisplayServices.hpp"
+#include "OrvaneCore/DisplayServer.hpp"
 #include "OrvaneCore/ErrorLog.hpp"
 #include "OrvaneCore/UserDefaults.hpp"
 
@@ -54,11 +54,9 @@ public:
     static constexpr const char* identitiesKey = defaults::key::displayIdentities;
     static constexpr const char* ownedKey = defaults::key::disconnectedDisplayUUIDs;
 
-    // Binds the private display functions through `loader` and loads the caches and the
-    // recovery record from `defaults`. Never fails. All four references must outlive the
-    // manager; functions bound through `loader` may refer to `services`.
-    DisplayManager(DisplayServices& services, LibraryLoader& loader, DefaultsStore& defaults,
-                   ErrorLog& log);
+    // Asks `server` once what it can do and loads the caches and the recovery record from
+    // `defaults`. Never fails. All three references must outlive the manager.
+    DisplayManager(DisplayServer& server, DefaultsStore& defaults, ErrorLog& log);
 
     DisplayManager(const DisplayManager&) = delete;
     DisplayManager& operator=(const DisplayManager&) = delete;
@@ -92,13 +90,11 @@ public:
     std::set<std::string> owned() const;
     // Last known name per UUID.
     const std::map<std::string, std::string>& names() const { return names_; }
-    // Whether the private functions were found at construction.
-    bool canConfigure() const { return static_cast<bool>(configure_); }
-    bool canListAll() const { return static_cast<bool>(getAll_); }
+    // Whether the server could switch displays, and list those switched off, at construction.
+    bool canConfigure() const { return canConfigure_; }
+    bool canListAll() const { return canListAll_; }
 
 private:
-    DisplayResult listDisplays(std::uint32_t capacity, DisplayNumber* list, std::uint32_t& count);
-    Display entry(DisplayNumber id, const std::vector<Screen>& screens);
     void storeCaches();
     // The UUID under which display `id` stays listed although the server now reports
     // `reported` for it: the UUID it was switched off under (see the source for when).
@@ -115,12 +111,14 @@ private:
     bool changeOwned(const std::string& uuid, bool add);
     void switchDisplay(DisplayNumber id, bool enabled);
 
-    DisplayServices& services_;
+    // Whether display `id` reads lit now; false when the list cannot be read.
+    bool readsLit(DisplayNumber id);
+
+    DisplayServer& server_;
     DefaultsStore& defaults_;
     ErrorLog& log_;
-    std::optional<LibraryHandle> handle_;
-    ConfigureDisplayEnabledFunction configure_;
-    DisplayListFunction getAll_;
+    bool canConfigure_ = false;
+    bool canListAll_ = false;
     std::map<std::string, std::string> names_;
     std::map<DisplayNumber, DisplayIdentity> identities_;
 };

@@ -1,7 +1,7 @@
 // Any bytes given to the user-defaults decoder give an object or none, never an exception; an
 // object written back decodes to itself, and the typed readers give their fallbacks.
 #include "OrvaneCore/UserDefaults.hpp"
-#include "Platform/FileDefaultsStore.hpp"
+#include "Platform/Linux/FileDefaultsStore.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "Orvane/PresetController.hpp"
-#include "Platform/DisplayBackend.hpp"
-#include "Platform/SystemClock.hpp"
+#include "Platform/Display/DisplayBackend.hpp"
+#include "Platform/Linux/SystemClock.hpp"
 
 #include "support/DisplayRig.hpp"
 #include "support/ListedDisplays.hpp"
@@ -29,7 +29,7 @@ using test::Finished;
 
 // The cases that must hold on every display server Orvane drives, each run on the dummy Xorg
 // and on GNOME's compositor headless: `Orvane` as a user runs it, with a temporary home, and the
-// preset controller in this process on the services Orvane chooses.
+// preset controller in this process on the server Orvane chooses.
 class DisplayServerTest : public ::testing::TestWithParam<DisplayRig::Kind> {
 protected:
     DisplayServerTest() {
@@ -197,7 +197,7 @@ TEST_P(DisplayServerTest, AMonitorSwitchedOffByAnotherToolIsListedAndCanBeSwitch
     MemoryDefaultsStore defaults;
     test::RecordingErrorLog log;
     DisplayBackend backend(defaults, log);
-    DisplayManager manager(backend.services(), backend.loader(), defaults, log);
+    DisplayManager manager(backend.server(), defaults, log);
     manager.setEnabled(true, uuid);
     EXPECT_TRUE(manager.owned().empty());
     // Lit in its preferred mode, beside the others.
@@ -211,7 +211,7 @@ TEST_P(DisplayServerTest, AMonitorSwitchedOffByAnotherToolIsListedAndCanBeSwitch
     EXPECT_TRUE(log.entries.empty()) << log.entries.front();
 }
 
-// A Focus applies a preset through the controller on the services Orvane chooses for this
+// A Focus applies a preset through the controller on the server Orvane chooses for this
 // server, then ends and brings the earlier setup back.
 TEST_P(DisplayServerTest, ThePresetControllerAppliesAPresetAndRestoresTheSetupBefore) {
     test::TemporaryHome home;
@@ -225,9 +225,9 @@ TEST_P(DisplayServerTest, ThePresetControllerAppliesAPresetAndRestoresTheSetupBe
                                                                   : DisplayBackend::Kind::gnome)
         << backend.description();
     SystemClock clock;
-    PresetController controller(
-        std::make_unique<DisplayManager>(backend.services(), backend.loader(), defaults, log),
-        clock, PresetRepository::standard(), FocusBridge::standard(nullptr));
+    PresetController controller(std::make_unique<DisplayManager>(backend.server(), defaults, log),
+                                clock, PresetRepository::standard(),
+                                FocusBridge::standard(nullptr));
     ASSERT_EQ(controller.message(), std::nullopt);
     ASSERT_EQ(controller.displays().size(), 3u);
     std::string middle;

@@ -1,4 +1,4 @@
-#include "Platform/FileDefaultsStore.hpp"
+#include "Platform/Linux/FileDefaultsStore.hpp"
 
 #include "OrvaneCore/Files.hpp"
 #include "OrvaneCore/UserDefaults.hpp"

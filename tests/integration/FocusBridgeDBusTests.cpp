@@ -1,5 +1,5 @@
 #include "OrvaneCore/FocusBridge.hpp"
-#include "Platform/SessionBusPoster.hpp"
+#include "Platform/Linux/SessionBusPoster.hpp"
 
 #include "support/PrivateBus.hpp"
 #include "support/Processes.hpp"

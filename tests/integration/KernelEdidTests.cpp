@@ -1,5 +1,5 @@
-#include "Platform/MutterDisplays.hpp"
-#include "Platform/MutterState.hpp"
+#include "Platform/Gnome/MutterDisplays.hpp"
+#include "Platform/Gnome/MutterState.hpp"
 
 #include "support/EdidFixtures.hpp"
 #include "support/TemporaryFiles.hpp"

@@ -1,4 +1,4 @@
-#include "Platform/LibraryProbe.hpp"
+#include "Platform/Linux/LibraryProbe.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "Orvane/DisplayManager.hpp"
 #include "OrvaneCore/Errors.hpp"
-#include "Platform/DisplayBackend.hpp"
-#include "Platform/MutterBus.hpp"
-#include "Platform/MutterDisplays.hpp"
+#include "Platform/Display/DisplayBackend.hpp"
+#include "Platform/Gnome/MutterBus.hpp"
+#include "Platform/Gnome/MutterDisplays.hpp"
 
 #include "support/Failures.hpp"
 #include "support/PrivateBus.hpp"
@@ -102,10 +102,8 @@ TEST_F(MutterBusTest, AReplyOfAnotherShapeIsAnErrorNumberNotACrash) {
     ASSERT_FALSE(log_.entries.empty());
 
     MutterDisplays gnome(defaults_, log_, nullptr);
-    std::uint32_t count = 0;
-    EXPECT_EQ(gnome.services().onlineDisplayList(0, nullptr, count),
-              mutter::failure::unexpectedReply);
-    EXPECT_FALSE(gnome.services().isActive(1));
+    EXPECT_EQ(gnome.displays().result, mutter::failure::unexpectedReply);
+    EXPECT_TRUE(gnome.screens().empty());
 }
 
 // Two monitors lit side by side, Meta-0 primary, as GetCurrentState gives them (serial 5).
@@ -184,7 +182,7 @@ protected:
     // Switches Meta-1 off through the display manager; the sentence it fails with, if any.
     std::string switchOffMeta1(DefaultsStore& defaults) {
         MutterDisplays gnome(defaults, log_, nullptr);
-        DisplayManager manager(gnome.services(), gnome.loader(), defaults, log_);
+        DisplayManager manager(gnome, defaults, log_);
         std::string uuid;
         for (const Display& display : manager.displays()) {
             if (display.id == mutter::numberFor("Meta-1", {mutter::numberFor("Meta-0", {})})) {

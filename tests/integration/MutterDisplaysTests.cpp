@@ -1,6 +1,6 @@
-#include "Platform/MutterBus.hpp"
-#include "Platform/MutterDisplays.hpp"
-#include "Platform/MutterPlan.hpp"
+#include "Platform/Gnome/MutterBus.hpp"
+#include "Platform/Gnome/MutterDisplays.hpp"
+#include "Platform/Gnome/MutterPlan.hpp"
 
 #include "support/ListedDisplays.hpp"
 #include "support/MutterRig.hpp"
@@ -29,16 +29,23 @@ std::unique_ptr<test::MutterRig> startMutter(int lit) {
     }
 }
 
-std::vector<DisplayNumber> listAll(DisplayServices& services, DisplayResult& result) {
-    std::uint32_t count = 0;
-    result = services.onlineDisplayList(0, nullptr, count);
-    if (result != 0) {
-        return {};
+std::vector<DisplayNumber> listAll(DisplayServer& server, DisplayResult& result) {
+    const auto listing = server.displays();
+    result = listing.result;
+    std::vector<DisplayNumber> numbers;
+    for (const auto& display : listing.displays) {
+        numbers.push_back(display.number);
     }
-    std::vector<DisplayNumber> numbers(count);
-    result = services.onlineDisplayList(count, numbers.data(), count);
-    numbers.resize(count);
     return numbers;
+}
+
+bool lit(DisplayServer& server, DisplayNumber number) {
+    for (const auto& display : server.displays().displays) {
+        if (display.number == number) {
+            return display.active;
+        }
+    }
+    return false;
 }
 
 // The compositor (or its whole session bus) going away is an error of the call that meets it,
@@ -50,12 +57,12 @@ TEST(MutterDisplays, SurvivesTheCompositorGoingAwayAndConnectsAgainWhenItIsBack)
     test::RecordingErrorLog log;
     MutterDisplays displays(defaults, log, nullptr);
     ASSERT_TRUE(displays.available());
-    DisplayServices& services = displays.services();
+    DisplayServer& services = displays;
     DisplayResult result = -1;
     const auto numbers = listAll(services, result);
     ASSERT_EQ(result, 0);
     ASSERT_EQ(numbers.size(), 2u);
-    EXPECT_TRUE(services.isActive(numbers[1]));
+    EXPECT_TRUE(lit(services, numbers[1]));
 
     mutter->killCompositor();
     listAll(services, result);
@@ -63,14 +70,10 @@ TEST(MutterDisplays, SurvivesTheCompositorGoingAwayAndConnectsAgainWhenItIsBack)
     ASSERT_FALSE(log.entries.empty());
     EXPECT_NE(log.entries.back().find("GetCurrentState"), std::string::npos) << log.entries.back();
     EXPECT_FALSE(displays.available());
-    const auto start = services.beginConfiguration();
+    const auto start = services.beginSwitch();
     ASSERT_TRUE(start.handle);
-    ASSERT_EQ(displays.loader().open(display_library::path), LibraryHandle{1});
-    const auto configure = std::get<ConfigureDisplayEnabledFunction>(
-        *displays.loader().symbol(1, display_library::configureDisplayEnabled));
-    EXPECT_EQ(configure(*start.handle, numbers[1], false), 0);
-    EXPECT_EQ(services.completeConfiguration(*start.handle, ConfigureOption::forSession),
-              mutter::failure::noCompositor);
+    EXPECT_EQ(services.setEnabled(*start.handle, numbers[1], false), 0);
+    EXPECT_EQ(services.completeForSession(*start.handle), mutter::failure::noCompositor);
 
     // A new bus at the same address and a new compositor: the old connection is dead.
     mutter->stop();

@@ -1,6 +1,6 @@
 #include "OrvaneCore/PresetRepository.hpp"
 #include "OrvaneCore/Presets.hpp"
-#include "Platform/MutterPlan.hpp"
+#include "Platform/Gnome/MutterPlan.hpp"
 
 #include "support/ListedDisplays.hpp"
 #include "support/MutterRig.hpp"

@@ -1,6 +1,6 @@
 #include "Orvane/PresetController.hpp"
-#include "Platform/SystemClock.hpp"
-#include "Platform/X11Displays.hpp"
+#include "Platform/Linux/SystemClock.hpp"
+#include "Platform/X11/X11Displays.hpp"
 
 #include "support/RecordingPorts.hpp"
 #include "support/TemporaryFiles.hpp"
@@ -44,7 +44,7 @@ std::set<std::string> litOutputs(const std::string& query) {
     return lit;
 }
 
-// The controller on the real X11 display services of a dummy Xorg, with the real clock and the
+// The controller on the real X11 display server of a dummy Xorg, with the real clock and the
 // presets file in a temporary HOME: a Focus applies a preset, then ends and brings the earlier
 // setup back.
 TEST(PresetControllerX11, FocusAppliesAPresetOnTheRealServerAndRestoresTheOldPlaceAtItsEnd) {
@@ -67,9 +67,8 @@ TEST(PresetControllerX11, FocusAppliesAPresetOnTheRealServerAndRestoresTheOldPla
     test::RecordingErrorLog log;
     X11Displays x11(defaults);
     SystemClock clock;
-    PresetController controller(
-        std::make_unique<DisplayManager>(x11.services(), x11.loader(), defaults, log), clock,
-        PresetRepository::standard(), FocusBridge::standard(nullptr));
+    PresetController controller(std::make_unique<DisplayManager>(x11, defaults, log), clock,
+                                PresetRepository::standard(), FocusBridge::standard(nullptr));
     ASSERT_EQ(controller.message(), std::nullopt);
     ASSERT_EQ(controller.displays().size(), 3u);
     std::string middle;

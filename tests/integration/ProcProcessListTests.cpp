@@ -1,4 +1,4 @@
-#include "Platform/ProcProcessList.hpp"
+#include "Platform/Linux/ProcProcessList.hpp"
 #include "support/Processes.hpp"
 #include "support/TemporaryFiles.hpp"
 

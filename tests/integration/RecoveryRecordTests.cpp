@@ -1,5 +1,5 @@
 #include "Orvane/DisplayManager.hpp"
-#include "Platform/FileDefaultsStore.hpp"
+#include "Platform/Linux/FileDefaultsStore.hpp"
 #include "support/ChildProcess.hpp"
 #include "support/FakeDisplayServer.hpp"
 #include "support/RecordingPorts.hpp"
@@ -33,11 +33,10 @@ TEST(RecoveryRecord, TwoProcessesChangeTheStoredRecordByTheirOwnEntryNotByTheSet
             server.add({.id = 1, .uuid = uuidA, .screenName = "Left"});
             server.add({.id = 2, .uuid = uuidB, .screenName = "Middle"});
             server.add({.id = 3, .uuid = uuidC, .screenName = "Right"});
-            FakeLibraryLoader loader(server);
             FileDefaultsStore store(file);
             RecordingErrorLog log;
             // Both managers read the (empty) record before either writes.
-            DisplayManager manager(server, loader, store, log);
+            DisplayManager manager(server, store, log);
             close(barrier[1]);
             char go = 0;
             if (read(barrier[0], &go, 1) != 1) {
@@ -63,9 +62,8 @@ TEST(RecoveryRecord, TwoProcessesChangeTheStoredRecordByTheirOwnEntryNotByTheSet
     FileDefaultsStore store(file);
     EXPECT_EQ(store.value(DisplayManager::ownedKey), (nlohmann::json{uuidA, uuidB}));
     FakeDisplayServer server;
-    FakeLibraryLoader loader(server);
     RecordingErrorLog log;
-    DisplayManager reader(server, loader, store, log);
+    DisplayManager reader(server, store, log);
     EXPECT_EQ(reader.owned(), (std::set<std::string>{uuidA, uuidB}));
 }
 

@@ -1,5 +1,5 @@
 #include "Orvane/CommandLine.hpp"
-#include "Platform/ProcProcessList.hpp"
+#include "Platform/Linux/ProcProcessList.hpp"
 #include "support/Processes.hpp"
 #include "support/TemporaryFiles.hpp"
 

@@ -1,6 +1,6 @@
 #include "Orvane/DisplayManager.hpp"
 #include "OrvaneCore/Errors.hpp"
-#include "Platform/X11Displays.hpp"
+#include "Platform/X11/X11Displays.hpp"
 
 #include "support/EdidFixtures.hpp"
 #include "support/Failures.hpp"
@@ -23,7 +23,7 @@ namespace {
 using test::failureOf;
 using test::XorgDummy;
 
-// The display manager on the real X11 display services, on a dummy Xorg started per test.
+// The display manager on the real X11 display server, on a dummy Xorg started per test.
 class X11DisplaysTest : public ::testing::Test {
 protected:
     void start(int lit, const std::vector<std::string>& modes = {}) {
@@ -37,8 +37,7 @@ protected:
     DisplayManager& manager() {
         if (!manager_) {
             x11_ = std::make_unique<X11Displays>(defaults_);
-            manager_ =
-                std::make_unique<DisplayManager>(x11_->services(), x11_->loader(), defaults_, log_);
+            manager_ = std::make_unique<DisplayManager>(*x11_, defaults_, log_);
         }
         return *manager_;
     }
@@ -104,7 +103,7 @@ TEST_F(X11DisplaysTest, ListsTheLitOutputsWithNamesSizesAndStableUuids) {
     // Another process (another connection) names them the same.
     MemoryDefaultsStore otherDefaults;
     X11Displays other(otherDefaults);
-    DisplayManager otherManager(other.services(), other.loader(), otherDefaults, log_);
+    DisplayManager otherManager(other, otherDefaults, log_);
     const auto again = otherManager.displays();
     ASSERT_EQ(again.size(), 3u);
     for (std::size_t i = 0; i < 3; ++i) {
@@ -451,7 +450,7 @@ TEST_F(X11DisplaysTest, TheOldPlaceIsStoredBeforeTheOutputGoesDarkOrItStaysLit) 
     ASSERT_NO_FATAL_FAILURE(start(3));
     PlacesStore places(defaults_);
     X11Displays x11(places);
-    DisplayManager subject(x11.services(), x11.loader(), places, log_);
+    DisplayManager subject(x11, places, log_);
     std::string middle;
     for (const Display& display : subject.displays()) {
         if (display.name == "DUMMY1") {
@@ -500,7 +499,7 @@ TEST_F(X11DisplaysTest, AnOutputUnpluggedDuringTheListingIsLeftOutOfIt) {
             setenv("ORVANE_TEST_VANISHING_REQUESTS", requests, 1);
             MemoryDefaultsStore defaults;
             X11Displays x11(defaults, reader.libraries);
-            DisplayManager subject(x11.services(), x11.loader(), defaults, log_);
+            DisplayManager subject(x11, defaults, log_);
             ASSERT_TRUE(subject.canConfigure());
             std::vector<Display> listed;
             EXPECT_NO_THROW(listed = subject.displays());
@@ -544,7 +543,7 @@ TEST_F(X11DisplaysTest, WithoutXcbXlibReadsTheSameListAndSwitchingStillWorks) {
     for (const auto& libraries : xlibOnly) {
         SCOPED_TRACE(libraries.xcb + " " + libraries.xcbRandr);
         X11Displays x11(defaults_, libraries);
-        DisplayManager manager(x11.services(), x11.loader(), defaults_, log_);
+        DisplayManager manager(x11, defaults_, log_);
         EXPECT_TRUE(manager.canConfigure());
         EXPECT_EQ(manager.displays(), reference);
     }
@@ -561,9 +560,10 @@ TEST_F(X11DisplaysTest, MissingLibrariesLeaveDisplayControlUnavailableWithoutCra
         SCOPED_TRACE(libraries.x11 + " " + libraries.xrandr);
         MemoryDefaultsStore defaults;
         X11Displays x11(defaults, libraries);
-        DisplayManager manager(x11.services(), x11.loader(), defaults, log_);
+        DisplayManager manager(x11, defaults, log_);
         EXPECT_FALSE(manager.canConfigure());
         EXPECT_FALSE(manager.canListAll());
+        EXPECT_TRUE(x11.cannotSwitch());
         EXPECT_THROW(manager.displays(), DisplayError);
         EXPECT_THROW(manager.setEnabled(false, "528EC18C-068D-50E3-89C0-B812468E1285"),
                      DisplayError);

@@ -26,7 +26,7 @@ PresetController& ControllerRig::make(const std::vector<DisplayPreset>& presets)
         }
         PresetRepository::standard().write(collection);
     }
-    auto manager = std::make_unique<DisplayManager>(server, loader, defaults, errors);
+    auto manager = std::make_unique<DisplayManager>(server, defaults, errors);
     controller = std::make_unique<PresetController>(
         std::move(manager), clock, PresetRepository::standard(), FocusBridge::standard(nullptr));
     return *controller;

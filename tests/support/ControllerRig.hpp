@@ -39,7 +39,6 @@ public:
     TemporaryHome home;
     VirtualClock clock;
     FakeDisplayServer server{[this] { return clock.elapsed(); }};
-    FakeLibraryLoader loader{server};
     MemoryDefaultsStore defaults;
     RecordingErrorLog errors;
     std::unique_ptr<PresetController> controller;

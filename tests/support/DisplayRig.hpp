@@ -15,7 +15,7 @@ namespace orvane::test {
 // rig's connector order (DUMMY0 …, Meta-0 …), lit side by side from the origin, the first one
 // primary.
 //
-// Starting sets the process's environment so that display services made in the test process
+// Starting sets the process's environment so that display servers made in the test process
 // find this server, and only this one (DISPLAY, DBUS_SESSION_BUS_ADDRESS). The constructor of
 // each kind throws std::runtime_error with the server's log when it cannot start it: tests
 // FAIL then, never skip.

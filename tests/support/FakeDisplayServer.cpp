@@ -110,67 +110,48 @@ const FakeDisplay* FakeDisplayServer::find(DisplayNumber id) {
     return nullptr;
 }
 
-DisplayResult FakeDisplayServer::list(std::string_view name, bool online, std::uint32_t capacity,
-                                      DisplayNumber* list, std::uint32_t& count) {
-    settle();
-    const std::string entry = std::string(name) + "(" + std::to_string(capacity) + ")";
-    if (const auto failed = failure(online ? FakeCall::onlineList : FakeCall::privateList)) {
-        record(entry, *failed);
-        return *failed;
-    }
-    std::vector<DisplayNumber> listed;
-    for (const auto& d : displays_) {
-        if (d.attached && !(online && d.hiddenFromOnlineList)) {
-            listed.push_back(d.id);
-        }
-    }
-    if (list == nullptr || capacity == 0) {
-        count = static_cast<std::uint32_t>(listed.size());
-    } else {
-        const auto written = std::min<std::size_t>(capacity, listed.size());
-        std::copy_n(listed.begin(), written, list);
-        count = static_cast<std::uint32_t>(written);
-    }
-    record(entry, 0);
-    return 0;
-}
-
-DisplayResult FakeDisplayServer::onlineDisplayList(std::uint32_t capacity, DisplayNumber* list,
-                                                   std::uint32_t& count) {
-    return this->list("CGGetOnlineDisplayList", true, capacity, list, count);
-}
-
-std::optional<std::string> FakeDisplayServer::uuid(DisplayNumber display) {
-    const auto* d = find(display);
-    if (d == nullptr || (!d->active && !d->uuidWhileDark)) {
-        return std::nullopt;
-    }
-    return d->uuid;
-}
-
-bool FakeDisplayServer::isBuiltin(DisplayNumber display) {
-    const auto* d = find(display);
-    return d != nullptr && d->builtIn;
-}
-
-bool FakeDisplayServer::isActive(DisplayNumber display) {
-    const auto* d = find(display);
+bool FakeDisplayServer::lit(DisplayNumber id) {
+    const auto* d = find(id);
     return d != nullptr && d->active;
 }
 
-bool FakeDisplayServer::isInMirrorSet(DisplayNumber display) {
-    const auto* d = find(display);
-    return d != nullptr && d->mirrored;
+std::optional<std::string> FakeDisplayServer::cannotSwitch() {
+    if (switches_) {
+        return std::nullopt;
+    }
+    return cannotSwitchSentence;
 }
 
-std::int64_t FakeDisplayServer::pixelsWide(DisplayNumber display) {
-    const auto* d = find(display);
-    return d != nullptr && d->active ? d->width : 0;
-}
-
-std::int64_t FakeDisplayServer::pixelsHigh(DisplayNumber display) {
-    const auto* d = find(display);
-    return d != nullptr && d->active ? d->height : 0;
+DisplayListing FakeDisplayServer::displays() {
+    settle();
+    if (const auto failed = failure(FakeCall::displays)) {
+        record("displays", *failed);
+        return {*failed};
+    }
+    DisplayListing listing;
+    for (const auto& d : displays_) {
+        if (!d.attached) {
+            continue;
+        }
+        AttachedDisplay display{.number = d.id,
+                                .builtIn = d.builtIn,
+                                .active = d.active,
+                                .mirrored = d.mirrored,
+                                .connector = d.connector.value_or("")};
+        if (d.active || d.uuidWhileDark) {
+            display.uuid = d.uuid;
+        }
+        if (d.active) {
+            display.pixelsWide = d.width;
+            display.pixelsHigh = d.height;
+            if (d.connector) {
+                display.origin = d.origin;
+            }
+        }
+        listing.displays.push_back(std::move(display));
+    }
+    record("displays", 0);
+    return listing;
 }
 
 std::vector<Screen> FakeDisplayServer::screens() {
@@ -185,19 +166,7 @@ std::vector<Screen> FakeDisplayServer::screens() {
     return result;
 }
 
-std::optional<DisplayPlace> FakeDisplayServer::place(DisplayNumber id) {
-    const auto* found = find(id);
-    if (found == nullptr || !found->connector) {
-        return std::nullopt;
-    }
-    DisplayPlace place{*found->connector, std::nullopt};
-    if (found->active) {
-        place.origin = found->origin;
-    }
-    return place;
-}
-
-ConfigurationStart FakeDisplayServer::beginConfiguration() {
+ConfigurationStart FakeDisplayServer::beginSwitch() {
     if (const auto failed = failure(FakeCall::begin)) {
         record("begin", *failed);
         return {*failed, std::nullopt};
@@ -211,14 +180,13 @@ ConfigurationStart FakeDisplayServer::beginConfiguration() {
     return {0, handle};
 }
 
-void FakeDisplayServer::cancelConfiguration(ConfigurationHandle handle) {
+void FakeDisplayServer::cancelSwitch(ConfigurationHandle handle) {
     open_.erase(handle);
     record("cancel", 0);
 }
 
-DisplayResult FakeDisplayServer::completeConfiguration(ConfigurationHandle handle,
-                                                       ConfigureOption option) {
-    const std::string entry = "complete(" + std::to_string(static_cast<int>(option)) + ")";
+DisplayResult FakeDisplayServer::completeForSession(ConfigurationHandle handle) {
+    const std::string entry = "complete";
     const auto found = open_.find(handle);
     if (found == open_.end()) {
         record(entry, illegalArgument);
@@ -245,66 +213,21 @@ DisplayResult FakeDisplayServer::completeConfiguration(ConfigurationHandle handl
     return result;
 }
 
-ConfigureDisplayEnabledFunction FakeDisplayServer::configureFunction(std::string name) {
-    return [this, name](ConfigurationHandle handle, DisplayNumber id, bool enabled) {
-        const std::string entry =
-            name + "(" + std::to_string(id) + "," + (enabled ? "on" : "off") + ")";
-        if (const auto failed = failure(FakeCall::configure)) {
-            record(entry, *failed);
-            return *failed;
-        }
-        const auto found = open_.find(handle);
-        if (found == open_.end() || find(id) == nullptr) {
-            record(entry, illegalArgument);
-            return illegalArgument;
-        }
-        found->second.emplace_back(id, enabled);
-        record(entry, 0);
-        return DisplayResult{0};
-    };
-}
-
-DisplayListFunction FakeDisplayServer::privateListFunction(std::string name) {
-    return [this, name](std::uint32_t capacity, DisplayNumber* list, std::uint32_t& count) {
-        return this->list(name, false, capacity, list, count);
-    };
-}
-
-FakeLibraryLoader::FakeLibraryLoader(FakeDisplayServer& server, bool opens,
-                                     std::set<std::string> offered)
-    : server_(server), opens_(opens), offered_(std::move(offered)) {}
-
-std::set<std::string> FakeLibraryLoader::allFunctions() {
-    return {std::string(display_library::configureDisplayEnabled),
-            std::string(display_library::configureDisplayEnabledFallback),
-            std::string(display_library::getDisplayList),
-            std::string(display_library::getDisplayListFallback)};
-}
-
-std::optional<LibraryHandle> FakeLibraryLoader::open(std::string_view path) {
-    std::string entry = "open(" + std::string(path) + ")";
-    if (!opens_) {
-        log_.push_back(entry + " -> none");
-        return std::nullopt;
+DisplayResult FakeDisplayServer::setEnabled(ConfigurationHandle handle, DisplayNumber id,
+                                            bool enabled) {
+    const std::string entry = "set(" + std::to_string(id) + "," + (enabled ? "on" : "off") + ")";
+    if (const auto failed = failure(FakeCall::setEnabled)) {
+        record(entry, *failed);
+        return *failed;
     }
-    log_.push_back(entry);
-    return LibraryHandle{7};
-}
-
-std::optional<LibrarySymbol> FakeLibraryLoader::symbol(LibraryHandle library,
-                                                       std::string_view name) {
-    std::string entry = "symbol(" + std::string(name) + ")";
-    const std::string key(name);
-    if (library != 7 || !offered_.contains(key)) {
-        log_.push_back(entry + " -> none");
-        return std::nullopt;
+    const auto found = open_.find(handle);
+    if (found == open_.end() || find(id) == nullptr) {
+        record(entry, illegalArgument);
+        return illegalArgument;
     }
-    log_.push_back(entry);
-    if (name == display_library::configureDisplayEnabled ||
-        name == display_library::configureDisplayEnabledFallback) {
-        return LibrarySymbol{server_.configureFunction(key)};
-    }
-    return LibrarySymbol{server_.privateListFunction(key)};
+    found->second.emplace_back(id, enabled);
+    record(entry, 0);
+    return 0;
 }
 
 } // namespace orvane::test

@@ -1,15 +1,13 @@
 #pragma once
 
-#include "OrvaneCore/DisplayServices.hpp"
+#include "OrvaneCore/DisplayServer.hpp"
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace orvane::test {
@@ -23,9 +21,8 @@ struct FakeDisplay {
     bool uuidWhileDark = true;
     // The screen name while lit; no value means the lit display has no screen object.
     std::optional<std::string> screenName{};
-    bool attached = true; // listed by the private list (and the public one, unless hidden)
-    bool hiddenFromOnlineList = false;
-    bool active = true; // lit
+    bool attached = true; // listed
+    bool active = true;   // lit
     bool builtIn = false;
     bool mirrored = false;
     std::int64_t width = 1920; // size of the current mode while lit; 0 while dark
@@ -39,16 +36,18 @@ struct FakeDisplay {
 // The calls of the fake whose result can be set.
 // completeAfterSwitching: complete makes the switch and still reports the failure, as a server
 // that did a step and then could not finish or undo it.
-enum class FakeCall { onlineList, privateList, begin, configure, complete, completeAfterSwitching };
+enum class FakeCall { displays, begin, setEnabled, complete, completeAfterSwitching };
 
-// A display server in memory for tests. It records every list and configuration call, in
-// order, as one line each, for tests that compare the whole sequence:
-//   "CGGetOnlineDisplayList(<capacity>)", "<private list name>(<capacity>)", "begin",
-//   "<configure name>(<id>,on|off)", "cancel", "complete(<option>)"
-// A call that fails has " -> <result>" appended. Queries of single displays are not logged.
-class FakeDisplayServer : public DisplayServices {
+// A display server in memory for tests. It records every listing and switch call, in order,
+// as one line each, for tests that compare the whole sequence:
+//   "displays", "begin", "set(<id>,on|off)", "cancel", "complete"
+// A call that fails has " -> <result>" appended. The screens are not logged.
+class FakeDisplayServer : public DisplayServer {
 public:
     using Clock = std::function<std::chrono::nanoseconds()>;
+
+    // The sentence of a fake that cannot switch.
+    static constexpr const char* cannotSwitchSentence = "The fake server cannot switch.";
 
     FakeDisplayServer() = default;
     // A server whose delayed switches show once `now` has reached their time.
@@ -59,11 +58,16 @@ public:
     FakeDisplay& display(DisplayNumber id);
     void remove(DisplayNumber id);
     void addScreen(Screen screen) { extraScreens_.push_back(std::move(screen)); }
+    // What the server says it can do; both by default.
+    void setAbilities(bool switches, bool listsSwitchedOff) {
+        switches_ = switches;
+        listsSwitchedOff_ = listsSwitchedOff;
+    }
     // The `nth` call (counted from 1, from now on) of `call` returns `result`.
     void failOn(FakeCall call, DisplayResult result, int nth = 1);
     // Every call of `call` from now on returns `result`.
     void failAlways(FakeCall call, DisplayResult result);
-    // beginConfiguration succeeds but yields no handle.
+    // beginSwitch succeeds but yields no handle.
     void beginWithoutHandle(bool on = true) { beginWithoutHandle_ = on; }
     // A switch of display `id` completed from now on shows after `delay` on the clock.
     void switchAfter(DisplayNumber id, std::chrono::nanoseconds delay);
@@ -76,28 +80,22 @@ public:
     void clearLog() { log_.clear(); }
     // Adds an entry of the test's own (another port's call) so that one log shows the order.
     void note(std::string entry) { log_.push_back(std::move(entry)); }
-    // Whether a configuration transaction is still open.
+    // Whether display `id` is attached and lit now (not logged: the test's own look).
+    bool lit(DisplayNumber id);
+    // Whether a switch transaction is still open.
     bool hasOpenTransaction() const { return !open_.empty(); }
 
-    // The private functions, as the fake loader hands them out under `name`.
-    ConfigureDisplayEnabledFunction configureFunction(std::string name);
-    DisplayListFunction privateListFunction(std::string name);
-
-    // DisplayServices.
-    DisplayResult onlineDisplayList(std::uint32_t capacity, DisplayNumber* list,
-                                    std::uint32_t& count) override;
-    std::optional<std::string> uuid(DisplayNumber display) override;
-    bool isBuiltin(DisplayNumber display) override;
-    bool isActive(DisplayNumber display) override;
-    bool isInMirrorSet(DisplayNumber display) override;
-    std::int64_t pixelsWide(DisplayNumber display) override;
-    std::int64_t pixelsHigh(DisplayNumber display) override;
+    // DisplayServer.
+    std::string description() override { return "Fake"; }
+    std::optional<std::string> cannotSwitch() override;
+    bool listsSwitchedOff() override { return listsSwitchedOff_; }
+    DisplayListing displays() override;
     std::vector<Screen> screens() override;
-    std::optional<DisplayPlace> place(DisplayNumber display) override;
-    ConfigurationStart beginConfiguration() override;
-    void cancelConfiguration(ConfigurationHandle handle) override;
-    DisplayResult completeConfiguration(ConfigurationHandle handle,
-                                        ConfigureOption option) override;
+    ConfigurationStart beginSwitch() override;
+    DisplayResult setEnabled(ConfigurationHandle handle, DisplayNumber display,
+                             bool enabled) override;
+    DisplayResult completeForSession(ConfigurationHandle handle) override;
+    void cancelSwitch(ConfigurationHandle handle) override;
 
 private:
     struct Pending {
@@ -111,8 +109,6 @@ private:
     };
 
     std::optional<DisplayResult> failure(FakeCall call);
-    DisplayResult list(std::string_view name, bool online, std::uint32_t capacity,
-                       DisplayNumber* list, std::uint32_t& count);
     const FakeDisplay* find(DisplayNumber id);
     void settle();
     std::chrono::nanoseconds now() const { return now_ ? now_() : std::chrono::nanoseconds{0}; }
@@ -123,32 +119,12 @@ private:
     std::vector<Screen> extraScreens_;
     std::map<FakeCall, std::vector<Failure>> failures_;
     bool beginWithoutHandle_ = false;
+    bool switches_ = true;
+    bool listsSwitchedOff_ = true;
     std::map<DisplayNumber, std::optional<std::chrono::nanoseconds>> delays_; // none: never
     std::map<ConfigurationHandle, std::vector<std::pair<DisplayNumber, bool>>> open_;
     ConfigurationHandle nextHandle_ = 1;
     std::vector<Pending> pending_;
-    std::vector<std::string> log_;
-};
-
-// A loader that opens the display library only when told to and offers any subset of the
-// four private functions, each bound to a fake server. It logs "open(<path>)" and
-// "symbol(<name>)" for every request, and "-> none" for those it cannot answer.
-class FakeLibraryLoader : public LibraryLoader {
-public:
-    explicit FakeLibraryLoader(FakeDisplayServer& server, bool opens = true,
-                               std::set<std::string> offered = allFunctions());
-
-    static std::set<std::string> allFunctions();
-
-    std::optional<LibraryHandle> open(std::string_view path) override;
-    std::optional<LibrarySymbol> symbol(LibraryHandle library, std::string_view name) override;
-
-    const std::vector<std::string>& log() const { return log_; }
-
-private:
-    FakeDisplayServer& server_;
-    bool opens_;
-    std::set<std::string> offered_;
     std::vector<std::string> log_;
 };
 

@@ -1,7 +1,7 @@
 #include "support/MutterRig.hpp"
 
-#include "Platform/MutterBus.hpp"
-#include "Platform/MutterPlan.hpp"
+#include "Platform/Gnome/MutterBus.hpp"
+#include "Platform/Gnome/MutterPlan.hpp"
 #include "support/Processes.hpp"
 
 #include <signal.h>

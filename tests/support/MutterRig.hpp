@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Platform/MutterState.hpp"
+#include "Platform/Gnome/MutterState.hpp"
 
 #include <string>
 #include <vector>

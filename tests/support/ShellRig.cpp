@@ -35,7 +35,7 @@ ShellRig::Snapshot ShellRig::snapshot() const {
     Snapshot now;
     for (const auto& [id, uuid] :
          {std::pair{leftID, left}, std::pair{middleID, middle}, std::pair{rightID, right}}) {
-        now.lit[uuid] = const_cast<FakeDisplayServer&>(server).isActive(id);
+        now.lit[uuid] = const_cast<FakeDisplayServer&>(server).lit(id);
     }
     now.owned = owned();
     now.busy = controller && controller->isBusy();
@@ -84,11 +84,10 @@ std::vector<std::string> ShellRig::run(Clock::Duration duration) {
 std::vector<std::string> ShellRig::switches() {
     std::vector<std::string> result;
     for (const auto& entry : server.takeLog()) {
-        // "<configure name>(<id>,on|off)", possibly with " -> <result>".
+        // "set(<id>,on|off)", possibly with " -> <result>".
         const auto open = entry.find('(');
         const auto comma = entry.find(',');
-        if (open == std::string::npos || comma == std::string::npos ||
-            entry.find("Configure") == std::string::npos) {
+        if (open == std::string::npos || comma == std::string::npos || !entry.starts_with("set(")) {
             continue;
         }
         const auto id = static_cast<DisplayNumber>(std::stoul(entry.substr(open + 1)));

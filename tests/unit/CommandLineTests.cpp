@@ -29,8 +29,6 @@ protected:
     FakeDisplayServer server{[this] { return clock.elapsed(); }};
     MemoryDefaultsStore defaults;
     RecordingErrorLog errors;
-    std::set<std::string> offered = FakeLibraryLoader::allFunctions();
-    std::vector<std::unique_ptr<FakeLibraryLoader>> loaders;
     FakeProcessList processes{clock};
     std::ostringstream out;
     std::ostringstream err;
@@ -70,12 +68,11 @@ protected:
 
     std::optional<int> run(Args arguments) {
         arguments.insert(arguments.begin(), "/usr/bin/Orvane");
-        const CommandLineContext context{
-            out, err, clock, processes, [this] {
-                ++managersMade;
-                loaders.push_back(std::make_unique<FakeLibraryLoader>(server, true, offered));
-                return std::make_unique<DisplayManager>(server, *loaders.back(), defaults, errors);
-            }};
+        const CommandLineContext context{out, err, clock, processes, [this] {
+                                             ++managersMade;
+                                             return std::make_unique<DisplayManager>(
+                                                 server, defaults, errors);
+                                         }};
         return runCommandLine(arguments, context);
     }
 
@@ -243,19 +240,17 @@ TEST_F(CommandLineTest, ListingPrintsNamesAsTheyStand) {
     EXPECT_EQ(err.str(), "");
 }
 
-TEST_F(CommandLineTest, ListingHeaderTellsWhetherBothPrivateFunctionsAreBound) {
+TEST_F(CommandLineTest, ListingHeaderTellsWhetherTheServerSwitchesAndListsSwitchedOffDisplays) {
     struct Case {
-        std::set<std::string> offered;
+        bool switches;
+        bool listsSwitchedOff;
         const char* header;
     };
-    for (const auto& c :
-         {Case{FakeLibraryLoader::allFunctions(), "true"},
-          Case{{"CGSConfigureDisplayEnabled", "CGSGetDisplayList"}, "true"},
-          Case{{"SLSConfigureDisplayEnabled"}, "false"},
-          Case{{"SLSGetDisplayList", "CGSGetDisplayList"}, "false"}, Case{{}, "false"}}) {
+    for (const auto& c : {Case{true, true, "true"}, Case{true, false, "false"},
+                          Case{false, true, "false"}, Case{false, false, "false"}}) {
         server = FakeDisplayServer{};
         server.add({.id = 1, .uuid = uuidA, .screenName = "Left"});
-        offered = c.offered;
+        server.setAbilities(c.switches, c.listsSwitchedOff);
         out.str("");
         EXPECT_EQ(run({"--list"}), 0);
         EXPECT_EQ(out.str(), std::string("Orvane 1.1.0 | display control available: ") + c.header +
@@ -268,10 +263,10 @@ TEST_F(CommandLineTest, ListingFailureComesAfterTheHeaderAndAnEmptyListPrintsOnl
     EXPECT_EQ(out.str(), "Orvane 1.1.0 | display control available: true\n");
 
     out.str("");
-    server.failOn(FakeCall::privateList, -9, 2);
+    server.failOn(FakeCall::displays, -9);
     EXPECT_EQ(run({"--list"}), 1);
     EXPECT_EQ(out.str(), "Orvane 1.1.0 | display control available: true\n");
-    EXPECT_EQ(err.str(), "The display server could not refresh displays (-9).\n");
+    EXPECT_EQ(err.str(), "The display server could not list displays (-9).\n");
 }
 
 // --- Quit running copies --------------------------------------------------------------------
@@ -326,7 +321,7 @@ TEST_F(CommandLineTest, CycleTestSwitchesOffAndOnAndVerifiesBoth) {
     EXPECT_EQ(err.str(), "");
     // Off shows at 1 s (fourth check), on at 1 s later (fourth check again).
     EXPECT_EQ(clock.elapsed(), 2s);
-    EXPECT_TRUE(server.isActive(2));
+    EXPECT_TRUE(server.lit(2));
     EXPECT_EQ(record(), std::vector<std::string>{});
 }
 
@@ -350,13 +345,13 @@ TEST_F(CommandLineTest, CycleTestFailuresCleanUpThenReport) {
         {"disconnect never shows and the undo is rejected: the undo's error is reported",
          [](auto& s) {
              s.switchNever(2);
-             s.failOn(FakeCall::configure, 77, 2);
+             s.failOn(FakeCall::setEnabled, 77, 2);
          },
          uuidB, "The display server rejected the display change (77).", "", 5s},
-        {"reconnect is rejected", [](auto& s) { s.failOn(FakeCall::configure, 5, 2); }, uuidB,
+        {"reconnect is rejected", [](auto& s) { s.failOn(FakeCall::setEnabled, 5, 2); }, uuidB,
          "The display server rejected the display change (5).",
          "PASS: target disconnected with identity preserved\n", 250ms},
-        {"listing fails", [](auto& s) { s.failOn(FakeCall::privateList, -1); }, uuidB,
+        {"listing fails", [](auto& s) { s.failOn(FakeCall::displays, -1); }, uuidB,
          "The display server could not list displays (-1).", "", 0s},
     };
     for (const auto& c : cases) {
@@ -366,15 +361,13 @@ TEST_F(CommandLineTest, CycleTestFailuresCleanUpThenReport) {
         c.arrange(server);
         std::ostringstream o, e;
         const CommandLineContext context{
-            o, e, local, processes, [&] {
-                loaders.push_back(std::make_unique<FakeLibraryLoader>(server));
-                return std::make_unique<DisplayManager>(server, *loaders.back(), defaults, errors);
-            }};
+            o, e, local, processes,
+            [&] { return std::make_unique<DisplayManager>(server, defaults, errors); }};
         EXPECT_EQ(runCommandLine({"Orvane", "--test-cycle", c.target}, context), 1);
         EXPECT_EQ(e.str(), c.message + "\n");
         EXPECT_EQ(o.str(), c.out);
         EXPECT_EQ(local.elapsed(), c.elapsed);
-        EXPECT_TRUE(server.isActive(3)) << "the clean-up restores the recorded display";
+        EXPECT_TRUE(server.lit(3)) << "the clean-up restores the recorded display";
         EXPECT_FALSE(server.hasOpenTransaction());
     }
 }
@@ -425,10 +418,7 @@ TEST_F(CommandLineTest, ARequestToEndStopsEachWaitingModeWhichPutsBackWhatItSwit
             e,
             local,
             copies,
-            [&] {
-                loaders.push_back(std::make_unique<FakeLibraryLoader>(server));
-                return std::make_unique<DisplayManager>(server, *loaders.back(), defaults, errors);
-            },
+            [&] { return std::make_unique<DisplayManager>(server, defaults, errors); },
             [&] { return requested; }};
         Args arguments = c.arguments;
         arguments.insert(arguments.begin(), "Orvane");
@@ -436,7 +426,7 @@ TEST_F(CommandLineTest, ARequestToEndStopsEachWaitingModeWhichPutsBackWhatItSwit
         EXPECT_EQ(e.str(), c.message + "\n");
         EXPECT_EQ(o.str(), "");
         EXPECT_EQ(local.elapsed(), c.elapsed);
-        EXPECT_TRUE(server.isActive(2)) << "the display switched off by the run is on again";
+        EXPECT_TRUE(server.lit(2)) << "the display switched off by the run is on again";
         EXPECT_EQ(record(), c.record);
         EXPECT_FALSE(server.hasOpenTransaction());
     }
@@ -487,10 +477,11 @@ TEST_F(RecoverSavedDisplayTest, GivesUpAfterTwentyChecksWithoutAFinalOne) {
     EXPECT_EQ(out.str(), "");
     EXPECT_EQ(err.str(), "Display reconnection was not verified; recovery record retained.\n");
     EXPECT_EQ(clock.elapsed(), 5s);
-    // One enumeration for the switch, one per check: twenty checks, no twenty-first.
-    EXPECT_EQ(countInLog("SLSGetDisplayList(0)"), 21);
+    // One listing to find the saved number, one for the switch, one per check: twenty checks,
+    // no twenty-first.
+    EXPECT_EQ(countInLog("displays"), 22);
     EXPECT_EQ(record(), std::vector<std::string>{uuidB});
-    EXPECT_EQ(countInLog("complete(1)"), 1) << "never restores anything else";
+    EXPECT_EQ(countInLog("complete"), 1) << "never restores anything else";
 }
 
 TEST_F(RecoverSavedDisplayTest, ReportsTheRecoveryRefusal) {

@@ -105,7 +105,6 @@ TEST(DisplayArrangementTest, DisplaysWithoutPositionKeepThePresentationOrder) {
 TEST(DisplayArrangementTest, ManagerListsTwinsApartAndKeepsTheirPlainNamesInItsCache) {
     FakeDisplayServer server;
     MemoryDefaultsStore store;
-    FakeLibraryLoader loader{server};
     RecordingErrorLog log;
     server.add({.id = 10,
                 .uuid = "AAAAAAAA-0000-4000-8000-000000000001",
@@ -117,7 +116,7 @@ TEST(DisplayArrangementTest, ManagerListsTwinsApartAndKeepsTheirPlainNamesInItsC
                 .screenName = "DELL U2720Q",
                 .connector = "DP-1",
                 .origin = {0, 0}});
-    DisplayManager manager(server, loader, store, log);
+    DisplayManager manager(server, store, log);
 
     EXPECT_THAT(names(manager.displays()),
                 ElementsAreArray({"DELL U2720Q (1, DP-1)", "DELL U2720Q (2, DP-2)"}));

@@ -28,7 +28,6 @@ protected:
     FakeDisplayServer server;
     MemoryDefaultsStore store;
     RecordingErrorLog errors;
-    FakeLibraryLoader loader{server};
     std::optional<DisplayManager> manager;
 
     void recordDark(const std::string& recorded, const std::string& reportedNow) {
@@ -41,7 +40,7 @@ protected:
     }
 
     DisplayManager& make() {
-        manager.emplace(server, loader, store, errors);
+        manager.emplace(server, store, errors);
         return *manager;
     }
 
@@ -87,7 +86,7 @@ TEST_F(RecordedIdentity, ADarkCloneComesBackUnderItsRecordedUuidWhicheverWayItsU
         EXPECT_TRUE(listedAs(before, dark, true)) << ::testing::PrintToString(before);
 
         EXPECT_TRUE(manager->restoreOwned().empty());
-        EXPECT_TRUE(server.isActive(2));
+        EXPECT_TRUE(server.lit(2));
         EXPECT_TRUE(manager->owned().empty());
         // Back on and out of the record, it goes by what the server reports.
         const auto after = listing();
@@ -99,7 +98,7 @@ TEST_F(RecordedIdentity, ADarkCloneComesBackUnderItsRecordedUuidWhicheverWayItsU
 TEST_F(RecordedIdentity, RecoveryByNumberFindsADarkCloneWhoseUuidChanged) {
     recordDark(onPort2, alone);
     make().recoverLegacyDisplay(2, onPort2);
-    EXPECT_TRUE(server.isActive(2));
+    EXPECT_TRUE(server.lit(2));
     manager->verifyEnabled(true, onPort2);
     EXPECT_TRUE(manager->owned().empty());
 }

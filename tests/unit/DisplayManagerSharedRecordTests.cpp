@@ -24,21 +24,19 @@ protected:
     FakeDisplayServer server;
     MemoryDefaultsStore store;
     RecordingErrorLog errors;
-    FakeLibraryLoader loader{server};
     std::optional<DisplayManager> application;
 
     void SetUp() override {
         server.add({.id = 1, .uuid = uuidA, .screenName = "Left"});
         server.add({.id = 2, .uuid = uuidB, .screenName = "Middle"});
         server.add({.id = 3, .uuid = uuidC, .screenName = "Right"});
-        application.emplace(server, loader, store, errors);
+        application.emplace(server, store, errors);
         // The application has listed and acted once, as it does at launch.
         ASSERT_EQ(application->displays().size(), 3u);
     }
 
     void commandLineRunSwitchesOff(const std::string& uuid) {
-        FakeLibraryLoader runLoader(server);
-        DisplayManager run(server, runLoader, store, errors);
+        DisplayManager run(server, store, errors);
         run.setEnabled(false, uuid);
         run.verifyEnabled(false, uuid);
     }
@@ -58,8 +56,8 @@ TEST_F(SharedRecord, TheApplicationRestoresADisplayAnotherProcessSwitchedOff) {
     commandLineRunSwitchesOff(uuidB);
     commandLineRunSwitchesOff(uuidC);
     EXPECT_TRUE(application->restoreOwned().empty());
-    EXPECT_TRUE(server.isActive(2));
-    EXPECT_TRUE(server.isActive(3));
+    EXPECT_TRUE(server.lit(2));
+    EXPECT_TRUE(server.lit(3));
     EXPECT_TRUE(application->owned().empty());
     EXPECT_EQ(store.value(DisplayManager::ownedKey), json::array());
 }
@@ -70,14 +68,13 @@ TEST_F(SharedRecord, AnEntryAnotherProcessDroppedIsNotRestoredAgain) {
     // Another process brings it back and drops the entry; then the user switches it off with
     // the desktop's own settings. The application must not switch it on behind the user.
     {
-        FakeLibraryLoader runLoader(server);
-        DisplayManager run(server, runLoader, store, errors);
+        DisplayManager run(server, store, errors);
         EXPECT_TRUE(run.restoreOwned().empty());
     }
     server.display(2).active = false;
     server.clearLog();
     EXPECT_TRUE(application->restoreOwned().empty());
-    EXPECT_FALSE(server.isActive(2));
+    EXPECT_FALSE(server.lit(2));
     EXPECT_EQ(server.log(), std::vector<std::string>{});
 }
 

@@ -29,7 +29,6 @@ struct FreshManager {
     FakeDisplayServer server;
     MemoryDefaultsStore store;
     UnwritableDefaultsStore unwritableStore{store};
-    FakeLibraryLoader loader{server};
     std::unique_ptr<DisplayManager> manager;
 
     FreshManager(const std::vector<FakeDisplay>& displays, const std::string& ownedUuid,
@@ -39,7 +38,7 @@ struct FreshManager {
         }
         store.setValue(owned, json{ownedUuid});
         manager = std::make_unique<DisplayManager>(
-            server, loader, unwritable ? static_cast<DefaultsStore&>(unwritableStore) : store, log);
+            server, unwritable ? static_cast<DefaultsStore&>(unwritableStore) : store, log);
     }
 };
 
@@ -58,13 +57,10 @@ protected:
     MemoryDefaultsStore memory;
     NotingDefaultsStore defaults{memory, {owned}, [this](std::string e) { server.note(e); }};
     RecordingErrorLog errors;
-    std::unique_ptr<FakeLibraryLoader> loader;
     std::unique_ptr<DisplayManager> manager;
 
-    DisplayManager& make(std::set<std::string> offered = FakeLibraryLoader::allFunctions(),
-                         bool opens = true) {
-        loader = std::make_unique<FakeLibraryLoader>(server, opens, std::move(offered));
-        manager = std::make_unique<DisplayManager>(server, *loader, defaults, errors);
+    DisplayManager& make() {
+        manager = std::make_unique<DisplayManager>(server, defaults, errors);
         return *manager;
     }
 
@@ -87,57 +83,28 @@ protected:
 
 // --- Construction and binding -------------------------------------------------------------
 
-TEST_F(DisplayManagerTest, BindsPreferredThenFallbackForEverySubsetOfTheFourFunctions) {
-    const std::vector<std::string> all = {"SLSConfigureDisplayEnabled",
-                                          "CGSConfigureDisplayEnabled", "SLSGetDisplayList",
-                                          "CGSGetDisplayList"};
-    for (int opens = 0; opens <= 1; ++opens) {
-        for (unsigned mask = 0; mask < 16; ++mask) {
-            std::set<std::string> offered;
-            for (unsigned bit = 0; bit < 4; ++bit) {
-                if (mask & (1u << bit)) {
-                    offered.insert(all[bit]);
-                }
-            }
-            SCOPED_TRACE("opens=" + std::to_string(opens) + " mask=" + std::to_string(mask));
+TEST_F(DisplayManagerTest, AsksTheServerOnceWhatItCanDoAndRefusesToSwitchWithoutIt) {
+    for (const bool switches : {false, true}) {
+        for (const bool listsSwitchedOff : {false, true}) {
+            SCOPED_TRACE("switches=" + std::to_string(switches) +
+                         " listsSwitchedOff=" + std::to_string(listsSwitchedOff));
             FakeDisplayServer fake;
             fake.add({.id = 1, .uuid = uuidA, .screenName = "Left"});
             fake.add({.id = 2, .uuid = uuidB, .screenName = "Right"});
+            fake.setAbilities(switches, listsSwitchedOff);
             MemoryDefaultsStore store;
-            FakeLibraryLoader fakeLoader(fake, opens != 0, offered);
-            DisplayManager subject(fake, fakeLoader, store, errors);
+            DisplayManager subject(fake, store, errors);
+            // What the server says later does not change what the manager found.
+            fake.setAbilities(!switches, !listsSwitchedOff);
+            EXPECT_EQ(subject.canConfigure(), switches);
+            EXPECT_EQ(subject.canListAll(), listsSwitchedOff);
 
-            // Expected lookups: the preferred name, then the fallback only if it was missing.
-            Log lookups = {"open(libXrandr.so.2)" + std::string(opens ? "" : " -> none")};
-            std::optional<std::string> configure, list;
-            if (opens) {
-                for (auto [first, second, bound] :
-                     {std::tuple{all[0], all[1], &configure}, std::tuple{all[2], all[3], &list}}) {
-                    if (offered.contains(first)) {
-                        lookups.push_back("symbol(" + first + ")");
-                        *bound = first;
-                    } else {
-                        lookups.push_back("symbol(" + first + ") -> none");
-                        lookups.push_back("symbol(" + second + ")" +
-                                          (offered.contains(second) ? "" : " -> none"));
-                        if (offered.contains(second)) {
-                            *bound = second;
-                        }
-                    }
-                }
-            }
-            EXPECT_EQ(fakeLoader.log(), lookups);
-            EXPECT_EQ(subject.canConfigure(), configure.has_value());
-            EXPECT_EQ(subject.canListAll(), list.has_value());
-
-            const std::string lister = list.value_or("CGGetOnlineDisplayList");
             EXPECT_EQ(subject.displays().size(), 2u);
-            EXPECT_EQ(fake.takeLog(), (Log{lister + "(0)", lister + "(2)"}));
+            EXPECT_EQ(fake.takeLog(), (Log{"displays"}));
 
-            if (configure) {
+            if (switches) {
                 subject.setEnabled(false, uuidB);
-                EXPECT_EQ(fake.takeLog(), (Log{lister + "(0)", lister + "(2)", "begin",
-                                               *configure + "(2,off)", "complete(1)"}));
+                EXPECT_EQ(fake.takeLog(), (Log{"displays", "begin", "set(2,off)", "complete"}));
             } else {
                 EXPECT_EQ(failureOf([&] { subject.setEnabled(false, uuidB); }),
                           "Display controls are unavailable on this display server.");
@@ -177,21 +144,20 @@ TEST_F(DisplayManagerTest, LoadsStoredCachesAndTreatsMalformedOnesAsEmpty) {
 TEST_F(DisplayManagerTest, CountZeroThenZeroListsNothingButStillWritesBothCaches) {
     make();
     EXPECT_TRUE(manager->displays().empty());
-    EXPECT_EQ(server.takeLog(), (Log{"SLSGetDisplayList(0)", "SLSGetDisplayList(1)"}));
+    EXPECT_EQ(server.takeLog(), (Log{"displays"}));
     EXPECT_EQ(stored(DisplayManager::namesKey), json::object());
     EXPECT_EQ(stored(DisplayManager::identitiesKey), json("[]"));
 }
 
 TEST_F(DisplayManagerTest, ListFailuresNameTheCodeAndWriteNoCache) {
     struct Case {
-        int nth;
         DisplayResult code;
         std::string message;
     };
-    for (const auto& c : {Case{1, -7, "The display server could not list displays (-7)."},
-                          Case{2, 1001, "The display server could not refresh displays (1001)."}}) {
+    for (const auto& c : {Case{-7, "The display server could not list displays (-7)."},
+                          Case{1001, "The display server could not list displays (1001)."}}) {
         twoDisplays();
-        server.failOn(FakeCall::privateList, c.code, c.nth);
+        server.failOn(FakeCall::displays, c.code);
         make();
         EXPECT_EQ(failureOf([&] { manager->displays(); }), c.message);
         EXPECT_EQ(stored(DisplayManager::namesKey), std::nullopt);
@@ -343,11 +309,11 @@ TEST_F(DisplayManagerTest, SwitchOffWritesTheRecordBeforeTheSwitchAndKeepsIt) {
     twoDisplays();
     make();
     manager->setEnabled(false, uuidB);
-    EXPECT_EQ(server.takeLog(), (Log{"SLSGetDisplayList(0)", "SLSGetDisplayList(2)",
-                                     "store disconnectedDisplayUUIDs=[\"" + uuidB + "\"]", "begin",
-                                     "SLSConfigureDisplayEnabled(2,off)", "complete(1)"}));
+    EXPECT_EQ(server.takeLog(),
+              (Log{"displays", "store disconnectedDisplayUUIDs=[\"" + uuidB + "\"]", "begin",
+                   "set(2,off)", "complete"}));
     EXPECT_EQ(manager->owned(), std::set<std::string>{uuidB});
-    EXPECT_FALSE(server.isActive(2));
+    EXPECT_FALSE(server.lit(2));
     EXPECT_TRUE(errors.entries.empty());
 }
 
@@ -355,7 +321,7 @@ TEST_F(DisplayManagerTest, AFailedSwitchUndoesTheRecordItAddedAndLogsTheError) {
     struct Case {
         const char* what;
         std::function<void(FakeDisplayServer&)> arrange;
-        Log calls; // after the two list calls and the record
+        Log calls; // after the listing and the record
         std::string message;
         std::string logged;
     };
@@ -372,13 +338,13 @@ TEST_F(DisplayManagerTest, AFailedSwitchUndoesTheRecordItAddedAndLogsTheError) {
          "Could not begin display configuration (0).",
          "Could not begin display configuration: 0"},
         {"configure fails",
-         [](auto& s) { s.failOn(FakeCall::configure, 1001); },
-         {"begin", "SLSConfigureDisplayEnabled(2,off) -> 1001", "cancel"},
+         [](auto& s) { s.failOn(FakeCall::setEnabled, 1001); },
+         {"begin", "set(2,off) -> 1001", "cancel"},
          "The display server rejected the display change (1001).",
          "The display server rejected display configuration for ID 2: 1001"},
         {"complete fails",
          [](auto& s) { s.failOn(FakeCall::complete, -2147483647 - 1); },
-         {"begin", "SLSConfigureDisplayEnabled(2,off)", "complete(1) -> -2147483648"},
+         {"begin", "set(2,off)", "complete -> -2147483648"},
          "The display server could not apply the display change (-2147483648).",
          "The display server could not apply display configuration for ID 2: -2147483648"},
     };
@@ -391,18 +357,19 @@ TEST_F(DisplayManagerTest, AFailedSwitchUndoesTheRecordItAddedAndLogsTheError) {
         MemoryDefaultsStore store;
         NotingDefaultsStore noting(store, {owned}, [&](std::string e) { fake.note(e); });
         RecordingErrorLog log;
-        FakeLibraryLoader fakeLoader(fake);
-        DisplayManager subject(fake, fakeLoader, noting, log);
+        DisplayManager subject(fake, noting, log);
 
         EXPECT_EQ(failureOf([&] { subject.setEnabled(false, uuidB); }), c.message);
-        Log expected = {"SLSGetDisplayList(0)", "SLSGetDisplayList(2)", record};
+        Log expected = {"displays", record};
         expected.insert(expected.end(), c.calls.begin(), c.calls.end());
+        // Whether the display still reads lit decides whether the entry goes.
+        expected.push_back("displays");
         expected.push_back("store disconnectedDisplayUUIDs=[]");
         EXPECT_EQ(fake.takeLog(), expected);
         EXPECT_TRUE(subject.owned().empty());
         EXPECT_EQ(log.entries, Log{c.logged});
         EXPECT_FALSE(fake.hasOpenTransaction());
-        EXPECT_TRUE(fake.isActive(2));
+        EXPECT_TRUE(fake.lit(2));
 
         // Switching on touches no record, whatever the outcome.
         c.arrange(fake);
@@ -430,7 +397,7 @@ TEST_F(DisplayManagerTest, ASwitchThatFailedAfterTheDisplayWentDarkKeepsTheRecor
     make();
     EXPECT_EQ(failureOf([&] { manager->setEnabled(false, uuidB); }),
               "The display server could not apply the display change (-11).");
-    ASSERT_FALSE(server.isActive(2));
+    ASSERT_FALSE(server.lit(2));
     // Without the entry the dark display could not be found again.
     EXPECT_EQ(manager->owned(), std::set<std::string>{uuidB});
     EXPECT_EQ(stored(owned), json{uuidB});
@@ -475,13 +442,11 @@ TEST_F(DisplayManagerTest, RefusalsBeforeTheSwitchTouchNeitherRecordNorServer) {
         FreshManager fresh(c.displays, uuidC, errors, c.unwritable);
         DisplayManager& subject = *fresh.manager;
         EXPECT_EQ(failureOf([&] { subject.setEnabled(false, c.uuid); }), c.message);
-        EXPECT_EQ(fresh.server.takeLog(),
-                  (Log{"SLSGetDisplayList(0)",
-                       "SLSGetDisplayList(" + std::to_string(c.displays.size()) + ")"}));
+        EXPECT_EQ(fresh.server.takeLog(), (Log{"displays"}));
         EXPECT_EQ(fresh.store.value(owned), json{uuidC});
         EXPECT_EQ(subject.owned(), std::set<std::string>{uuidC});
         for (const auto& d : c.displays) {
-            EXPECT_EQ(fresh.server.isActive(d.id), d.active) << d.id;
+            EXPECT_EQ(fresh.server.lit(d.id), d.active) << d.id;
         }
     }
 }
@@ -491,8 +456,7 @@ TEST_F(DisplayManagerTest, SwitchingOnAnActiveDisplayMakesTheTransactionAndKeeps
     memory.setValue(owned, json{uuidA});
     make();
     manager->setEnabled(true, uuidA);
-    EXPECT_EQ(server.takeLog(), (Log{"SLSGetDisplayList(0)", "SLSGetDisplayList(2)", "begin",
-                                     "SLSConfigureDisplayEnabled(1,on)", "complete(1)"}));
+    EXPECT_EQ(server.takeLog(), (Log{"displays", "begin", "set(1,on)", "complete"}));
     EXPECT_EQ(manager->owned(), std::set<std::string>{uuidA});
 }
 
@@ -518,14 +482,12 @@ TEST_F(DisplayManagerTest, VerifySucceedsOnlyOnceTheSwitchShowsAndDropsAConnecte
     now = 2s;
     server.clearLog();
     manager->verifyEnabled(true, uuidB);
-    EXPECT_EQ(server.takeLog(), (Log{"SLSGetDisplayList(0)", "SLSGetDisplayList(2)",
-                                     "store disconnectedDisplayUUIDs=[]"}));
+    EXPECT_EQ(server.takeLog(), (Log{"displays", "store disconnectedDisplayUUIDs=[]"}));
     EXPECT_TRUE(manager->owned().empty());
 
     // Verified connected while not recorded: the record is still stored, unchanged.
     manager->verifyEnabled(true, uuidA);
-    EXPECT_EQ(server.takeLog(), (Log{"SLSGetDisplayList(0)", "SLSGetDisplayList(2)",
-                                     "store disconnectedDisplayUUIDs=[]"}));
+    EXPECT_EQ(server.takeLog(), (Log{"displays", "store disconnectedDisplayUUIDs=[]"}));
 }
 
 TEST_F(DisplayManagerTest, VerifyNamesAnUnknownDisplayByItsUuid) {
@@ -558,18 +520,18 @@ TEST_F(DisplayManagerTest, RestoreOwnedSwitchesOnEachRecordedDisplayIndependentl
     // listed: both stay, without a message.
     EXPECT_EQ(manager->owned(), (std::set<std::string>{uuidC, unplugged}));
     EXPECT_EQ(stored(owned), (json{uuidC, unplugged}));
-    const Log list = {"SLSGetDisplayList(0)", "SLSGetDisplayList(3)"};
+    const Log list = {"displays"};
     Log expected;
     const Log storeCAndUnplugged = {"store disconnectedDisplayUUIDs=[\"" + uuidC + "\",\"" +
                                     unplugged + "\"]"};
     for (const auto& part : {list,
                              list,
-                             {"begin", "SLSConfigureDisplayEnabled(2,on)", "complete(1)"},
+                             {"begin", "set(2,on)", "complete"},
                              list,
                              storeCAndUnplugged,
                              list,
                              list,
-                             {"begin", "SLSConfigureDisplayEnabled(3,on)", "complete(1)"},
+                             {"begin", "set(3,on)", "complete"},
                              list,
                              list}) {
         expected.insert(expected.end(), part.begin(), part.end());
@@ -582,8 +544,8 @@ TEST_F(DisplayManagerTest, RestoreOwnedCollectsFailuresAndGoesOn) {
     server.add({.id = 2, .uuid = uuidB, .screenName = "Right", .active = false});
     server.add({.id = 3, .uuid = uuidC, .screenName = "Other", .active = false});
     memory.setValue(owned, json{uuidB, uuidC});
-    server.failOn(FakeCall::privateList, -1, 1); // first enumeration, for B
-    server.failOn(FakeCall::configure, 42, 1);   // the switch of C
+    server.failOn(FakeCall::displays, -1, 1);   // first enumeration, for B
+    server.failOn(FakeCall::setEnabled, 42, 1); // the switch of C
     make();
     EXPECT_EQ(manager->restoreOwned(),
               (Log{"The display server could not list displays (-1).",
@@ -598,7 +560,7 @@ TEST_F(DisplayManagerTest, RestoreOwnedTriesARefusedDisplayAgainOnceAnotherIsBac
     server.add({.id = 2, .uuid = uuidB, .screenName = "Right", .active = false});
     server.add({.id = 3, .uuid = uuidC, .screenName = "Other", .active = false});
     memory.setValue(owned, json{uuidB, uuidC});
-    server.failOn(FakeCall::configure, 42, 1); // B, the first time
+    server.failOn(FakeCall::setEnabled, 42, 1); // B, the first time
     make();
     EXPECT_EQ(manager->restoreOwned(), Log{});
     EXPECT_TRUE(server.display(2).active);
@@ -611,13 +573,11 @@ TEST_F(DisplayManagerTest, RecoverLegacyDisplayRefusesWithoutAMatchingRecord) {
         const char* what;
         bool isOwned;
         bool named;
-        std::set<std::string> offered;
+        bool listsSwitchedOff;
     };
-    const std::set<std::string> all = FakeLibraryLoader::allFunctions();
-    const std::set<std::string> noList = {"SLSConfigureDisplayEnabled"};
     for (const auto& c :
-         {Case{"not in the record", false, true, all}, Case{"no cached name", true, false, all},
-          Case{"no private list", true, true, noList}}) {
+         {Case{"not in the record", false, true, true}, Case{"no cached name", true, false, true},
+          Case{"the server lists no switched-off display", true, true, false}}) {
         SCOPED_TRACE(c.what);
         startRow();
         server.add({.id = 2, .uuid = uuidB, .active = false});
@@ -627,7 +587,8 @@ TEST_F(DisplayManagerTest, RecoverLegacyDisplayRefusesWithoutAMatchingRecord) {
         if (c.named) {
             memory.setValue(DisplayManager::namesKey, json{{uuidB, "Desk"}});
         }
-        make(c.offered);
+        server.setAbilities(true, c.listsSwitchedOff);
+        make();
         server.clearLog();
         EXPECT_EQ(failureOf([&] { manager->recoverLegacyDisplay(2, uuidB); }),
                   "No saved recovery record matches this display.");
@@ -660,18 +621,17 @@ TEST_F(DisplayManagerTest, RecoverLegacyDisplayChecksTheNumberThenSwitchesOn) {
         make();
         server.clearLog();
         if (c.listFails) {
-            server.failOn(FakeCall::privateList, -4);
+            server.failOn(FakeCall::displays, -4);
         }
         if (!c.message.empty()) {
             EXPECT_EQ(failureOf([&] { manager->recoverLegacyDisplay(c.id, uuidB); }), c.message);
             EXPECT_EQ(server.takeLog(),
-                      Log{std::string("SLSGetDisplayList(64)") + (c.listFails ? " -> -4" : "")});
+                      Log{std::string("displays") + (c.listFails ? " -> -4" : "")});
             continue;
         }
         manager->recoverLegacyDisplay(2, uuidB);
         EXPECT_EQ(server.takeLog(),
-                  (Log{"SLSGetDisplayList(64)", "SLSGetDisplayList(0)", "SLSGetDisplayList(2)",
-                       "begin", "SLSConfigureDisplayEnabled(2,on)", "complete(1)"}));
+                  (Log{"displays", "displays", "begin", "set(2,on)", "complete"}));
         EXPECT_EQ(names(), (Log{"2:Desk", "1:Left"}));
         manager->verifyEnabled(true, uuidB);
         EXPECT_TRUE(manager->owned().empty());
@@ -683,8 +643,7 @@ TEST_F(DisplayManagerTest, TwoManagersOnOneStoreKeepEachOthersRecordEntries) {
     server.add({.id = 2, .uuid = uuidB, .screenName = "Middle"});
     server.add({.id = 3, .uuid = uuidC, .screenName = "Right"});
     make();
-    FakeLibraryLoader otherLoader(server);
-    DisplayManager other(server, otherLoader, memory, errors);
+    DisplayManager other(server, memory, errors);
     manager->setEnabled(false, uuidB);
     other.setEnabled(false, uuidC);
     EXPECT_EQ(stored(owned), (json{uuidB, uuidC}));

@@ -1,4 +1,4 @@
-#include "Platform/DisplayBackend.hpp"
+#include "Platform/Display/DisplayBackend.hpp"
 
 #include <gtest/gtest.h>
 

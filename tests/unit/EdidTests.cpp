@@ -1,4 +1,4 @@
-#include "Platform/Edid.hpp"
+#include "Platform/Display/Edid.hpp"
 
 #include "support/EdidFixtures.hpp"
 

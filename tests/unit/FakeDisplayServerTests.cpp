@@ -11,18 +11,16 @@ TEST(FakeDisplayServer, FailsTheNthCallOnlyAndLogsEveryCall) {
     FakeDisplayServer server;
     server.add({.id = 1, .uuid = "A"});
     server.add({.id = 2, .uuid = "B"});
-    server.failOn(FakeCall::onlineList, -5, 2);
-    std::uint32_t count = 0;
-    DisplayNumber list[4] = {};
-    EXPECT_EQ(server.onlineDisplayList(0, nullptr, count), 0);
-    EXPECT_EQ(count, 2u);
-    EXPECT_EQ(server.onlineDisplayList(4, list, count), -5);
-    EXPECT_EQ(server.onlineDisplayList(1, list, count), 0);
-    EXPECT_EQ(count, 1u);
-    EXPECT_EQ(list[0], 1u);
-    EXPECT_EQ(server.takeLog(), (std::vector<std::string>{"CGGetOnlineDisplayList(0)",
-                                                          "CGGetOnlineDisplayList(4) -> -5",
-                                                          "CGGetOnlineDisplayList(1)"}));
+    server.failOn(FakeCall::displays, -5, 2);
+    const auto first = server.displays();
+    ASSERT_TRUE(first);
+    ASSERT_EQ(first.displays.size(), 2u);
+    EXPECT_EQ(first.displays[0].number, 1u);
+    EXPECT_EQ(first.displays[1].number, 2u);
+    EXPECT_EQ(server.displays().result, -5);
+    EXPECT_EQ(server.displays().displays.size(), 2u);
+    EXPECT_EQ(server.takeLog(),
+              (std::vector<std::string>{"displays", "displays -> -5", "displays"}));
 }
 
 TEST(FakeDisplayServer, DelayedSwitchShowsOnlyWhenTheClockReachesIt) {
@@ -32,33 +30,27 @@ TEST(FakeDisplayServer, DelayedSwitchShowsOnlyWhenTheClockReachesIt) {
     server.add({.id = 2, .uuid = "B", .uuidWhileDark = false, .screenName = "Right"});
     server.switchAfter(2, 3s);
     server.switchNever(1);
-    FakeLibraryLoader loader(server);
-    const auto library = loader.open(display_library::path);
-    ASSERT_TRUE(library);
-    auto symbol = loader.symbol(*library, display_library::configureDisplayEnabledFallback);
-    ASSERT_TRUE(symbol);
-    auto configure = std::get<ConfigureDisplayEnabledFunction>(*symbol);
 
     for (DisplayNumber id : {1u, 2u}) {
-        const auto start = server.beginConfiguration();
+        const auto start = server.beginSwitch();
         ASSERT_TRUE(start.handle);
-        EXPECT_EQ(configure(*start.handle, id, false), 0);
-        EXPECT_EQ(server.completeConfiguration(*start.handle, ConfigureOption::forSession), 0);
+        EXPECT_EQ(server.setEnabled(*start.handle, id, false), 0);
+        EXPECT_EQ(server.completeForSession(*start.handle), 0);
     }
     EXPECT_FALSE(server.hasOpenTransaction());
+    EXPECT_EQ(server.takeLog(), (std::vector<std::string>{"begin", "set(1,off)", "complete",
+                                                          "begin", "set(2,off)", "complete"}));
+    const auto second = [&] { return server.displays().displays.at(1); };
     now = 2999ms;
-    EXPECT_TRUE(server.isActive(2));
+    EXPECT_TRUE(second().active);
     now = 3s;
-    EXPECT_FALSE(server.isActive(2));
-    EXPECT_FALSE(server.uuid(2));
-    EXPECT_EQ(server.pixelsWide(2), 0);
+    EXPECT_FALSE(second().active);
+    EXPECT_FALSE(second().uuid);
+    EXPECT_EQ(second().pixelsWide, 0);
     now = 1h;
-    EXPECT_TRUE(server.isActive(1));
+    EXPECT_TRUE(server.displays().displays.at(0).active);
     ASSERT_EQ(server.screens().size(), 1u);
     EXPECT_EQ(server.screens()[0].name, "Left");
-    EXPECT_EQ(server.takeLog(), (std::vector<std::string>{
-                                    "begin", "CGSConfigureDisplayEnabled(1,off)", "complete(1)",
-                                    "begin", "CGSConfigureDisplayEnabled(2,off)", "complete(1)"}));
 }
 
 } // namespace

@@ -139,7 +139,7 @@ TEST(FocusIntake, ASelectionThatFailedIsReportedOnceAndTriedAgainOnlyWhenTheSele
     const auto record = [](std::optional<Uuid> preset, double changedAt) {
         FocusBridge::standard(nullptr).select({preset, true, changedAt});
     };
-    t.server.failOn(FakeCall::configure, 2);
+    t.server.failOn(FakeCall::setEnabled, 2);
     record(desk.id, 1);
     t.run(20s);
     EXPECT_THAT(t.switches(), ElementsAre("Right off -> 2"));
@@ -155,7 +155,7 @@ TEST(FocusIntake, ASelectionThatFailedIsReportedOnceAndTriedAgainOnlyWhenTheSele
     EXPECT_EQ(t.controller->activePreset(), desk.id);
 
     // Another preset is a change as well, and a success is not remembered as a failure.
-    t.server.failOn(FakeCall::configure, 2);
+    t.server.failOn(FakeCall::setEnabled, 2);
     record(talk.id, 2);
     t.run(3s);
     const auto tried = t.switches();
@@ -177,8 +177,8 @@ TEST(FocusIntake, WithNoActiveDisplayTheTickBringsBackTheRecordedOnesOnly) {
     t.server.display(t.rightID).active = false;
     t.run(0s);
     EXPECT_EQ(t.run(4s), (std::vector<std::string>{"3s Left lit", "3s Left released"}));
-    EXPECT_FALSE(t.server.isActive(t.middleID));
-    EXPECT_FALSE(t.server.isActive(t.rightID));
+    EXPECT_FALSE(t.server.lit(t.middleID));
+    EXPECT_FALSE(t.server.lit(t.rightID));
 }
 
 TEST(FocusIntake, WhileAModalAlertIsOpenThePollDoesNothing) {
@@ -186,7 +186,7 @@ TEST(FocusIntake, WhileAModalAlertIsOpenThePollDoesNothing) {
     const auto desk = disconnecting("Desk", {t.right});
     t.launch({desk});
     t.alerts.dismissErrorsAfter.reset();
-    t.server.failOn(FakeCall::configure, 2);
+    t.server.failOn(FakeCall::setEnabled, 2);
     t.delegate->toggleDisplay(t.left);
     t.select(desk.id);
     // Without a screen lit, the safety net would act too; it waits as well.

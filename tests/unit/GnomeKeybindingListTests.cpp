@@ -1,4 +1,4 @@
-#include "Platform/GnomeKeybindingList.hpp"
+#include "Platform/Linux/GnomeKeybindingList.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

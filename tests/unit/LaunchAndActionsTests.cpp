@@ -56,7 +56,7 @@ TEST(Launch, BringsBackTheDisplaysAPreviousRunLeftDark) {
     defaults::setDisconnectedDisplayUUIDs(t.defaults, {t.left});
     t.server.display(t.leftID).active = false;
     t.launch();
-    EXPECT_TRUE(t.server.isActive(t.leftID));
+    EXPECT_TRUE(t.server.lit(t.leftID));
     EXPECT_THAT(t.owned(), IsEmpty());
     EXPECT_FALSE(t.delegate->lastError());
     EXPECT_THAT(t.alerts.log, IsEmpty());
@@ -67,7 +67,7 @@ TEST(Launch, FailuresOfTheRecoveryWaitBehindViewLastErrorOnePerLine) {
     defaults::setDisconnectedDisplayUUIDs(t.defaults, {t.left, t.right});
     t.server.display(t.leftID).active = false;
     t.server.display(t.rightID).active = false;
-    t.server.failAlways(FakeCall::configure, 4);
+    t.server.failAlways(FakeCall::setEnabled, 4);
     t.launch();
     const std::string joined = "The display server rejected the display change (4).\n"
                                "The display server rejected the display change (4).";
@@ -82,7 +82,7 @@ TEST(Launch, FailuresOfTheRecoveryWaitBehindViewLastErrorOnePerLine) {
 TEST(Launch, AnUnreadableDisplayListStillGivesAMenuAndKeepsTheReason) {
     ShellRig t;
     t.launch();
-    t.server.failOn(FakeCall::privateList, -3);
+    t.server.failOn(FakeCall::displays, -3);
     t.delegate->menuWillOpen();
     EXPECT_TRUE(containsBlock(describe(t.statusItem.menu),
                               {"---", "Unable to read displays (off)", "---"}));

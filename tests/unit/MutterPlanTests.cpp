@@ -1,4 +1,4 @@
-#include "Platform/MutterPlan.hpp"
+#include "Platform/Gnome/MutterPlan.hpp"
 
 #include "support/MutterFixtures.hpp"
 

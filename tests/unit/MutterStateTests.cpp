@@ -1,6 +1,6 @@
-#include "Platform/MutterState.hpp"
+#include "Platform/Gnome/MutterState.hpp"
 
-#include "Platform/RandrModel.hpp"
+#include "Platform/X11/RandrModel.hpp"
 #include "support/EdidFixtures.hpp"
 #include "support/MutterFixtures.hpp"
 

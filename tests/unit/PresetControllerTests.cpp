@@ -64,7 +64,7 @@ protected:
     }
 
     PresetController& make() {
-        auto manager = std::make_unique<DisplayManager>(server, loader, defaults, errors);
+        auto manager = std::make_unique<DisplayManager>(server, defaults, errors);
         controller = std::make_unique<PresetController>(std::move(manager), clock,
                                                         PresetRepository::standard(), bridge());
         return *controller;
@@ -103,7 +103,7 @@ protected:
         std::map<std::string, bool> result;
         for (const auto& [id, name] :
              {std::pair{leftID, left}, std::pair{middleID, middle}, std::pair{rightID, right}}) {
-            result[name] = server.isActive(id);
+            result[name] = server.lit(id);
         }
         return result;
     }
@@ -139,7 +139,6 @@ protected:
 
     VirtualClock clock;
     FakeDisplayServer server{[this] { return clock.elapsed(); }};
-    FakeLibraryLoader loader{server};
     MemoryDefaultsStore defaults;
     RecordingErrorLog errors;
     std::unique_ptr<PresetController> controller;
@@ -173,11 +172,10 @@ TEST_F(PresetControllerTest, ChangeStepChecksEveryQuarterSecondAndGivesUpAfterFi
         } else {
             caseServer.switchNever(rightID);
         }
-        FakeLibraryLoader caseLoader{caseServer};
         MemoryDefaultsStore caseDefaults;
         PresetController caseController(
-            std::make_unique<DisplayManager>(caseServer, caseLoader, caseDefaults, errors),
-            caseClock, PresetRepository::standard(), bridge());
+            std::make_unique<DisplayManager>(caseServer, caseDefaults, errors), caseClock,
+            PresetRepository::standard(), bridge());
         caseServer.clearLog();
 
         const TaskHandle handle = start(caseController.set(false, right));
@@ -186,10 +184,9 @@ TEST_F(PresetControllerTest, ChangeStepChecksEveryQuarterSecondAndGivesUpAfterFi
         EXPECT_EQ(outcome(handle).error, c.error);
         EXPECT_EQ(seconds(caseClock.elapsed()), seconds(c.ends));
         if (!c.shows) {
-            // One enumeration to switch, 20 checks after waiting and the last one at once; each
-            // enumeration asks the private list twice (count, then the numbers).
+            // One enumeration to switch, 20 checks after waiting and the last one at once.
             const auto listCalls = std::count(caseServer.log().begin(), caseServer.log().end(),
-                                              std::string("SLSGetDisplayList(0)"));
+                                              std::string("displays"));
             EXPECT_EQ(listCalls, 1 + 20 + 1);
         }
     }
@@ -320,7 +317,7 @@ TEST_F(PresetControllerTest, AFailedRestoreAtTheFocusEndRelightsItsDisplaysAndKe
     ASSERT_FALSE(lit()[right]);
     const FocusSession session = c.focus();
 
-    server.failOn(FakeCall::configure, 1001);
+    server.failOn(FakeCall::setEnabled, 1001);
     EXPECT_EQ(run(c.focusChanged(std::nullopt, true)).error,
               "The display server rejected the display change (1001).");
     EXPECT_EQ(lit(), original) << "the display the Focus switched off must not stay dark";
@@ -459,9 +456,7 @@ TEST_F(PresetControllerTest, OfTwoWakesHalfASecondApartOnlyTheSecondRunsItsPasse
     // Passes at 1.5 s (switching takes one check), 3.75 s and 7.75 s; none at 1 s.
     EXPECT_EQ(busyLog, (std::vector<std::string>{"1.5s busy", "1.75s idle", "3.75s busy",
                                                  "3.75s idle", "7.75s busy", "7.75s idle"}));
-    EXPECT_EQ(
-        std::count(server.log().begin(), server.log().end(), "SLSConfigureDisplayEnabled(13,off)"),
-        1);
+    EXPECT_EQ(std::count(server.log().begin(), server.log().end(), "set(13,off)"), 1);
 }
 
 TEST_F(PresetControllerTest, AFailedWakePassSaysSoAndTheNextPassStillRuns) {

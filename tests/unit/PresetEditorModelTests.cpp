@@ -164,11 +164,7 @@ TEST_F(PresetEditorModelTest, SaveOutcomes) {
          lastScreen},
         {"no displays known: the planner is not asked", noDisplays, named("Sofa"), ""},
         {"displays unreadable: the planner is not asked",
-         [](Rig& rig) {
-             rig.server.failAlways(FakeCall::privateList, 1001);
-             rig.server.failAlways(FakeCall::onlineList, 1001);
-         },
-         named("Sofa"), ""},
+         [](Rig& rig) { rig.server.failAlways(FakeCall::displays, 1001); }, named("Sofa"), ""},
         {"the file cannot be written", [](Rig&) {},
          [](PresetEditorModel& e, Rig&) {
              e.setName("Sofa");

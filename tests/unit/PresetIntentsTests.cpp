@@ -149,8 +149,8 @@ TEST_F(ApplyPresetIntentTest, AppliesLikeTheMenuAndReturnsOnlyOnceTheChangeIsVer
     EXPECT_FALSE(handle.isDone()) << "returned before the change was verified";
     rig.clock.runUntil([&] { return handle.isDone(); });
     EXPECT_FALSE(handle.failure());
-    EXPECT_FALSE(rig.server.isActive(Rig::rightID));
-    EXPECT_TRUE(rig.server.isActive(Rig::leftID) && rig.server.isActive(Rig::middleID));
+    EXPECT_FALSE(rig.server.lit(Rig::rightID));
+    EXPECT_TRUE(rig.server.lit(Rig::leftID) && rig.server.lit(Rig::middleID));
     EXPECT_EQ(controller.activePreset(), preset.id);
     EXPECT_FALSE(controller.isBusy());
 }
@@ -179,7 +179,7 @@ TEST_F(ApplyPresetIntentTest, RefusedRequestsSayWhyInTheControllersWords) {
         controller.setBusy(c.busy);
         EXPECT_EQ(perform(c.id), c.sentence) << c.id;
         EXPECT_THAT(rig.server.log(), ::testing::IsEmpty()) << c.id;
-        EXPECT_TRUE(rig.server.isActive(Rig::rightID)) << c.id;
+        EXPECT_TRUE(rig.server.lit(Rig::rightID)) << c.id;
         EXPECT_EQ(controller.activePreset(), std::nullopt) << c.id;
     }
     controller.setBusy(false);

@@ -1,4 +1,4 @@
-#include "Platform/RandrModel.hpp"
+#include "Platform/X11/RandrModel.hpp"
 
 #include "support/EdidFixtures.hpp"
 

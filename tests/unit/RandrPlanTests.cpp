@@ -1,4 +1,4 @@
-#include "Platform/RandrPlan.hpp"
+#include "Platform/X11/RandrPlan.hpp"
 
 #include <gtest/gtest.h>
 

@@ -54,7 +54,7 @@ TEST(ReconnectAll, TheMessageOfAnAppliedPresetGoesWithTheSetupItDescribed) {
     ASSERT_EQ(t.controller->message(), "Applied Desk.");
     t.delegate->reconnectAll();
     t.run(2s);
-    EXPECT_TRUE(t.server.isActive(t.rightID));
+    EXPECT_TRUE(t.server.lit(t.rightID));
     EXPECT_EQ(t.controller->message(), std::nullopt);
     EXPECT_EQ(t.controller->activePreset(), std::nullopt);
 }
@@ -78,7 +78,7 @@ TEST(ReconnectAll, ARefusedDisplayIsTriedAgainOnceTheOthersAreBack) {
     ShellRig t;
     rightThenLeftDark(t);
     // Left fits only once Right is back, as a layout the server refuses with one monitor dark.
-    t.server.failOn(FakeCall::configure, 9);
+    t.server.failOn(FakeCall::setEnabled, 9);
     t.delegate->reconnectAll();
     EXPECT_EQ(t.run(2s),
               (std::vector<std::string>{"0s Left lit", "0s Right lit", "0s busy",
@@ -90,7 +90,7 @@ TEST(ReconnectAll, ARefusedDisplayIsTriedAgainOnceTheOthersAreBack) {
 TEST(ReconnectAll, RefusalsThatNoPassOvercomesGiveOneAlert) {
     ShellRig t;
     rightThenLeftDark(t);
-    t.server.failAlways(FakeCall::configure, 9);
+    t.server.failAlways(FakeCall::setEnabled, 9);
     t.delegate->reconnectAll();
     EXPECT_EQ(t.run(2s),
               (std::vector<std::string>{"0s error: The display server rejected the display "
@@ -154,12 +154,12 @@ TEST(Quit, EndsOnlyWhenNoScreenItSwitchedOffIsStillDark) {
          {"0.5s Left lit", "1.2s error: The display server could not list displays (-4).",
           "1.2s error dismissed"},
          {"1.2s keep running"},
-         [](ShellRig& t) { t.server.failOn(FakeCall::privateList, -4); }},
+         [](ShellRig& t) { t.server.failOn(FakeCall::displays, -4); }},
         {"an unreadable list with nothing switched off (the server is gone)",
          [](ShellRig&) {},
          {},
          {"1.2s terminate"},
-         [](ShellRig& t) { t.server.failAlways(FakeCall::privateList, -3); }},
+         [](ShellRig& t) { t.server.failAlways(FakeCall::displays, -3); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -242,7 +242,7 @@ TEST(Quit, AScreenThatCannotBeSwitchedBackOnKeepsTheApplicationRunning) {
     t.disconnect(t.left);
     t.disconnect(t.right);
     t.run(0s);
-    t.server.failAlways(FakeCall::configure, 8);
+    t.server.failAlways(FakeCall::setEnabled, 8);
     EXPECT_EQ(t.delegate->applicationShouldTerminate(), TerminateReply::cancel);
     t.run(3s);
     EXPECT_THAT(t.alerts.errors,

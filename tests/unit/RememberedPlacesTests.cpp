@@ -1,4 +1,4 @@
-#include "Platform/RememberedPlaces.hpp"
+#include "Platform/X11/RememberedPlaces.hpp"
 
 #include <gtest/gtest.h>
 

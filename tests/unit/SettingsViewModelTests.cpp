@@ -108,7 +108,7 @@ TEST(SettingsViewModel, ApplyingShowsProgressThenTheActiveMarkAndTheControllersM
     EXPECT_TRUE(window.shown.rows[0].active);
     EXPECT_FALSE(window.shown.rows[1].active);
     EXPECT_EQ(window.shown.errorAlert, std::nullopt);
-    EXPECT_FALSE(rig.server.isActive(Rig::rightID));
+    EXPECT_FALSE(rig.server.lit(Rig::rightID));
 }
 
 TEST(SettingsViewModel, AFailedApplyShowsTheErrorAlertUntilOK) {
@@ -159,7 +159,7 @@ TEST(SettingsViewModel, AnApplyOutlivesTheModelThatStartedIt) {
     model.reset();
     rig.clock.runUntil([&] { return !controller.isBusy(); });
     EXPECT_EQ(controller.activePreset(), std::nullopt);
-    EXPECT_TRUE(rig.server.isActive(Rig::rightID)); // rolled back
+    EXPECT_TRUE(rig.server.lit(Rig::rightID)); // rolled back
 }
 
 TEST(SettingsViewModel, DeleteConfirmationOutcomes) {
@@ -323,8 +323,7 @@ TEST(SettingsViewModel, ShowingReadsTheDisplaysAgainAndTheStatusLineFollowsTheMe
     model.willShow();
     EXPECT_EQ(controller.displays().size(), 4u);
 
-    rig.server.failAlways(FakeCall::privateList, 1001);
-    rig.server.failAlways(FakeCall::onlineList, 1001);
+    rig.server.failAlways(FakeCall::displays, 1001);
     model.willShow();
     ASSERT_TRUE(window.shown.statusLine);
     EXPECT_THAT(*window.shown.statusLine, ::testing::HasSubstr("(1001)"));

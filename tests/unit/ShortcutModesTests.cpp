@@ -153,16 +153,14 @@ protected:
             rig.clock,
             processes,
             [this] {
-                return std::make_unique<DisplayManager>(rig.server, rig.loader, rig.defaults,
-                                                        rig.errors);
+                return std::make_unique<DisplayManager>(rig.server, rig.defaults, rig.errors);
             },
             {},
             &application,
             [] { return PresetRepository::standard().load(); },
             [this] {
                 return std::make_unique<PresetController>(
-                    std::make_unique<DisplayManager>(rig.server, rig.loader, rig.defaults,
-                                                     rig.errors),
+                    std::make_unique<DisplayManager>(rig.server, rig.defaults, rig.errors),
                     rig.clock, PresetRepository::standard(), FocusBridge::standard(nullptr));
             }};
         return *runCommandLine(arguments, context);

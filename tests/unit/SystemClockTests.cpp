@@ -1,4 +1,4 @@
-#include "Platform/SystemClock.hpp"
+#include "Platform/Linux/SystemClock.hpp"
 
 #include "OrvaneCore/Task.hpp"
 

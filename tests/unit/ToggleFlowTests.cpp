@@ -159,9 +159,9 @@ TEST(ToggleFlow, ARefusedSwitchOrAnUnreadableListAlertsAndLeavesTheFlagDown) {
         std::string error;
     };
     const Case cases[] = {
-        {"refused", [](FakeDisplayServer& s) { s.failOn(FakeCall::configure, 5); },
+        {"refused", [](FakeDisplayServer& s) { s.failOn(FakeCall::setEnabled, 5); },
          "The display server rejected the display change (5)."},
-        {"unreadable", [](FakeDisplayServer& s) { s.failOn(FakeCall::privateList, -1); },
+        {"unreadable", [](FakeDisplayServer& s) { s.failOn(FakeCall::displays, -1); },
          "The display server could not list displays (-1)."},
     };
     for (const auto& c : cases) {
@@ -174,7 +174,7 @@ TEST(ToggleFlow, ARefusedSwitchOrAnUnreadableListAlertsAndLeavesTheFlagDown) {
                   (std::vector<std::string>{"0s error: " + c.error, "0s error dismissed"}));
         EXPECT_FALSE(t.controller->isBusy());
         EXPECT_EQ(t.delegate->lastError(), c.error);
-        EXPECT_TRUE(t.server.isActive(t.leftID));
+        EXPECT_TRUE(t.server.lit(t.leftID));
         EXPECT_EQ(describe(t.statusItem.menu).back(), "Quit Orvane => quit ^q");
     }
 }
@@ -210,7 +210,7 @@ TEST(ToggleFlow, AReconnectRefusedAfterTheCountdownAlertsAndIsCheckedAgainASecon
     t.alerts.dismissErrorsAfter = 2s;
     t.delegate->toggleDisplay(t.left);
     t.run(20s);
-    t.server.failOn(FakeCall::configure, 7);
+    t.server.failOn(FakeCall::setEnabled, 7);
     EXPECT_EQ(t.run(6s), (std::vector<std::string>{
                              "20.25s countdown: 0", "20.25s keep closed",
                              "20.25s error: The display server rejected the display change (7).",
@@ -225,7 +225,7 @@ TEST(ToggleFlow, ViewLastErrorShowsTheLastErrorAgain) {
     t.launch();
     t.delegate->showLastError();
     EXPECT_THAT(t.run(1s), IsEmpty());
-    t.server.failOn(FakeCall::configure, 3);
+    t.server.failOn(FakeCall::setEnabled, 3);
     t.delegate->toggleDisplay(t.left);
     t.run(1s);
     t.delegate->showLastError();

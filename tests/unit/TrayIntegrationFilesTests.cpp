@@ -1,6 +1,6 @@
-#include "Platform/AutostartLoginItem.hpp"
-#include "Platform/DisplaySettingsCommand.hpp"
-#include "Platform/TrayHint.hpp"
+#include "Platform/Linux/AutostartLoginItem.hpp"
+#include "Platform/Linux/DisplaySettingsCommand.hpp"
+#include "Platform/Linux/TrayHint.hpp"
 #include "support/TemporaryFiles.hpp"
 
 #include "OrvaneCore/Errors.hpp"

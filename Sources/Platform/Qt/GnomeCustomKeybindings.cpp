@@ -1,7 +1,7 @@
 #include "Platform/Qt/GnomeCustomKeybindings.hpp"
 
 #include "OrvaneCore/KeyChord.hpp"
-#include "Platform/GnomeKeybindingList.hpp"
+#include "Platform/Linux/GnomeKeybindingList.hpp"
 
 #include <QProcess>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Orvane/ShellPorts.hpp"
-#include "Platform/DisplaySettingsCommand.hpp"
+#include "Platform/Linux/DisplaySettingsCommand.hpp"
 
 namespace orvane {
 

@@ -1,0 +1,73 @@
+#include "Platform/Display/DisplayBackend.hpp"
+
+#include "Platform/Gnome/MutterDisplays.hpp"
+#include "Platform/X11/X11Displays.hpp"
+
+#include <cstdlib>
+#include <string_view>
+#include <utility>
+
+namespace orvane {
+namespace {
+
+std::string variable(const char* name) {
+    const char* value = std::getenv(name);
+    return value == nullptr ? std::string() : std::string(value);
+}
+
+// Where no display server is usable: nothing to list, nothing to switch.
+class NoServer : public DisplayServer {
+public:
+    explicit NoServer(std::string why) : why_(std::move(why)) {}
+
+    std::string description() override { return why_; }
+    std::optional<std::string> cannotSwitch() override { return why_; }
+    bool listsSwitchedOff() override { return false; }
+    DisplayListing displays() override { return {}; }
+    std::vector<Screen> screens() override { return {}; }
+    ConfigurationStart beginSwitch() override { return {0, std::nullopt}; }
+    DisplayResult setEnabled(ConfigurationHandle, DisplayNumber, bool) override { return 0; }
+    DisplayResult completeForSession(ConfigurationHandle) override { return 0; }
+    void cancelSwitch(ConfigurationHandle) override {}
+
+private:
+    std::string why_;
+};
+
+} // namespace
+
+DisplayBackend::Choice DisplayBackend::choose(const Session& session) {
+    if (session.gnomeAnswers) {
+        return {Kind::gnome, MutterDisplays::name};
+    }
+    if (!session.waylandDisplay.empty() || session.sessionType == "wayland") {
+        return {Kind::none,
+                "Display controls are unavailable: this Wayland session’s compositor does not "
+                "offer GNOME’s display configuration, and X11 RandR cannot switch its displays."};
+    }
+    if (session.display.empty()) {
+        return {Kind::none, "Display controls are unavailable: neither GNOME’s display "
+                            "configuration is on the session bus nor an X server is named by "
+                            "DISPLAY."};
+    }
+    return {Kind::x11, X11Displays::name};
+}
+
+DisplayBackend::DisplayBackend(DefaultsStore& defaults, ErrorLog& log) {
+    auto gnome = std::make_unique<MutterDisplays>(defaults, log);
+    const Choice choice = choose({gnome->available(), variable("WAYLAND_DISPLAY"),
+                                  variable("XDG_SESSION_TYPE"), variable("DISPLAY")});
+    kind_ = choice.kind;
+    if (kind_ == Kind::gnome) {
+        server_ = std::move(gnome);
+    } else if (kind_ == Kind::x11) {
+        server_ = std::make_unique<X11Displays>(defaults);
+    } else {
+        server_ = std::make_unique<NoServer>(choice.description);
+    }
+    description_ = server_->description();
+}
+
+DisplayBackend::~DisplayBackend() = default;
+
+} // namespace orvane

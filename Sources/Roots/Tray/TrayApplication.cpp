@@ -1,0 +1,274 @@
+#include "Roots/Tray/TrayApplication.hpp"
+
+#include "Orvane/AppDelegate.hpp"
+#include "Orvane/DisplayIdentifier.hpp"
+#include "Orvane/DisplayManager.hpp"
+#include "Orvane/PresetController.hpp"
+#include "Orvane/PresetIntents.hpp"
+#include "Orvane/PresetSearch.hpp"
+#include "OrvaneCore/BuildInfo.hpp"
+#include "OrvaneCore/Errors.hpp"
+#include "OrvaneCore/FocusBridge.hpp"
+#include "OrvaneCore/PresetRepository.hpp"
+#include "Platform/Display/DisplayBackend.hpp"
+#include "Platform/Linux/AutostartLoginItem.hpp"
+#include "Platform/Linux/FileDefaultsStore.hpp"
+#include "Platform/Linux/SessionBusPoster.hpp"
+#include "Platform/Linux/SyslogErrorLog.hpp"
+#include "Platform/Linux/TrayHint.hpp"
+#include "Platform/Qt/DBusNotificationListener.hpp"
+#include "Platform/Qt/GnomeSearchProvider.hpp"
+#include "Platform/Qt/KRunnerProvider.hpp"
+#include "Platform/Qt/PresetsService.hpp"
+#include "Platform/Qt/QtApplication.hpp"
+#include "Platform/Qt/QtClock.hpp"
+#include "Platform/Qt/SingleInstance.hpp"
+#include "Platform/Qt/TerminationSignals.hpp"
+#include "Platform/Qt/WakeSignals.hpp"
+#include "Platform/QtWidgets/QtAboutPanel.hpp"
+#include "Platform/QtWidgets/QtAlerts.hpp"
+#include "Platform/QtWidgets/QtDesktopLinks.hpp"
+#include "Platform/QtWidgets/QtIdentifyOverlays.hpp"
+#include "Platform/QtWidgets/QtSettingsWindow.hpp"
+#include "Platform/QtWidgets/QtStatusItem.hpp"
+#include "Platform/QtWidgets/QtWindowPlacement.hpp"
+#include "Platform/QtWidgets/TrayHostProbe.hpp"
+#include "Roots/Tray/TrayFocusHost.hpp"
+#include "Roots/Tray/TrayShortcuts.hpp"
+#include "Roots/Tray/TrayStandIn.hpp"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QEventLoop>
+#include <QSessionManager>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvane::tray {
+namespace {
+
+// Qt ends the process when it cannot reach a display; a missing one is said in a sentence.
+void requireDesktop() {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        throw Error("Orvane needs a desktop session for its tray icon, but neither DISPLAY nor "
+                    "WAYLAND_DISPLAY is set.");
+    }
+}
+
+// While the application object starts its display platform, Qt's complaints are held back, and
+// its fatal message (no platform could start: no display reachable, or the session's platform
+// plugin missing) becomes one sentence and exit code 1 instead of an abort.
+class PlatformStart {
+public:
+    PlatformStart() : previous_(qInstallMessageHandler(&PlatformStart::message)) {}
+    ~PlatformStart() { qInstallMessageHandler(previous_); }
+    PlatformStart(const PlatformStart&) = delete;
+    PlatformStart& operator=(const PlatformStart&) = delete;
+
+private:
+    static void message(QtMsgType type, const QMessageLogContext&, const QString&) {
+        if (type != QtFatalMsg) {
+            return;
+        }
+        const auto named = [](const char* variable) {
+            const QByteArray value = qgetenv(variable);
+            return std::string(variable) +
+                   (value.isEmpty() ? " not set" : " “" + value.toStdString() + "”");
+        };
+        const std::string sentence =
+            "Orvane could not start its tray application because no Qt platform could connect "
+            "to this desktop session (" +
+            named("WAYLAND_DISPLAY") + ", " + named("DISPLAY") + ", " + named("QT_QPA_PLATFORM") +
+            "); on a Wayland session without XWayland, install qt6-wayland.\n";
+        std::fputs(sentence.c_str(), stderr);
+        std::_Exit(1);
+    }
+
+    QtMessageHandler previous_;
+};
+
+std::filesystem::path executablePath() {
+    std::error_code error;
+    auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::path("Orvane") : path;
+}
+
+// Clears the process's controller when the application ends, however it ends.
+struct SharedController {
+    explicit SharedController(PresetController& controller) {
+        PresetController::setShared(&controller);
+    }
+    ~SharedController() { PresetController::setShared(nullptr); }
+    SharedController(const SharedController&) = delete;
+    SharedController& operator=(const SharedController&) = delete;
+};
+
+// The session manager's end of session is one more termination request. Its answer is needed
+// before this returns, so a later answer is awaited here with the loop turning.
+void endOfSession(QtApplication& application, QSessionManager& manager) {
+    if (application.decide() == TerminateReply::later) {
+        QEventLoop wait;
+        while (application.awaitingReply()) {
+            wait.processEvents(QEventLoop::WaitForMoreEvents);
+        }
+    }
+    if (!application.terminating() && manager.allowsInteraction()) {
+        // The guard refused (a change is in progress, or screens are still dark).
+        manager.cancel();
+        manager.release();
+    }
+}
+
+PresetsService::EntityList entities(const std::vector<PresetEntity>& list) {
+    PresetsService::EntityList result;
+    for (const auto& entity : list) {
+        result.emplace_back(entity.id, entity.name);
+    }
+    return result;
+}
+
+} // namespace
+
+int run(int argc, char** argv) {
+    requireDesktop();
+    const std::vector<std::string> arguments(argv, argv + argc);
+
+    std::optional<PlatformStart> platformStart(std::in_place);
+    QApplication app(argc, argv);
+    platformStart.reset();
+    // The application lives in the tray: closing its last window does not end it.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setApplicationName(QStringLiteral("Orvane"));
+    QApplication::setApplicationVersion(QString::fromLatin1(build::version));
+    QApplication::setDesktopFileName(QString::fromLatin1(build::bundleID));
+    keepWindowsOnLitScreens();
+
+    QDBusConnection session = QDBusConnection::sessionBus();
+    AppDelegate* delegate = nullptr;
+    SingleInstance single(session, [&] {
+        if (delegate != nullptr) {
+            delegate->applicationShouldHandleReopen();
+        }
+    });
+    if (!single.isFirst()) {
+        // The running copy shows its Settings window; one tray icon is enough.
+        return 0;
+    }
+
+    QtClock clock;
+    FileDefaultsStore defaults(FileDefaultsStore::standardFile());
+    SyslogErrorLog log("DisplayManager");
+    DisplayBackend displays(defaults, log);
+    SessionBusPoster poster;
+    PresetController controller(std::make_unique<DisplayManager>(displays.server(), defaults, log),
+                                clock, PresetRepository::standard(),
+                                FocusBridge::standard(&poster));
+    const SharedController shared(controller);
+    // Scripts and keyboard shortcuts apply presets over the bus. The interface is there before
+    // the event loop first turns, so a call that started this process through activation
+    // (queued for the name's owner) finds it.
+    const PresetQuery presetQuery;
+    const PresetsService presetsService(
+        single, session,
+        {[&] { return entities(presetQuery.suggestedEntities()); },
+         [&](const std::vector<std::string>& ids) { return entities(presetQuery.entities(ids)); },
+         [](std::string id) { return applyPresetIntent(std::move(id)); },
+         [](bool enabled, std::string uuid) {
+             return switchDisplayIntent(enabled, std::move(uuid));
+         },
+         [] { return reconnectAllIntent(); }});
+    // Typing a preset's name in the GNOME overview or in KRunner offers to apply it.
+    const PresetSearch presetSearch(
+        {[&] { return presetQuery.suggestedEntities(); },
+         [](std::string id) { return applyPresetIntent(std::move(id)); }});
+    const GnomeSearchProvider gnomeSearch(session, presetSearch);
+    const KRunnerProvider krunner(session, presetSearch);
+
+    QtAlerts alerts;
+    QtStatusItem statusItem(
+        [&] { delegate->menuWillOpen(); },
+        [&](MenuAction action, const std::string& object) { delegate->perform(action, object); });
+    QtApplication application([&] { return delegate->applicationShouldTerminate(); });
+    AutostartLoginItem loginItem(executablePath());
+    QtDesktopLinks desktopLinks;
+    QtAboutPanel aboutPanel(displays.description());
+    // Do Not Disturb runs the Focus filter as a Focus would; "Do Not Disturb Settings…" shows the
+    // window where the user links a preset to it. The host starts watching further down, once
+    // the application listens for what the filter records.
+    TrayFocusHost focusHost(session, executablePath(),
+                            desktopLinks.canOpenNotificationSettings() ? std::function<void()>([&] {
+                                desktopLinks.openNotificationSettings();
+                            })
+                                                                       : std::function<void()>());
+    // A shortcut's keys do what the menu's items do.
+    TrayShortcuts shortcuts(
+        controller, defaults, executablePath(),
+        {[&](const Uuid& id) { delegate->perform(MenuAction::applyPreset, id.string()); },
+         [&] { delegate->perform(MenuAction::reconnectAll, {}); }});
+    QtIdentifyOverlays identifyOverlays;
+    DisplayIdentifier identifier(clock, identifyOverlays);
+    const auto identify = [&] {
+        try {
+            identifier.identify(controller.manager().displays());
+        } catch (const Error&) {
+            // Nothing to number: the window's Displays section says the list cannot be read.
+        }
+    };
+    QtSettingsWindow settings(
+        controller, {.quit = [&] { application.requestTermination(); },
+                     .openFocusSettings = [&] { focusHost.host().showSettings(); },
+                     .doNotDisturbPreset = [&] { return focusHost.host().chosenPreset(); },
+                     .shortcuts = &shortcuts.shortcuts(),
+                     .identify = identify});
+    TrayStandIn standIn({statusItem, settings, controller, session, identify});
+
+    AppDelegate appDelegate(controller, {alerts, standIn, application, loginItem, desktopLinks,
+                                         aboutPanel, settings, defaults, clock});
+    delegate = &appDelegate;
+    // The stand-in runs the delegate's flows; it lets go of it before the delegate goes.
+    const struct LetGo {
+        TrayStandIn& standIn;
+        ~LetGo() { standIn.stepDown(); }
+    } letGo{standIn};
+
+    // Requests to end, from signals (another copy's quit request, the system) and from the
+    // session manager, all go to the quit guard.
+    TerminationSignals terminationSignals([&](int) { appDelegate.terminationSignalled(); });
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
+                     [&](QSessionManager& manager) { endOfSession(application, manager); });
+
+    appDelegate.applicationDidFinishLaunching(arguments);
+
+    // The tray icon only where a host shows it; otherwise the Settings window stands in for it
+    // and says how to get one, and the icon comes as soon as a host does.
+    TrayHostProbe trayHost(session);
+    if (trayHost.available()) {
+        statusItem.show();
+    } else {
+        standIn.standIn(appDelegate,
+                        QString::fromStdString(
+                            trayHint(qEnvironmentVariable("XDG_CURRENT_DESKTOP").toStdString())));
+        trayHost.watch([&] {
+            standIn.stepDown();
+            statusItem.show();
+        });
+    }
+
+    WakeSignals wake(session, QDBusConnection::systemBus(), [&] { delegate->woke(); });
+    DBusNotificationListener focus(session, FocusBridge::notificationName(),
+                                   [&] { delegate->focusSelectionChanged(); });
+    // What the filter records comes back through the listener above.
+    focusHost.host().start();
+
+    return QApplication::exec();
+}
+
+} // namespace orvane::tray

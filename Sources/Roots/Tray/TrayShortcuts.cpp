@@ -1,0 +1,102 @@
+#include "Roots/Tray/TrayShortcuts.hpp"
+
+#include "Platform/Qt/GnomeCustomKeybindings.hpp"
+#include "Platform/Qt/PortalGlobalShortcuts.hpp"
+#include "Platform/QtWidgets/XcbKeyGrabs.hpp"
+
+#include <QDBusConnection>
+#include <QString>
+#include <QStringList>
+
+namespace orvane::tray {
+namespace {
+
+bool wlrootsCompositor() {
+    if (!qEnvironmentVariableIsEmpty("SWAYSOCK") ||
+        !qEnvironmentVariableIsEmpty("HYPRLAND_INSTANCE_SIGNATURE")) {
+        return true;
+    }
+    const QStringList names = qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(QLatin1Char(':'));
+    for (const char* name : {"sway", "Hyprland", "river", "labwc", "Wayfire"}) {
+        if (names.contains(QLatin1String(name), Qt::CaseInsensitive)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+ShortcutEnvironment currentEnvironment(bool portalOffersShortcuts) {
+    ShortcutEnvironment environment;
+    environment.portalHasShortcuts = portalOffersShortcuts;
+    environment.currentDesktop = qEnvironmentVariable("XDG_CURRENT_DESKTOP").toStdString();
+    environment.waylandSession = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    environment.x11Display = XcbKeyGrabs::available();
+    environment.gnomeKeybindings = QString::fromStdString(environment.currentDesktop)
+                                       .split(QLatin1Char(':'))
+                                       .contains(QLatin1String("GNOME"), Qt::CaseInsensitive) &&
+                                   GnomeCustomKeybindings::available();
+    environment.wlrootsCompositor = wlrootsCompositor();
+    return environment;
+}
+
+} // namespace
+
+TrayShortcuts::TrayShortcuts(PresetController& controller, DefaultsStore& defaults,
+                             const std::filesystem::path& program, PresetShortcuts::Actions actions)
+    : controller_(controller), probeContext_(std::make_unique<QObject>()) {
+    // Until the portal answers, the editor works on what the session would offer without it;
+    // nothing is bound yet.
+    shortcuts_.emplace(defaults, chooseShortcutDesktop(currentEnvironment(false)), nullptr,
+                       program.string(), std::move(actions));
+    subscription_ = controller_.observe([this](PresetController::Field field) {
+        if (field == PresetController::Field::collection) {
+            follow();
+        }
+    });
+    PortalGlobalShortcuts::probe(QDBusConnection::sessionBus(), probeContext_.get(),
+                                 [this](bool offered) { choose(offered); });
+}
+
+void TrayShortcuts::choose(bool portalOffersShortcuts) {
+    const ShortcutDesktop desktop =
+        chooseShortcutDesktop(currentEnvironment(portalOffersShortcuts));
+    switch (desktop) {
+    case ShortcutDesktop::portal:
+        registry_ = std::make_unique<PortalGlobalShortcuts>(
+            QDBusConnection::sessionBus(),
+            [this](const std::string& id) { shortcuts_->activated(id); },
+            [this](const PortalGlobalShortcuts::Problems& problems) {
+                shortcuts_->desktopReported(problems);
+            });
+        break;
+    case ShortcutDesktop::gnome:
+        registry_ = std::make_unique<GnomeCustomKeybindings>();
+        break;
+    case ShortcutDesktop::x11:
+        registry_ = std::make_unique<XcbKeyGrabs>(
+            [this](const std::string& id) { shortcuts_->activated(id); });
+        break;
+    default:
+        break;
+    }
+    shortcuts_->setDesktop(desktop, registry_.get());
+    chosen_ = true;
+    follow();
+}
+
+// Bound again only when the presets change (not at every status message), since binding may
+// run programs.
+void TrayShortcuts::follow() {
+    // Presets that could not be loaded are not gone: their shortcuts stay.
+    if (!chosen_ || controller_.loadError()) {
+        return;
+    }
+    if (synced_ != controller_.collection()) {
+        synced_ = controller_.collection();
+        shortcuts_->sync(*synced_);
+    }
+}
+
+TrayShortcuts::~TrayShortcuts() = default;
+
+} // namespace orvane::tray

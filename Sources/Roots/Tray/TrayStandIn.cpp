@@ -1,0 +1,69 @@
+#include "Roots/Tray/TrayStandIn.hpp"
+
+#include "Orvane/AppDelegate.hpp"
+#include "Orvane/DisplaysSection.hpp"
+#include "Orvane/PresetController.hpp"
+#include "Platform/Qt/DesktopNotification.hpp"
+#include "Platform/QtWidgets/QtDisplaysSection.hpp"
+#include "Platform/QtWidgets/QtSettingsWindow.hpp"
+
+#include <QEvent>
+#include <QWidget>
+
+namespace orvane::tray {
+
+TrayStandIn::TrayStandIn(Parts parts) : parts_(std::move(parts)) {}
+
+TrayStandIn::~TrayStandIn() = default;
+
+void TrayStandIn::standIn(AppDelegate& delegate, const QString& hint) {
+    delegate_ = &delegate;
+    section_ = new QtDisplaysSection({
+        .toggle = [this](const std::string& uuid) { delegate_->toggleDisplay(uuid); },
+        .reconnectAll = [this] { delegate_->reconnectAll(); },
+        .identify = parts_.identify,
+        .about = [this] { delegate_->about(); },
+        .quit = [this] { delegate_->quit(); },
+    });
+    delegate.rebuild();
+    // The switches follow the displays and the busy flag as they change, not only when a
+    // menu would open.
+    watch_ = parts_.controller.observe([this](PresetController::Field) {
+        if (section_) {
+            delegate_->rebuild();
+        }
+    });
+    parts_.settings.setMenuSection(section_);
+    parts_.settings.setNote(hint);
+    parts_.settings.show();
+    if (QWidget* window = parts_.settings.window()) {
+        window->installEventFilter(this);
+    }
+}
+
+void TrayStandIn::stepDown() {
+    watch_.cancel();
+    section_ = nullptr;
+    parts_.settings.setNote({});
+    parts_.settings.setMenuSection(nullptr);
+    if (QWidget* window = parts_.settings.window()) {
+        window->removeEventFilter(this);
+    }
+}
+
+void TrayStandIn::setMenu(StatusMenu menu) {
+    if (section_) {
+        section_->setContent(makeDisplaysSection(menu));
+    }
+    parts_.tray.setMenu(std::move(menu));
+}
+
+bool TrayStandIn::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Close && section_ && watched == parts_.settings.window()) {
+        notifyDesktop(parts_.session, QStringLiteral("Orvane"),
+                      QString::fromUtf8(DisplaysSectionText::stillRunning));
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace orvane::tray
