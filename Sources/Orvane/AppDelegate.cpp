@@ -16,7 +16,6 @@ namespace orvane {
 using TextRules::joined;
 namespace {
 
-
 constexpr const char* credits = "Virtual display controls for your desktop.\n"
                                 "Use the Orvane icon in your system tray.\n\n"
                                 "Made by Tarvell\n";

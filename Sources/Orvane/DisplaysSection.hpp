@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OrvaneCore/Translation.hpp"
+
 #include "Orvane/StatusMenuItem.hpp"
 
 #include <optional>
@@ -10,11 +12,11 @@ namespace orvane {
 
 // The Displays section's own texts; the rest are the status menu's.
 namespace DisplaysSectionText {
-inline constexpr const char* title = "Displays";
-inline constexpr const char* identify = "Identify";
+inline constexpr const char* title = N_("Displays");
+inline constexpr const char* identify = N_("Identify");
 // Said once the window closes where no tray icon is left to reach Orvane by.
 inline constexpr const char* stillRunning =
-    "Orvane is still running: open it again to quit it or to see how to get its icon.";
+    N_("Orvane is still running: open it again to quit it or to see how to get its icon.");
 } // namespace DisplaysSectionText
 
 // One display in the Settings window's Displays section.

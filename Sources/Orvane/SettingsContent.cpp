@@ -1,6 +1,8 @@
 #include "Orvane/SettingsContent.hpp"
 
 #include "Orvane/SettingsText.hpp"
+#include "OrvaneCore/TextRules.hpp"
+#include "OrvaneCore/Translation.hpp"
 
 #include <algorithm>
 
@@ -8,7 +10,7 @@ namespace orvane {
 
 std::string presetSummary(const DisplayPreset& preset) {
     if (preset.disconnectedDisplays.empty()) {
-        return SettingsText::reconnectAllSummary;
+        return _(SettingsText::reconnectAllSummary);
     }
     std::vector<std::string> names;
     names.reserve(preset.disconnectedDisplays.size());
@@ -18,18 +20,12 @@ std::string presetSummary(const DisplayPreset& preset) {
     // std::string compares its characters as unsigned bytes, which for UTF-8 is the order of
     // the character codes.
     std::sort(names.begin(), names.end());
-    std::string summary = SettingsText::disconnectSummary;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (i > 0) {
-            summary += SettingsText::summarySeparator;
-        }
-        summary += names[i];
-    }
-    return summary;
+    return formatText(_(SettingsText::disconnectSummary),
+                      {{"names", TextRules::joined(names, _(SettingsText::summarySeparator))}});
 }
 
 std::string presetCountLabel(std::size_t count) {
-    return std::to_string(count) + SettingsText::countSuffix;
+    return formatText(_(SettingsText::presetCount), {{"count", std::to_string(count)}});
 }
 
 SettingsContent makeSettingsContent(const SettingsInputs& inputs, const SettingsViewFields& view) {
@@ -42,33 +38,33 @@ SettingsContent makeSettingsContent(const SettingsInputs& inputs, const Settings
             .summary = presetSummary(preset),
             .active = inputs.activePreset == preset.id,
             .applyEnabled = !inputs.isBusy,
-            .manageLabel = SettingsText::managePrefix + preset.name,
+            .manageLabel = formatText(_(SettingsText::manageLabel), {{"name", preset.name}}),
         });
     }
     for (std::size_t slot = inputs.presets.size(); slot < PresetCollection::limit; ++slot) {
         const int number = static_cast<int>(slot) + 1;
         content.freeSlots.push_back({
             .number = number,
-            .label = SettingsText::createPrefix + std::to_string(number),
+            .label = formatText(_(SettingsText::createLabel), {{"number", std::to_string(number)}}),
             .enabled = !inputs.isBusy,
         });
     }
     if (inputs.isBusy) {
-        content.progress = SettingsText::switching;
+        content.progress = _(SettingsText::switching);
     }
     content.statusLine = inputs.message;
     if (view.error) {
         content.errorAlert =
-            ErrorAlertContent{SettingsText::errorTitle, *view.error, SettingsText::ok};
+            ErrorAlertContent{_(SettingsText::errorTitle), *view.error, _(SettingsText::ok)};
     }
     if (view.deleting) {
         content.deleteConfirmation =
-            DeleteConfirmationContent{SettingsText::deleteTitle,
-                                      SettingsText::deleteMessagePrefix + view.deleting->name +
-                                          (inputs.doNotDisturbPreset == view.deleting->id
-                                               ? SettingsText::deleteDoNotDisturbSuffix
-                                               : SettingsText::deleteMessageSuffix),
-                                      SettingsText::cancel, SettingsText::confirmDelete};
+            DeleteConfirmationContent{_(SettingsText::deleteTitle),
+                                      formatText(_(inputs.doNotDisturbPreset == view.deleting->id
+                                                       ? SettingsText::deleteDoNotDisturbMessage
+                                                       : SettingsText::deleteMessage),
+                                                 {{"name", view.deleting->name}}),
+                                      _(SettingsText::cancel), _(SettingsText::confirmDelete)};
     }
     content.editorShown = view.editing.has_value();
     return content;

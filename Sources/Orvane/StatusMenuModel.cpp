@@ -23,20 +23,22 @@ StatusMenuItem command(std::string title, MenuAction action, std::string key = {
 
 std::string statusLine(const Display& display, const std::set<std::string>& owned) {
     if (display.active) {
-        return "Connected · " + std::to_string(display.width) + " × " +
-               std::to_string(display.height);
+        return formatText(
+            _("Connected · {width} × {height}"),
+            {{"width", std::to_string(display.width)}, {"height", std::to_string(display.height)}});
     }
     if (owned.contains(display.uuid)) {
-        return "Virtually disconnected";
+        return _("Virtually disconnected");
     }
-    return "Inactive · reconnect if available";
+    return _("Inactive · reconnect if available");
 }
 
 std::string identityLine(const Display& display) {
     if (display.builtIn) {
-        return "Built-in display";
+        return _("Built-in display");
     }
-    return "External display · ID " + std::to_string(display.id);
+    return formatText(_("External display · ID {number}"),
+                      {{"number", std::to_string(display.id)}});
 }
 
 StatusMenuItem displayRow(const Display& display, const std::vector<DisplayState>& states,
@@ -49,7 +51,7 @@ StatusMenuItem displayRow(const Display& display, const std::vector<DisplayState
     if (display.active) {
         blockReason = DisplaySafety::disconnectBlockReason(display.id, states);
         if (blockReason == DisplaySafety::mirroringHint && !inputs.displaySettings) {
-            blockReason = StatusMenuText::mirroringWithoutSettings;
+            blockReason = _(StatusMenuText::mirroringWithoutSettings);
         }
     }
 
@@ -57,7 +59,7 @@ StatusMenuItem displayRow(const Display& display, const std::vector<DisplayState
     row.submenu.push_back(info(identityLine(display)));
     row.submenu.push_back(StatusMenuItem::line());
     StatusMenuItem toggle =
-        command(display.active ? StatusMenuText::disconnect : StatusMenuText::reconnect,
+        command(_(display.active ? StatusMenuText::disconnect : StatusMenuText::reconnect),
                 MenuAction::toggleDisplay);
     toggle.representedObject = display.uuid;
     toggle.enabled = inputs.controlsAvailable && !inputs.busy && !blockReason;
@@ -76,9 +78,9 @@ StatusMenu makeStatusMenu(const StatusMenuInputs& inputs) {
     menu.push_back(StatusMenuItem::line());
 
     if (!inputs.displays) {
-        menu.push_back(info(StatusMenuText::unreadable));
+        menu.push_back(info(_(StatusMenuText::unreadable)));
     } else if (inputs.displays->empty()) {
-        menu.push_back(info(StatusMenuText::noDisplays));
+        menu.push_back(info(_(StatusMenuText::noDisplays)));
     } else {
         std::vector<DisplayState> states;
         states.reserve(inputs.displays->size());
@@ -90,22 +92,23 @@ StatusMenu makeStatusMenu(const StatusMenuInputs& inputs) {
         }
     }
     if (!inputs.controlsAvailable) {
-        menu.push_back(info(StatusMenuText::controlsUnavailable));
+        menu.push_back(info(_(StatusMenuText::controlsUnavailable)));
     }
     menu.push_back(StatusMenuItem::line());
 
     StatusMenuItem reconnectAll =
-        command(StatusMenuText::reconnectAll, MenuAction::reconnectAll, "r");
+        command(_(StatusMenuText::reconnectAll), MenuAction::reconnectAll, "r");
     reconnectAll.enabled = inputs.controlsAvailable && !inputs.busy;
     menu.push_back(std::move(reconnectAll));
     // Offered only where there is something to open: a choice that does nothing is worse than
     // none.
     if (inputs.displaySettings) {
-        menu.push_back(command(StatusMenuText::displaySettings, MenuAction::displaySettings));
+        menu.push_back(command(_(StatusMenuText::displaySettings), MenuAction::displaySettings));
     }
     menu.push_back(StatusMenuItem::line());
 
-    menu.push_back(info("Custom Presets · " + std::to_string(inputs.presets.size()) + "/3"));
+    menu.push_back(info(formatText(_("Custom Presets · {count}/3"),
+                                   {{"count", std::to_string(inputs.presets.size())}})));
     for (const auto& preset : inputs.presets) {
         StatusMenuItem item = command(preset.name, MenuAction::applyPreset);
         item.representedObject = preset.id.string();
@@ -113,22 +116,22 @@ StatusMenu makeStatusMenu(const StatusMenuInputs& inputs) {
         item.checked = inputs.activePreset == preset.id;
         menu.push_back(std::move(item));
     }
-    menu.push_back(command(StatusMenuText::managePresets, MenuAction::showSettings));
+    menu.push_back(command(_(StatusMenuText::managePresets), MenuAction::showSettings));
     menu.push_back(StatusMenuItem::line());
 
-    StatusMenuItem login = command(StatusMenuText::launchAtLogin, MenuAction::toggleLogin);
+    StatusMenuItem login = command(_(StatusMenuText::launchAtLogin), MenuAction::toggleLogin);
     login.checked = inputs.login == LoginItemStatus::enabled;
     menu.push_back(std::move(login));
     if (inputs.login == LoginItemStatus::requiresApproval) {
-        menu.push_back(command(StatusMenuText::approveLogin, MenuAction::loginSettings));
+        menu.push_back(command(_(StatusMenuText::approveLogin), MenuAction::loginSettings));
     }
     if (inputs.lastError) {
-        menu.push_back(command(StatusMenuText::viewLastError, MenuAction::showLastError));
+        menu.push_back(command(_(StatusMenuText::viewLastError), MenuAction::showLastError));
     }
-    menu.push_back(command(StatusMenuText::about, MenuAction::about));
+    menu.push_back(command(_(StatusMenuText::about), MenuAction::about));
     menu.push_back(StatusMenuItem::line());
 
-    StatusMenuItem quit = command(StatusMenuText::quit, MenuAction::quit, "q");
+    StatusMenuItem quit = command(_(StatusMenuText::quit), MenuAction::quit, "q");
     quit.enabled = !inputs.busy;
     menu.push_back(std::move(quit));
 

@@ -4,6 +4,7 @@
 #include "Orvane/ShellPorts.hpp"
 #include "Orvane/StatusMenuItem.hpp"
 #include "OrvaneCore/Presets.hpp"
+#include "OrvaneCore/Translation.hpp"
 #include "OrvaneCore/Uuid.hpp"
 
 #include <optional>
@@ -30,26 +31,26 @@ struct StatusMenuInputs {
     std::optional<std::string> lastError;
 };
 
-// The status menu's texts.
+// The status menu's texts, in English: each is translated where it is shown.
 namespace StatusMenuText {
-inline constexpr const char* unreadable = "Unable to read displays";
-inline constexpr const char* noDisplays = "No displays detected";
+inline constexpr const char* unreadable = N_("Unable to read displays");
+inline constexpr const char* noDisplays = N_("No displays detected");
 // In place of the mirroring rule's hint where the desktop has no display settings to open.
 inline constexpr const char* mirroringWithoutSettings =
-    "Turn off display mirroring before disconnecting a screen: this desktop has no display "
-    "settings, so use its own display tool, or install arandr.";
+    N_("Turn off display mirroring before disconnecting a screen: this desktop has no display "
+       "settings, so use its own display tool, or install arandr.");
 inline constexpr const char* controlsUnavailable =
-    "Display controls unavailable on this display server";
-inline constexpr const char* reconnectAll = "Reconnect All Displays";
-inline constexpr const char* displaySettings = "Display Settings…";
-inline constexpr const char* managePresets = "Manage Presets…";
-inline constexpr const char* launchAtLogin = "Start at Login";
-inline constexpr const char* approveLogin = "Approve in Login Items…";
-inline constexpr const char* viewLastError = "View Last Error…";
-inline constexpr const char* about = "About Orvane…";
-inline constexpr const char* quit = "Quit Orvane";
-inline constexpr const char* disconnect = "Disconnect";
-inline constexpr const char* reconnect = "Reconnect";
+    N_("Display controls unavailable on this display server");
+inline constexpr const char* reconnectAll = N_("Reconnect All Displays");
+inline constexpr const char* displaySettings = N_("Display Settings…");
+inline constexpr const char* managePresets = N_("Manage Presets…");
+inline constexpr const char* launchAtLogin = N_("Start at Login");
+inline constexpr const char* approveLogin = N_("Approve in Login Items…");
+inline constexpr const char* viewLastError = N_("View Last Error…");
+inline constexpr const char* about = N_("About Orvane…");
+inline constexpr const char* quit = N_("Quit Orvane");
+inline constexpr const char* disconnect = N_("Disconnect");
+inline constexpr const char* reconnect = N_("Reconnect");
 // Icon-theme names of the display rows.
 inline constexpr const char* builtInIcon = "computer-laptop";
 inline constexpr const char* externalIcon = "video-display";

@@ -1,6 +1,7 @@
 #include "Platform/QtWidgets/QtDisplaysSection.hpp"
 
 #include "Orvane/StatusMenuModel.hpp"
+#include "OrvaneCore/Translation.hpp"
 #include "Platform/QtWidgets/QtSettingsStyle.hpp"
 
 #include <QCheckBox>
@@ -35,17 +36,17 @@ QtDisplaysSection::QtDisplaysSection(Hooks hooks, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(14, 14, 14, 14);
     column->setSpacing(8);
-    column->addWidget(
-        style::label(QString::fromUtf8(DisplaysSectionText::title), style::Text::headline, false));
+    column->addWidget(style::label(QString::fromUtf8(_(DisplaysSectionText::title)),
+                                   style::Text::headline, false));
     rowsLayout_ = new QVBoxLayout();
     rowsLayout_->setSpacing(6);
     column->addLayout(rowsLayout_);
 
     auto* buttons = new QHBoxLayout();
-    reconnectAll_ = button(StatusMenuText::reconnectAll, "reconnectAll", hooks_.reconnectAll);
-    identify_ = button(DisplaysSectionText::identify, "identify", hooks_.identify);
-    about_ = button(StatusMenuText::about, "about", hooks_.about);
-    quit_ = button(StatusMenuText::quit, "quit", hooks_.quit);
+    reconnectAll_ = button(_(StatusMenuText::reconnectAll), "reconnectAll", hooks_.reconnectAll);
+    identify_ = button(_(DisplaysSectionText::identify), "identify", hooks_.identify);
+    about_ = button(_(StatusMenuText::about), "about", hooks_.about);
+    quit_ = button(_(StatusMenuText::quit), "quit", hooks_.quit);
     for (auto* b : {reconnectAll_, identify_, about_, quit_}) {
         buttons->addWidget(b);
     }

@@ -2,6 +2,7 @@
 
 #include "Orvane/DisplaysSection.hpp"
 #include "Orvane/SettingsText.hpp"
+#include "OrvaneCore/Translation.hpp"
 #include "Platform/QtWidgets/LiteralText.hpp"
 #include "Platform/QtWidgets/QtSettingsStyle.hpp"
 #include "Platform/QtWidgets/QtShortcutField.hpp"
@@ -27,8 +28,9 @@ namespace style = settingsStyle;
 
 namespace {
 
-QString text(const char* utf8) {
-    return QString::fromUtf8(utf8);
+// One of the windows' own texts, in the user's language.
+QString text(const char* english) {
+    return QString::fromUtf8(_(english));
 }
 
 } // namespace

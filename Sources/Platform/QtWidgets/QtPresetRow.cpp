@@ -1,6 +1,7 @@
 #include "Platform/QtWidgets/QtPresetRow.hpp"
 
 #include "Orvane/SettingsText.hpp"
+#include "OrvaneCore/Translation.hpp"
 #include "Platform/QtWidgets/QtElidedLabel.hpp"
 #include "Platform/QtWidgets/QtSettingsStyle.hpp"
 
@@ -53,15 +54,15 @@ QtPresetRow::QtPresetRow(Actions actions, QWidget* parent)
     const int markSize = QFontMetrics(style::font(style::Text::body)).height() + 2;
     activeMark_->setPixmap(
         style::symbol(style::Symbol::activeCheck, style::activeGreen()).pixmap(markSize, markSize));
-    activeMark_->setAccessibleName(QString::fromUtf8(SettingsText::activeMark));
-    activeMark_->setToolTip(QString::fromUtf8(SettingsText::activeMark));
+    activeMark_->setAccessibleName(QString::fromUtf8(_(SettingsText::activeMark)));
+    activeMark_->setToolTip(QString::fromUtf8(_(SettingsText::activeMark)));
     activeMark_->hide();
     layout->addWidget(activeMark_);
 
-    apply_ = new QPushButton(QString::fromUtf8(SettingsText::apply), this);
+    apply_ = new QPushButton(QString::fromUtf8(_(SettingsText::apply)), this);
     apply_->setObjectName(QStringLiteral("applyButton"));
     apply_->setAutoDefault(false);
-    apply_->setAccessibleName(QString::fromUtf8(SettingsText::apply));
+    apply_->setAccessibleName(QString::fromUtf8(_(SettingsText::apply)));
     connect(apply_, &QPushButton::clicked, this, [this] { actions_.apply(content_.id); });
     layout->addWidget(apply_);
 
@@ -73,12 +74,12 @@ QtPresetRow::QtPresetRow(Actions actions, QWidget* parent)
     manage_->setFocusPolicy(Qt::StrongFocus);
     manage_->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
     auto* menu = new QMenu(manage_);
-    auto* edit = menu->addAction(QString::fromUtf8(SettingsText::editPreset));
+    auto* edit = menu->addAction(QString::fromUtf8(_(SettingsText::editPreset)));
     edit->setObjectName(QStringLiteral("editPreset"));
-    auto* remove = menu->addAction(QString::fromUtf8(SettingsText::deletePreset));
+    auto* remove = menu->addAction(QString::fromUtf8(_(SettingsText::deletePreset)));
     remove->setObjectName(QStringLiteral("deletePreset"));
     menu->addSeparator();
-    auto* copyID = menu->addAction(QString::fromUtf8(SettingsText::copyPresetID));
+    auto* copyID = menu->addAction(QString::fromUtf8(_(SettingsText::copyPresetID)));
     copyID->setObjectName(QStringLiteral("copyPresetID"));
     // The text the D-Bus ApplyPreset method takes, for scripts and keyboard shortcuts.
     connect(copyID, &QAction::triggered, this, [this] {

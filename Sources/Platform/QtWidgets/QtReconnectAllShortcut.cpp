@@ -2,6 +2,7 @@
 
 #include "Orvane/SettingsText.hpp"
 #include "OrvaneCore/Errors.hpp"
+#include "OrvaneCore/Translation.hpp"
 #include "Platform/QtWidgets/QtSettingsStyle.hpp"
 #include "Platform/QtWidgets/QtShortcutField.hpp"
 
@@ -21,13 +22,13 @@ QtReconnectAllShortcut::QtReconnectAllShortcut(PresetShortcuts& shortcuts,
     lines->setContentsMargins(0, 0, 0, 0);
     lines->setSpacing(6);
     auto* row = new QHBoxLayout();
-    const QString title = QString::fromUtf8(SettingsText::reconnectAllShortcutLabel);
+    const QString title = QString::fromUtf8(_(SettingsText::reconnectAllShortcutLabel));
     auto* label = style::label(title, style::Text::body, false, this);
     auto* field = new QtShortcutField(
         shortcuts_.reconnectAllShortcut(), [this](const std::string& keys) { store(keys); }, this);
     field->setObjectName(QStringLiteral("reconnectAllShortcut"));
     field->setAccessibleName(title);
-    field->setToolTip(QString::fromUtf8(SettingsText::shortcutPlaceholder));
+    field->setToolTip(QString::fromUtf8(_(SettingsText::shortcutPlaceholder)));
     label->setBuddy(field);
     row->addWidget(label);
     row->addWidget(field, 1);

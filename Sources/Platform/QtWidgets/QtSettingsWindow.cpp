@@ -3,6 +3,7 @@
 
 #include "Orvane/PresetEditorModel.hpp"
 #include "Orvane/SettingsText.hpp"
+#include "OrvaneCore/Translation.hpp"
 #include "Platform/QtWidgets/QtDisplaysSection.hpp"
 #include "Platform/QtWidgets/QtFreeSlotButton.hpp"
 #include "Platform/QtWidgets/QtPresetEditor.hpp"
@@ -33,8 +34,9 @@ namespace style = settingsStyle;
 
 namespace {
 
-QString text(const char* utf8) {
-    return QString::fromUtf8(utf8);
+// One of the windows' own texts, in the user's language.
+QString text(const char* english) {
+    return QString::fromUtf8(_(english));
 }
 
 QAction* shortcut(QWidget* window, const char* keys, std::function<void()> action) {

@@ -3,6 +3,7 @@
 #include "Orvane/AppDelegate.hpp"
 #include "Orvane/DisplaysSection.hpp"
 #include "Orvane/PresetController.hpp"
+#include "OrvaneCore/Translation.hpp"
 #include "Platform/Qt/DesktopNotification.hpp"
 #include "Platform/QtWidgets/QtDisplaysSection.hpp"
 #include "Platform/QtWidgets/QtSettingsWindow.hpp"
@@ -61,7 +62,7 @@ void TrayStandIn::setMenu(StatusMenu menu) {
 bool TrayStandIn::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Close && section_ && watched == parts_.settings.window()) {
         notifyDesktop(parts_.session, QStringLiteral("Orvane"),
-                      QString::fromUtf8(DisplaysSectionText::stillRunning));
+                      QString::fromUtf8(_(DisplaysSectionText::stillRunning)));
     }
     return QObject::eventFilter(watched, event);
 }
