@@ -16,9 +16,9 @@ namespace orvane {
 using TextRules::joined;
 namespace {
 
-constexpr const char* credits = "Virtual display controls for your desktop.\n"
-                                "Use the Orvane icon in your system tray.\n\n"
-                                "Made by Tarvell\n";
+constexpr const char* credits = N_("Virtual display controls for your desktop.\n"
+                                   "Use the Orvane icon in your system tray.\n\n"
+                                   "Made by Tarvell\n");
 constexpr const char* creditsLinkText = "orvane.io";
 constexpr const char* creditsLinkTarget = "https://orvane.io";
 
@@ -165,7 +165,7 @@ void AppDelegate::showLook(const StatusIconLook& look) {
 Task<void> AppDelegate::report(std::string message) {
     lastError_ = message;
     const Completion<bool> dismissed(ports_.clock);
-    const Alerts::ErrorAlert alert{errorTitle, std::move(message)};
+    const Alerts::ErrorAlert alert{_(errorTitle), std::move(message)};
     ++openAlerts_;
     ports_.alerts.showError(alert, [resolve = dismissed.resolver()] { resolve(true); });
     co_await dismissed;
@@ -238,7 +238,7 @@ void AppDelegate::toggleLogin() {
 
 void AppDelegate::about() {
     ports_.aboutPanel.show(
-        {"Orvane", version(), buildNumber(), credits, creditsLinkText, creditsLinkTarget});
+        {"Orvane", version(), buildNumber(), _(credits), creditsLinkText, creditsLinkTarget});
 }
 
 void AppDelegate::perform(MenuAction action, const std::string& representedObject) {

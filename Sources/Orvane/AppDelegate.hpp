@@ -8,6 +8,7 @@
 #include "OrvaneCore/Completion.hpp"
 #include "OrvaneCore/DefaultsStore.hpp"
 #include "OrvaneCore/Task.hpp"
+#include "OrvaneCore/Translation.hpp"
 
 #include <chrono>
 #include <functional>
@@ -54,7 +55,7 @@ public:
     // The poll timer of the Focus check and the no-active-display safety net.
     static constexpr Clock::Duration pollInterval = std::chrono::seconds(3);
 
-    static constexpr const char* errorTitle = "Orvane couldn’t complete that change";
+    static constexpr const char* errorTitle = N_("Orvane couldn’t complete that change");
     static constexpr const char* settingsArgument = "--settings";
 
     AppDelegate(PresetController& presets, Ports ports);

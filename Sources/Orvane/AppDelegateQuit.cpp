@@ -2,6 +2,7 @@
 
 #include "OrvaneCore/Errors.hpp"
 #include "OrvaneCore/TextRules.hpp"
+#include "OrvaneCore/Translation.hpp"
 
 #include <algorithm>
 #include <utility>
@@ -55,7 +56,10 @@ Task<void> AppDelegate::quitCheck() {
             }
         }
         if (!dark.empty()) {
-            failure = "Reconnect these screens before quitting: " + joined(dark, ", ");
+            // TRANSLATORS: between the names of displays in a list.
+            const char* separator = _(", ");
+            failure = formatText(_("Reconnect these screens before quitting: {names}"),
+                                 {{"names", joined(dark, separator)}});
         }
     } catch (const Error& error) {
         // With the display server gone the list can never be read again: refusing would keep

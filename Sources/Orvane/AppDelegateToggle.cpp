@@ -116,9 +116,9 @@ Task<void> AppDelegate::confirmDisconnect(Display display) {
     pendingUUID_ = display.uuid;
     const Completion<KeepOutcome> outcome(ports_.clock);
     keepOutcome_ = outcome.resolver();
-    const Alerts::KeepDisconnectedAlert alert{"Keep " + display.name + " disconnected?",
-                                              countdownText(countdownTicks), "Reconnect Now",
-                                              "Keep Disconnected"};
+    const Alerts::KeepDisconnectedAlert alert{
+        formatText(_("Keep {name} disconnected?"), {{"name", display.name}}),
+        countdownText(countdownTicks), _("Reconnect Now"), _("Keep Disconnected")};
     ++openAlerts_;
     recoveryAlert_ = ports_.alerts.showKeepDisconnected(
         alert, [resolve = outcome.resolver()](Alerts::KeepAnswer answer) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OrvaneCore/Translation.hpp"
+
 #include "OrvaneCore/FocusBridge.hpp"
 
 #include <chrono>
@@ -42,9 +44,9 @@ private:
 // displays itself.
 struct OrvaneFocusFilter {
     static constexpr const char* title = "Orvane Preset";
-    static constexpr const char* presetTitle = "Preset";
+    static constexpr const char* presetTitle = N_("Preset");
     static constexpr const char* restorePreviousTitle =
-        "Restore previous screens when Do Not Disturb ends";
+        N_("Restore previous screens when Do Not Disturb ends");
     // The summary of a filter without a preset.
     static constexpr const char* normalSetup = "Normal display setup";
 

@@ -1,5 +1,7 @@
 #include "Platform/Linux/TrayHint.hpp"
 
+#include "OrvaneCore/Translation.hpp"
+
 #include <algorithm>
 #include <cctype>
 #include <sstream>
@@ -13,21 +15,21 @@ std::string trayHint(const std::string& currentDesktop) {
         std::transform(name.begin(), name.end(), name.begin(),
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         if (name == "gnome" || name == "ubuntu") {
-            return "To see Orvane’s icon in the top bar, install and turn on the AppIndicator "
-                   "extension (package gnome-shell-extension-appindicator).";
+            return _("To see Orvane’s icon in the top bar, install and turn on the AppIndicator "
+                     "extension (package gnome-shell-extension-appindicator).");
         }
         if (name == "kde") {
-            return "To see Orvane’s icon, add the System Tray widget to a panel.";
+            return _("To see Orvane’s icon, add the System Tray widget to a panel.");
         }
         if (name == "xfce") {
-            return "To see Orvane’s icon, add the Status Tray Plugin to a panel.";
+            return _("To see Orvane’s icon, add the Status Tray Plugin to a panel.");
         }
         if (name == "lxqt") {
-            return "To see Orvane’s icon, add the Status Notifier widget to a panel.";
+            return _("To see Orvane’s icon, add the Status Notifier widget to a panel.");
         }
     }
-    return "To see Orvane’s icon, run a system tray on this desktop (for example a panel with a "
-           "tray, or trayer); the icon appears as soon as one starts.";
+    return _("To see Orvane’s icon, run a system tray on this desktop (for example a panel with a "
+             "tray, or trayer); the icon appears as soon as one starts.");
 }
 
 } // namespace orvane

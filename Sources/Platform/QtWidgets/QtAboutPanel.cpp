@@ -1,5 +1,6 @@
 #include "Platform/QtWidgets/QtAboutPanel.hpp"
 
+#include "OrvaneCore/Translation.hpp"
 #include "Platform/QtWidgets/QtMenuBarIcon.hpp"
 
 #include <QApplication>
@@ -38,19 +39,21 @@ void QtAboutPanel::show(const Content& content) {
         QObject::connect(buttons, &QDialogButtonBox::rejected, dialog_, &QDialog::close);
         layout->addWidget(buttons);
     }
-    dialog_->setWindowTitle(QStringLiteral("About ") +
-                            QString::fromStdString(content.applicationName));
+    dialog_->setWindowTitle(QString::fromUtf8(
+        formatText(_("About {name}"), {{"name", content.applicationName}}).c_str()));
     auto* name = dialog_->findChild<QLabel*>(QStringLiteral("aboutName"));
     name->setText(QStringLiteral("<b>%1</b>")
                       .arg(QString::fromStdString(content.applicationName).toHtmlEscaped()));
     dialog_->findChild<QLabel*>(QStringLiteral("aboutVersion"))
-        ->setText(QStringLiteral("Version %1").arg(QString::fromStdString(content.version)));
+        ->setText(QString::fromStdString(
+            formatText(_("Version {version}"), {{"version", content.version}})));
     auto* server = dialog_->findChild<QLabel*>(QStringLiteral("aboutDisplayServer"));
     // A sentence (why display control is unavailable) stands alone; a name is labelled.
     const QString serverText = QString::fromStdString(displayServer_);
     server->setText(serverText.endsWith(QLatin1Char('.'))
                         ? serverText
-                        : QStringLiteral("Display server: %1").arg(serverText));
+                        : QString::fromStdString(formatText(_("Display server: {server}"),
+                                                            {{"server", displayServer_}})));
     server->setWordWrap(true);
     server->setVisible(!displayServer_.empty());
     auto* credits = dialog_->findChild<QLabel*>(QStringLiteral("aboutCredits"));

@@ -1,6 +1,7 @@
 #include "Platform/QtWidgets/QtFocusSettingsWindow.hpp"
 #include "Platform/QtWidgets/QtWindowPlacement.hpp"
 
+#include "OrvaneCore/Translation.hpp"
 #include "OrvaneFocus/FocusFilter.hpp"
 #include "Platform/QtWidgets/QtSettingsStyle.hpp"
 #include "Platform/QtWidgets/QtWindowKeys.hpp"
@@ -18,7 +19,7 @@ namespace {
 QLabel* wrappingLabel(const char* name, const char* accessibleName, bool secondary) {
     auto* label = settingsStyle::label({}, settingsStyle::Text::callout, secondary);
     label->setObjectName(QString::fromLatin1(name));
-    label->setAccessibleName(QString::fromUtf8(accessibleName));
+    label->setAccessibleName(QString::fromUtf8(_(accessibleName)));
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return label;
 }
@@ -33,7 +34,7 @@ void QtFocusSettingsWindow::build() {
     using settingsStyle::Text;
     window_ = new QWidget();
     window_->setObjectName(QStringLiteral("focusSettingsWindow"));
-    window_->setWindowTitle(QStringLiteral("Do Not Disturb Settings"));
+    window_->setWindowTitle(QString::fromUtf8(_("Do Not Disturb Settings")));
     auto* layout = new QVBoxLayout(window_);
     layout->setContentsMargins(24, 20, 24, 20);
     layout->setSpacing(10);
@@ -44,8 +45,8 @@ void QtFocusSettingsWindow::build() {
     moon->setPixmap(settingsStyle::symbol(settingsStyle::Symbol::moon, settingsStyle::accent())
                         .pixmap(QSize(20, 20), window_->devicePixelRatioF()));
     heading->addWidget(moon);
-    auto* title =
-        settingsStyle::label(QStringLiteral("When Do Not Disturb turns on"), Text::title3, false);
+    auto* title = settingsStyle::label(QString::fromUtf8(_("When Do Not Disturb turns on")),
+                                       Text::title3, false);
     title->setWordWrap(false);
     heading->addWidget(title);
     heading->addStretch();
@@ -56,23 +57,24 @@ void QtFocusSettingsWindow::build() {
     form->setVerticalSpacing(8);
     preset_ = new QComboBox();
     preset_->setObjectName(QStringLiteral("focusPreset"));
-    preset_->setAccessibleName(QString::fromUtf8(OrvaneFocusFilter::presetTitle));
-    form->addRow(QString::fromUtf8(OrvaneFocusFilter::presetTitle), preset_);
-    summary_ = wrappingLabel("focusSummary", "Summary", false);
-    form->addRow(QStringLiteral("Summary"), summary_);
+    preset_->setAccessibleName(QString::fromUtf8(_(OrvaneFocusFilter::presetTitle)));
+    form->addRow(QString::fromUtf8(_(OrvaneFocusFilter::presetTitle)), preset_);
+    summary_ = wrappingLabel("focusSummary", N_("Summary"), false);
+    form->addRow(QString::fromUtf8(_("Summary")), summary_);
     layout->addLayout(form);
-    restore_ = new QCheckBox(QString::fromUtf8(OrvaneFocusFilter::restorePreviousTitle));
+    restore_ = new QCheckBox(QString::fromUtf8(_(OrvaneFocusFilter::restorePreviousTitle)));
     restore_->setObjectName(QStringLiteral("focusRestore"));
     layout->addWidget(restore_);
-    source_ = wrappingLabel("focusSource", "Do Not Disturb source", true);
+    source_ = wrappingLabel("focusSource", N_("Do Not Disturb source"), true);
     layout->addWidget(source_);
-    problem_ = wrappingLabel("focusProblem", "Problem", false);
+    problem_ = wrappingLabel("focusProblem", N_("Problem"), false);
     settingsStyle::setTextColor(problem_, settingsStyle::errorRed());
     layout->addWidget(problem_);
     layout->addStretch();
     auto* buttons = new QHBoxLayout();
     if (openNotificationSettings_) {
-        auto* notificationSettings = new QPushButton(QStringLiteral("Notification Settings…"));
+        auto* notificationSettings =
+            new QPushButton(QString::fromUtf8(_("Notification Settings…")));
         notificationSettings->setObjectName(QStringLiteral("focusNotificationSettings"));
         notificationSettings->setAccessibleName(notificationSettings->text());
         notificationSettings->setAutoDefault(false);
@@ -81,7 +83,7 @@ void QtFocusSettingsWindow::build() {
                          [this] { openNotificationSettings_(); });
     }
     buttons->addStretch();
-    auto* close = new QPushButton(QStringLiteral("Close"));
+    auto* close = new QPushButton(QString::fromUtf8(_("Close")));
     close->setObjectName(QStringLiteral("focusClose"));
     close->setAutoDefault(false);
     buttons->addWidget(close);

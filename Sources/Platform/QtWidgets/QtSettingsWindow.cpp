@@ -97,21 +97,26 @@ void QtSettingsWindow::setMenuSection(QtDisplaysSection* section) {
         return;
     }
     section->setRowsChanged([this] {
-        if (!window_) {
-            return;
-        }
-        orderTabs();
-        // The displays are often listed only after the window opened: the focus moves up to
-        // the first of them unless the user has moved it meanwhile.
-        if (window_->focusWidget() == openedOn_) {
-            focusFirst(controls());
-            openedOn_ = window_->focusWidget();
+        if (window_) {
+            orderTabs();
+            focusFirstUnlessMoved();
         }
     });
     if (column_ != nullptr) {
         column_->insertWidget(1, section);
         section->show();
         orderTabs();
+        focusFirstUnlessMoved();
+    }
+}
+
+void QtSettingsWindow::focusFirstUnlessMoved() {
+    // The displays often come after the window opened (they are listed later, or the section
+    // joins an open window): the focus moves up to the first of them unless the user has moved
+    // it meanwhile.
+    if (window_->focusWidget() == openedOn_) {
+        focusFirst(controls());
+        openedOn_ = window_->focusWidget();
     }
 }
 
@@ -197,7 +202,12 @@ QVBoxLayout* QtSettingsWindow::buildPresets() {
     presets_->setSpacing(12);
 
     auto* title = new QHBoxLayout();
-    title->addWidget(style::label(text(SettingsText::presetsTitle), style::Text::headline, false));
+    // One line: a label that may wrap is squeezed by the stretch beside it, and a longer title
+    // (German) would break in two.
+    auto* presetsTitle =
+        style::label(text(SettingsText::presetsTitle), style::Text::headline, false);
+    presetsTitle->setWordWrap(false);
+    title->addWidget(presetsTitle);
     title->addStretch(1);
     count_ = style::label(QString(), style::Text::body, true);
     count_->setObjectName(QStringLiteral("presetCount"));

@@ -83,6 +83,7 @@ private:
     // The window's controls in keyboard order, top to bottom.
     std::vector<QWidget*> controls() const;
     void orderTabs();
+    void focusFirstUnlessMoved();
 
     PresetController& controller_;
     Hooks hooks_;
