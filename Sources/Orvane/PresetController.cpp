@@ -3,6 +3,7 @@
 #include "OrvaneCore/DisplayTransaction.hpp"
 #include "OrvaneCore/Errors.hpp"
 #include "OrvaneCore/PresetPlanner.hpp"
+#include "OrvaneCore/Translation.hpp"
 
 #include <algorithm>
 #include <stdexcept>
@@ -200,10 +201,14 @@ Task<void> PresetController::apply(Uuid presetID, bool fromFocus) {
         }
     }
     if (missing == 0) {
-        setMessage("Applied " + preset.name + ".");
+        setMessage(formatText(_("Applied {name}."), {{"name", preset.name}}));
     } else {
-        setMessage("Applied " + preset.name + ". " + std::to_string(missing) +
-                   " saved screen(s) are not attached.");
+        // The English text keeps one form for every count, as it always read; other languages
+        // give theirs.
+        setMessage(formatText(plural("Applied {name}. {count} saved screen(s) are not attached.",
+                                     "Applied {name}. {count} saved screen(s) are not attached.",
+                                     static_cast<unsigned long>(missing)),
+                              {{"name", preset.name}, {"count", std::to_string(missing)}}));
     }
     setBusy(false);
     refreshDisplays();

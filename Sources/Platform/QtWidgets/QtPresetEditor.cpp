@@ -127,6 +127,10 @@ QtPresetEditor::QtPresetEditor(std::unique_ptr<PresetEditorModel> model, QWidget
     buttons->addWidget(cancel);
     buttons->addWidget(save_);
     column->addLayout(buttons);
+    // The buttons are never cut: the sheet grows to hold them side by side.
+    const QMargins margins = column->contentsMargins();
+    width_ = std::max(sheetWidth, buttons->sizeHint().width() + margins.left() + margins.right());
+    setFixedWidth(width_);
 
     subscription_ = model_->observe([this] { redraw(); });
     redraw();
@@ -263,7 +267,7 @@ void QtPresetEditor::fitHeight() {
     list_->setFixedHeight(listHeight);
     list_->setVisible(content > 0);
     layout()->activate();
-    int height = layout()->totalHeightForWidth(sheetWidth);
+    int height = layout()->totalHeightForWidth(width_);
     // Never taller than the screen's room (a large font, a high scale): the list gives up the
     // difference, down to a few lines, and scrolls.
     const QSize room = availableRoom(*this);
@@ -273,7 +277,7 @@ void QtPresetEditor::fitHeight() {
             std::max(std::min(fewLines, listHeight), listHeight - (height - room.height()));
         list_->setFixedHeight(listHeight);
         layout()->activate();
-        height = layout()->totalHeightForWidth(sheetWidth);
+        height = layout()->totalHeightForWidth(width_);
     }
     setFixedHeight(height);
 }

@@ -29,6 +29,7 @@ public:
 
     PresetEditorModel& model() { return *model_; }
 
+    // The sheet's width, unless its buttons need more (longer words, a larger font).
     static constexpr int sheetWidth = 440;
     static constexpr int listMaximumHeight = 220;
 
@@ -54,6 +55,7 @@ private:
     QPushButton* save_ = nullptr;
     QLabel* shortcutNote_ = nullptr;
     QPushButton* copyLine_ = nullptr;
+    int width_ = sheetWidth;
 };
 
 } // namespace orvane
