@@ -3,10 +3,37 @@
 #include <libintl.h>
 
 #include <clocale>
+#include <cstdlib>
+#include <string_view>
 
 namespace orvane {
 
+namespace {
+
+// Whether the environment asks for a language at all: LANGUAGE, or a messages locale (the
+// first of LC_ALL, LC_MESSAGES and LANG that is set) other than C or POSIX. Setting the locale
+// is a good part of a command-line run's start, and with none of these it would only give the
+// English texts again.
+bool languageAsked() {
+    if (const char* language = std::getenv("LANGUAGE"); language != nullptr && *language != 0) {
+        return true;
+    }
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != 0) {
+            const std::string_view locale(value);
+            return locale != "C" && locale != "POSIX" && !locale.starts_with("C.");
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 void bindTranslations(const std::filesystem::path& executable) {
+    if (!languageAsked()) {
+        return;
+    }
     std::setlocale(LC_MESSAGES, "");
     // Catalogues are UTF-8, and so is every text Orvane shows, whatever the locale's charset.
     std::setlocale(LC_CTYPE, "");
