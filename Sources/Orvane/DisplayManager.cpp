@@ -4,6 +4,7 @@
 #include "OrvaneCore/DisplaySafety.hpp"
 #include "OrvaneCore/Errors.hpp"
 #include "OrvaneCore/TextRules.hpp"
+#include "OrvaneCore/Translation.hpp"
 
 #include <algorithm>
 #include <exception>
@@ -92,8 +93,8 @@ bool DisplayManager::readsLit(DisplayNumber id) {
 std::vector<Display> DisplayManager::displays() {
     const auto listing = server_.displays();
     if (!listing) {
-        throw DisplayError("The display server could not list displays (" +
-                           decimal(listing.result) + ").");
+        throw DisplayError(formatText(_("The display server could not list displays ({code})."),
+                                      {{"code", decimal(listing.result)}}));
     }
     const auto& attached = listing.displays;
 
@@ -253,33 +254,35 @@ void DisplayManager::switchDisplay(DisplayNumber id, bool enabled) {
             server_.cancelSwitch(*start.handle);
         }
         log_.error("Could not begin display configuration: " + decimal(start.result));
-        throw DisplayError("Could not begin display configuration (" + decimal(start.result) +
-                           ").");
+        throw DisplayError(formatText(_("Could not begin display configuration ({code})."),
+                                      {{"code", decimal(start.result)}}));
     }
     const auto handle = *start.handle;
     if (const auto result = server_.setEnabled(handle, id, enabled); result != 0) {
         server_.cancelSwitch(handle);
         log_.error("The display server rejected display configuration for ID " +
                    std::to_string(id) + ": " + decimal(result));
-        throw DisplayError("The display server rejected the display change (" + decimal(result) +
-                           ").");
+        throw DisplayError(formatText(_("The display server rejected the display change ({code})."),
+                                      {{"code", decimal(result)}}));
     }
     if (const auto result = server_.completeForSession(handle); result != 0) {
         log_.error("The display server could not apply display configuration for ID " +
                    std::to_string(id) + ": " + decimal(result));
-        throw DisplayError("The display server could not apply the display change (" +
-                           decimal(result) + ").");
+        throw DisplayError(
+            formatText(_("The display server could not apply the display change ({code})."),
+                       {{"code", decimal(result)}}));
     }
 }
 
 void DisplayManager::setEnabled(bool enabled, const std::string& uuid) {
     if (!canConfigure_) {
-        throw DisplayError("Display controls are unavailable on this display server.");
+        throw DisplayError(_("Display controls are unavailable on this display server."));
     }
     const auto listed = displays();
     const auto* target = findByUuid(listed, uuid);
     if (target == nullptr) {
-        throw DisplayError("This screen is no longer attached. Reconnect its cable and try again.");
+        throw DisplayError(
+            _("This screen is no longer attached. Reconnect its cable and try again."));
     }
     const auto id = target->id;
     bool added = false;
@@ -327,10 +330,12 @@ void DisplayManager::verifyEnabled(bool enabled, const std::string& uuid) {
     }
     const auto cached = names_.find(uuid);
     const std::string name = cached != names_.end() ? cached->second : uuid;
-    throw DisplayError(name + " has not reported that it is " +
-                       (enabled ? "connected" : "disconnected") +
-                       ". Orvane has kept its recovery information so you can retry reconnecting "
-                       "it.");
+    throw DisplayError(formatText(
+        enabled ? _("{name} has not reported that it is connected. Orvane has kept its recovery "
+                    "information so you can retry reconnecting it.")
+                : _("{name} has not reported that it is disconnected. Orvane has kept its "
+                    "recovery information so you can retry reconnecting it."),
+        {{"name", name}}));
 }
 
 std::vector<std::string> DisplayManager::restoreOwned() {
@@ -370,12 +375,12 @@ std::vector<std::string> DisplayManager::enableAll() {
 void DisplayManager::recoverLegacyDisplay(DisplayNumber id, const std::string& uuid) {
     const auto name = names_.find(uuid);
     if (!owned().contains(uuid) || name == names_.end() || !canListAll_) {
-        throw DisplayError("No saved recovery record matches this display.");
+        throw DisplayError(_("No saved recovery record matches this display."));
     }
     const auto listing = server_.displays();
     const auto* display = listing ? findByNumber(listing.displays, id) : nullptr;
     if (display == nullptr) {
-        throw DisplayError("The saved display ID is no longer available.");
+        throw DisplayError(_("The saved display ID is no longer available."));
     }
     if (const auto& reported = display->uuid; reported && *reported != uuid) {
         std::set<std::string> reportedByAny;
@@ -387,7 +392,7 @@ void DisplayManager::recoverLegacyDisplay(DisplayNumber id, const std::string& u
         const auto kept = recordedUuid(id, *reported, currentName(id, *reported, server_.screens()),
                                        reportedByAny, owned());
         if (kept != uuid) {
-            throw DisplayError("This display ID now belongs to a different monitor.");
+            throw DisplayError(_("This display ID now belongs to a different monitor."));
         }
     }
     identities_[id] = DisplayIdentity{id, uuid, name->second};

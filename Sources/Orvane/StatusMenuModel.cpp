@@ -50,7 +50,7 @@ StatusMenuItem displayRow(const Display& display, const std::vector<DisplayState
     std::optional<std::string> blockReason;
     if (display.active) {
         blockReason = DisplaySafety::disconnectBlockReason(display.id, states);
-        if (blockReason == DisplaySafety::mirroringHint && !inputs.displaySettings) {
+        if (blockReason == _(DisplaySafety::mirroringHint) && !inputs.displaySettings) {
             blockReason = _(StatusMenuText::mirroringWithoutSettings);
         }
     }

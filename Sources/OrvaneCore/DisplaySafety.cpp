@@ -1,5 +1,7 @@
 #include "OrvaneCore/DisplaySafety.hpp"
 
+#include "OrvaneCore/Translation.hpp"
+
 #include <algorithm>
 
 namespace orvane::DisplaySafety {
@@ -9,20 +11,20 @@ std::optional<std::string> disconnectBlockReason(std::uint32_t id,
     const auto target = std::find_if(displays.begin(), displays.end(),
                                      [id](const DisplayState& state) { return state.id == id; });
     if (target == displays.end()) {
-        return "This display is no longer connected.";
+        return _("This display is no longer connected.");
     }
     if (!target->active) {
-        return "This display is already disconnected.";
+        return _("This display is already disconnected.");
     }
     // A mirror set anywhere makes the outcome of switching one member off unpredictable.
     if (std::any_of(displays.begin(), displays.end(),
                     [](const DisplayState& state) { return state.mirrored; })) {
-        return std::string(mirroringHint);
+        return std::string(_(mirroringHint));
     }
     const auto active = std::count_if(displays.begin(), displays.end(),
                                       [](const DisplayState& state) { return state.active; });
     if (active < 2) {
-        return "Your last active display must stay connected.";
+        return _("Your last active display must stay connected.");
     }
     return std::nullopt;
 }

@@ -2,6 +2,8 @@
 
 #include "OrvaneCore/DisplayIdentity.hpp"
 
+#include "OrvaneCore/Translation.hpp"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,9 +11,9 @@
 
 namespace orvane::DisplaySafety {
 
-// The reason given for a display in a mirror set.
+// The reason given for a display in a mirror set, in English (the reason given is translated).
 inline constexpr const char* mirroringHint =
-    "Turn off display mirroring in Display Settings before disconnecting a screen.";
+    N_("Turn off display mirroring in Display Settings before disconnecting a screen.");
 
 // Why display `id` may not be switched off now, given the states of all listed displays; no
 // value when switching it off is allowed. Only the first listing of `id` counts.

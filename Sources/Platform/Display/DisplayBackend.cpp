@@ -1,5 +1,6 @@
 #include "Platform/Display/DisplayBackend.hpp"
 
+#include "OrvaneCore/Translation.hpp"
 #include "Platform/Gnome/MutterDisplays.hpp"
 #include "Platform/X11/X11Displays.hpp"
 
@@ -42,13 +43,14 @@ DisplayBackend::Choice DisplayBackend::choose(const Session& session) {
     }
     if (!session.waylandDisplay.empty() || session.sessionType == "wayland") {
         return {Kind::none,
-                "Display controls are unavailable: this Wayland session’s compositor does not "
-                "offer GNOME’s display configuration, and X11 RandR cannot switch its displays."};
+                _("Display controls are unavailable: this Wayland session’s compositor does not "
+                  "offer GNOME’s display configuration, and X11 RandR cannot switch its "
+                  "displays.")};
     }
     if (session.display.empty()) {
-        return {Kind::none, "Display controls are unavailable: neither GNOME’s display "
-                            "configuration is on the session bus nor an X server is named by "
-                            "DISPLAY."};
+        return {Kind::none, _("Display controls are unavailable: neither GNOME’s display "
+                              "configuration is on the session bus nor an X server is named by "
+                              "DISPLAY.")};
     }
     return {Kind::x11, X11Displays::name};
 }

@@ -1,5 +1,6 @@
 #include "Platform/X11/X11Displays.hpp"
 
+#include "OrvaneCore/Translation.hpp"
 #include "Platform/X11/X11Session.hpp"
 
 #include <memory>
@@ -20,8 +21,8 @@ std::optional<std::string> X11Displays::cannotSwitch() {
     if (session_->available()) {
         return std::nullopt;
     }
-    return "Display controls are unavailable: libX11 or libXrandr, or a function Orvane needs "
-           "of them, is missing.";
+    return _("Display controls are unavailable: libX11 or libXrandr, or a function Orvane needs "
+             "of them, is missing.");
 }
 
 bool X11Displays::listsSwitchedOff() {
