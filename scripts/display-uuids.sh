@@ -10,9 +10,12 @@ orvane=${1:-$root/build/Sources/Orvane}
 defaults=${XDG_CONFIG_HOME:-$HOME/.config}/io.orvane.Orvane/defaults.json
 "$orvane" --list | python3 -c '
 import json, sys
+# The listing to its end first: Orvane has then written the identities it listed (opening the
+# file before would race with that write, and find no file in a new home).
+listed = sys.stdin.read().splitlines()[1:]
 with open(sys.argv[1], encoding="utf-8") as f:
     identities = {i["id"]: i for i in json.loads(json.load(f)["displayIdentities"])}
-for line in sys.stdin.read().splitlines()[1:]:
+for line in listed:
     number = int(line.split("\t", 1)[0])
     identity = identities.get(number)
     if identity is not None:
