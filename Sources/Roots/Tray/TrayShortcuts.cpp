@@ -25,9 +25,10 @@ bool wlrootsCompositor() {
     return false;
 }
 
-ShortcutEnvironment currentEnvironment(bool portalOffersShortcuts) {
+// Everything but the portal's answer, which comes later. Asking for GNOME's schema runs a
+// program, so this is read once.
+ShortcutEnvironment currentEnvironment() {
     ShortcutEnvironment environment;
-    environment.portalHasShortcuts = portalOffersShortcuts;
     environment.currentDesktop = qEnvironmentVariable("XDG_CURRENT_DESKTOP").toStdString();
     environment.waylandSession = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
     environment.x11Display = XcbKeyGrabs::available();
@@ -43,11 +44,12 @@ ShortcutEnvironment currentEnvironment(bool portalOffersShortcuts) {
 
 TrayShortcuts::TrayShortcuts(PresetController& controller, DefaultsStore& defaults,
                              const std::filesystem::path& program, PresetShortcuts::Actions actions)
-    : controller_(controller), probeContext_(std::make_unique<QObject>()) {
+    : controller_(controller), environment_(currentEnvironment()),
+      probeContext_(std::make_unique<QObject>()) {
     // Until the portal answers, the editor works on what the session would offer without it;
     // nothing is bound yet.
-    shortcuts_.emplace(defaults, chooseShortcutDesktop(currentEnvironment(false)), nullptr,
-                       program.string(), std::move(actions));
+    shortcuts_.emplace(defaults, chooseShortcutDesktop(environment_), nullptr, program.string(),
+                       std::move(actions));
     subscription_ = controller_.observe([this](PresetController::Field field) {
         if (field == PresetController::Field::collection) {
             follow();
@@ -58,8 +60,8 @@ TrayShortcuts::TrayShortcuts(PresetController& controller, DefaultsStore& defaul
 }
 
 void TrayShortcuts::choose(bool portalOffersShortcuts) {
-    const ShortcutDesktop desktop =
-        chooseShortcutDesktop(currentEnvironment(portalOffersShortcuts));
+    environment_.portalHasShortcuts = portalOffersShortcuts;
+    const ShortcutDesktop desktop = chooseShortcutDesktop(environment_);
     switch (desktop) {
     case ShortcutDesktop::portal:
         registry_ = std::make_unique<PortalGlobalShortcuts>(

@@ -33,6 +33,7 @@ private:
     void follow();
 
     PresetController& controller_;
+    ShortcutEnvironment environment_;
     // Owns the question to the portal: gone with the object, its answer goes nowhere.
     std::unique_ptr<QObject> probeContext_;
     bool chosen_ = false;
