@@ -10,6 +10,7 @@
 #include "OrvaneCore/Errors.hpp"
 #include "OrvaneCore/FocusBridge.hpp"
 #include "OrvaneCore/PresetRepository.hpp"
+#include "OrvaneCore/Translation.hpp"
 #include "Platform/Display/DisplayBackend.hpp"
 #include "Platform/Linux/AutostartLoginItem.hpp"
 #include "Platform/Linux/FileDefaultsStore.hpp"
@@ -58,8 +59,8 @@ namespace {
 void requireDesktop() {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        throw Error("Orvane needs a desktop session for its tray icon, but neither DISPLAY nor "
-                    "WAYLAND_DISPLAY is set.");
+        throw Error(_("Orvane needs a desktop session for its tray icon, but neither DISPLAY nor "
+                      "WAYLAND_DISPLAY is set."));
     }
 }
 
@@ -80,14 +81,19 @@ private:
         }
         const auto named = [](const char* variable) {
             const QByteArray value = qgetenv(variable);
-            return std::string(variable) +
-                   (value.isEmpty() ? " not set" : " “" + value.toStdString() + "”");
+            return value.isEmpty()
+                       ? formatText(_("{variable} not set"), {{"variable", variable}})
+                       : formatText(_("{variable} “{value}”"),
+                                    {{"variable", variable}, {"value", value.toStdString()}});
         };
         const std::string sentence =
-            "Orvane could not start its tray application because no Qt platform could connect "
-            "to this desktop session (" +
-            named("WAYLAND_DISPLAY") + ", " + named("DISPLAY") + ", " + named("QT_QPA_PLATFORM") +
-            "); on a Wayland session without XWayland, install qt6-wayland.\n";
+            formatText(_("Orvane could not start its tray application because no Qt platform "
+                         "could connect to this desktop session ({wayland}, {x11}, {platform}); on "
+                         "a Wayland session without XWayland, install qt6-wayland."),
+                       {{"wayland", named("WAYLAND_DISPLAY")},
+                        {"x11", named("DISPLAY")},
+                        {"platform", named("QT_QPA_PLATFORM")}}) +
+            "\n";
         std::fputs(sentence.c_str(), stderr);
         std::_Exit(1);
     }
