@@ -4,6 +4,11 @@
 #   scripts/translations.sh check   fails unless every catalogue translates every text of the
 #                                   sources, with no fuzzy entry and placeholders that match
 #   scripts/translations.sh update  merges the texts of the sources into every catalogue
+#   scripts/translations.sh pseudo FILE.mo
+#                                   compiles a pseudo-translation of every text of the sources:
+#                                   each wrapped in ⟦ ⟧ and 40% longer, so that a test sees both a
+#                                   text that escaped the catalogue and a control too narrow for
+#                                   a longer language
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -57,8 +62,16 @@ PY
     done
     exit $status
     ;;
+pseudo)
+    out=${2:?Usage: scripts/translations.sh pseudo FILE.mo}
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+    extract "$work/orvane.pot"
+    python3 "$root/scripts/pseudo-translation.py" "$work/orvane.pot" "$work/pseudo.po"
+    msgfmt --check -o "$out" "$work/pseudo.po"
+    ;;
 *)
-    echo "Usage: scripts/translations.sh pot|update|check" >&2
+    echo "Usage: scripts/translations.sh pot|update|check|pseudo FILE.mo" >&2
     exit 2
     ;;
 esac
