@@ -13,4 +13,10 @@ inline constexpr const char* pseudoLanguage = "qps";
 // the catalogue. Values put into a pattern (a name, a path) go with the span that holds them.
 std::string unmarkedParts(const std::string& text);
 
+// For a test whose body runs in the pseudo-translation: true in the child process that runs
+// it, with the build's catalogues bound. In the test's own process it runs this program again
+// with only `test` ("Suite.Name") in that language, reports the child's failures as its own and
+// returns false; the test then returns.
+bool inPseudoLanguage(const std::string& test);
+
 } // namespace orvane::test
