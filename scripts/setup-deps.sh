@@ -19,7 +19,7 @@ packages=(
   mutter libsystemd-dev openbox xfce4-panel
   dconf-service dconf-gsettings-backend gsettings-desktop-schemas xfconf libxfconf-0-3
   gnome-settings-daemon-common
-  util-linux gettext
+  util-linux gettext qt6-translations-l10n
 )
 
 missing=()

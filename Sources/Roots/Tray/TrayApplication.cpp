@@ -41,7 +41,10 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QEventLoop>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QSessionManager>
+#include <QTranslator>
 
 #include <cstdio>
 #include <cstdlib>
@@ -155,6 +158,13 @@ int run(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Orvane"));
     QApplication::setApplicationVersion(QString::fromLatin1(build::version));
     QApplication::setDesktopFileName(QString::fromLatin1(build::bundleID));
+    // Qt's own words (the names of keys in a shortcut, a text field's context menu) in the
+    // user's language, from Qt's translations where they are installed.
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QApplication::installTranslator(&qtTexts);
+    }
     keepWindowsOnLitScreens();
 
     QDBusConnection session = QDBusConnection::sessionBus();
