@@ -58,6 +58,15 @@ appstreamcli validate --no-net "$work/content/usr/share/metainfo/io.orvane.Orvan
   fail "the AppStream metadata does not validate."
 desktop-file-validate "$work/content/usr/share/applications/io.orvane.Orvane.desktop" ||
   fail "the desktop entry does not validate."
+# Every language of po/LINGUAS: its catalogue, and the desktop entry's and the metadata's texts.
+while read -r language; do
+  [ -s "$work/content/usr/share/locale/$language/LC_MESSAGES/orvane.mo" ] ||
+    fail "the $language catalogue is not installed."
+  grep -q "^Comment\[$language\]=" "$work/content/usr/share/applications/io.orvane.Orvane.desktop" ||
+    fail "the desktop entry has no $language comment."
+  grep -q "<summary xml:lang=\"$language\">" "$work/content/usr/share/metainfo/io.orvane.Orvane.metainfo.xml" ||
+    fail "the AppStream metadata has no $language summary."
+done < "$root/po/LINGUAS"
 for page in Orvane OrvaneFocus; do
   warnings=$(zcat "$work/content/usr/share/man/man1/$page.1.gz" | groff -man -ww -z 2>&1)
   [ -z "$warnings" ] || fail "the manual page of $page has faults: $warnings"

@@ -14,10 +14,19 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
 extract() {
+    local work
+    work=$(mktemp -d)
     find Sources -name '*.cpp' -o -name '*.hpp' | LC_ALL=C sort |
         xgettext --files-from=- --from-code=UTF-8 --language=C++ --keyword=_ --keyword=N_ \
-            --keyword=plural:1,2 --add-comments=TRANSLATORS: --package-name=Orvane \
-            --msgid-bugs-address=https://orvane.io/issues --no-location --sort-output -o "$1"
+            --keyword=plural:1,2 --add-comments=TRANSLATORS: -o "$work/sources.pot"
+    # The desktop entry's Name, Comment and Keywords, and the AppStream metadata's texts.
+    xgettext --language=Desktop -o "$work/desktop.pot" data/io.orvane.Orvane.desktop.in
+    xgettext --its=/usr/share/gettext/its/metainfo.its -o "$work/metainfo.pot" \
+        data/io.orvane.Orvane.metainfo.xml.in
+    msgcat --use-first "$work/sources.pot" "$work/desktop.pot" "$work/metainfo.pot" |
+        xgettext --language=PO --package-name=Orvane --msgid-bugs-address=https://orvane.io/issues \
+            --no-location --sort-output -o "$1" -
+    rm -rf "$work"
 }
 
 case "${1:-}" in
