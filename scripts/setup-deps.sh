@@ -19,7 +19,7 @@ packages=(
   mutter libsystemd-dev openbox xfce4-panel
   dconf-service dconf-gsettings-backend gsettings-desktop-schemas xfconf libxfconf-0-3
   gnome-settings-daemon-common
-  util-linux gettext qt6-translations-l10n
+  util-linux gettext qt6-translations-l10n locales
 )
 
 missing=()
@@ -107,6 +107,8 @@ trayer trayer
 openbox openbox
 xgettext gettext
 msgfmt gettext
+localedef libc-bin
+/usr/share/i18n/locales/fa_IR locales
 msgmerge gettext
 xfce4-panel xfce4-panel
 import imagemagick

@@ -208,10 +208,11 @@ Task<void> PresetController::apply(Uuid presetID, bool fromFocus) {
     } else {
         // The English text keeps one form for every count, as it always read; other languages
         // give theirs.
-        setMessage(formatText(plural("Applied {name}. {count} saved screen(s) are not attached.",
-                                     "Applied {name}. {count} saved screen(s) are not attached.",
-                                     static_cast<unsigned long>(missing)),
-                              {{"name", preset.name}, {"count", std::to_string(missing)}}));
+        setMessage(formatText(
+            plural("Applied {name}. {count} saved screen(s) are not attached.",
+                   "Applied {name}. {count} saved screen(s) are not attached.",
+                   static_cast<unsigned long>(missing)),
+            {{"name", preset.name}, {"count", formatNumber(static_cast<long>(missing))}}));
     }
     setBusy(false);
     refreshDisplays();

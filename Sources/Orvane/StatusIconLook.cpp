@@ -17,7 +17,7 @@ StatusIconLook statusIconLook(const std::vector<Display>& displays,
         look.toolTip = formatText(plural("Orvane — {count} display switched off",
                                          "Orvane — {count} displays switched off",
                                          static_cast<unsigned long>(dark)),
-                                  {{"count", std::to_string(dark)}});
+                                  {{"count", formatNumber(static_cast<long>(dark))}});
     }
     return look;
 }

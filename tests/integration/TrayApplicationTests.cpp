@@ -177,6 +177,30 @@ TEST_F(TrayApplication, InAnotherLanguageEveryMenuEntryAndTheToolTipComeFromTheC
     EXPECT_EQ(test::unmarkedParts(toolTip), "") << toolTip;
 }
 
+// Sizes in the menu are written in the digits of the user's locale: Persian here, generated
+// for the test from the C library's locale sources, as a Persian system has it.
+TEST_F(TrayApplication, SizesInTheMenuAreWrittenInTheLocalesDigits) {
+    const std::string locales = home.path().string() + "/locales";
+    std::filesystem::create_directories(locales);
+    const auto made =
+        test::run({"localedef", "-i", "fa_IR", "-f", "UTF-8", locales + "/fa_IR.UTF-8"});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    startWatcher();
+    std::vector<std::string> command{executable()};
+    auto environment = this->environment();
+    environment["LOCPATH"] = locales;
+    environment["LC_ALL"] = "fa_IR.UTF-8";
+    orvane = std::make_unique<test::Child>(command, environment);
+    const QString item = trayItem();
+    ASSERT_FALSE(item.isEmpty()) << "Orvane's tray item never registered with the watcher";
+    const test::MenuNode menu = openMenu(item);
+    const test::MenuNode* display = menu.child(QStringLiteral("DUMMY1"));
+    ASSERT_NE(display, nullptr);
+    ASSERT_FALSE(display->children.empty());
+    EXPECT_EQ(display->children.front().label(),
+              QStringLiteral("Connected · \u06F1\u06F2\u06F8\u06F0 × \u06F1\u06F0\u06F2\u06F4"));
+}
+
 TEST_F(TrayApplication, DisplaySettingsIsOfferedOnlyWhereTheDesktopHasAProgramForIt) {
     startWatcher();
     const std::filesystem::path programs = home.path() / "programs";
