@@ -15,7 +15,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup-deps.sh"
-ORVANE_TARGETS="Orvane OrvaneFocus OrvaneData" "$root/scripts/build.sh" release
+ORVANE_TARGETS="Orvane OrvaneFocus OrvaneData OrvaneTranslations" "$root/scripts/build.sh" release
 
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
