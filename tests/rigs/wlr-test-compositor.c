@@ -2,10 +2,11 @@
 // (zwlr_output_manager_v1) for Orvane's tests, and nothing else: no rendering, no clients' windows.
 //
 //   wlr-test-compositor --socket NAME [--refuse HEADLESS-N] [--refuse-all-off]
-//                       --output WxH:MAKE:MODEL:SERIAL …
+//                       --output WxH[*S]:MAKE:MODEL:SERIAL …
 //
 // Each --output adds a head (HEADLESS-1, HEADLESS-2, … in order) offering its size as the
-// preferred mode and 1024×768 besides, lit side by side from the origin at scale 1. Its state is
+// preferred mode and 1024×768 besides, lit side by side from the origin at scale S (1 where none
+// is given). Its state is
 // kept here: headless outputs of this wlroots cannot be switched off, so "off" takes the output
 // out of the layout and reports it disabled, with no mode. A configuration is answered with
 // `succeeded` and then the new state and `done`, as wlroots compositors do; `--refuse` makes every
@@ -167,7 +168,7 @@ static int onSignal(int signal, void *data) {
 
 static int usage(void) {
     fprintf(stderr, "usage: wlr-test-compositor --socket NAME [--refuse HEADLESS-N] "
-                    "[--refuse-all-off] --output WxH:MAKE:MODEL:SERIAL …\n");
+                    "[--refuse-all-off] --output WxH[*S]:MAKE:MODEL:SERIAL …\n");
     return 2;
 }
 
@@ -209,12 +210,14 @@ int main(int argc, char **argv) {
     for (int i = 0; i < wanted; ++i) {
         int width = 0;
         int height = 0;
+        float scale = 1;
         char make[56] = "";
         char model[16] = "";
         char serial[16] = "";
         // Fields may be empty: "WxH:::" is a head that tells nothing about its monitor.
         const char *text = outputs[i];
-        if (sscanf(text, "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0) {
+        if (sscanf(text, "%dx%d*%f", &width, &height, &scale) < 2 || width <= 0 || height <= 0 ||
+            !(scale > 0)) {
             return usage();
         }
         const char *fields[3] = {NULL, NULL, NULL};
@@ -246,8 +249,8 @@ int main(int argc, char **argv) {
         h->x = right;
         h->y = 0;
         h->transform = WL_OUTPUT_TRANSFORM_NORMAL;
-        h->scale = 1;
-        right += width;
+        h->scale = scale;
+        right += (int32_t)(width / scale + 0.5f);
     }
     publish();
 
