@@ -504,19 +504,8 @@ std::int32_t WlrConnection::send(const Request& request, bool test) {
             }
         }
         if (result == 0) {
-            switch (model_.outcome()) {
-            case Outcome::succeeded:
-                break;
-            case Outcome::failed:
-                result = failure::refused;
-                break;
-            case Outcome::cancelled:
-                result = failure::cancelled;
-                break;
-            case Outcome::pending:
-                result = failure::connectionLost;
-                break;
-            }
+            result =
+                model_.outcome() == Outcome::pending ? failure::connectionLost : model_.result();
         }
     } else {
         // A head went away since the state was read: the configuration is stale.

@@ -423,6 +423,20 @@ bool Model::settled() const {
     }
 }
 
+std::int32_t Model::result() const {
+    switch (outcome_) {
+    case Outcome::succeeded:
+        return 0;
+    case Outcome::failed:
+        return failure::refused;
+    case Outcome::cancelled:
+        return failure::cancelled;
+    case Outcome::pending:
+        break;
+    }
+    return failure::noAnswer;
+}
+
 std::optional<std::string> mismatch(const State& state, const Request& request) {
     for (const HeadConfig& asked : request.heads) {
         const auto found = std::find_if(state.heads.begin(), state.heads.end(),

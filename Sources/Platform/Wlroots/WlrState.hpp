@@ -159,6 +159,9 @@ public:
     // Whether the answer is complete: failed or cancelled; a test that succeeded; an applied
     // configuration that succeeded and whose `done` has come.
     bool settled() const;
+    // The answer as a result: 0 when it succeeded, else refused, cancelled or (none yet)
+    // noAnswer.
+    std::int32_t result() const;
 
 private:
     Head* head(std::uint32_t id);
@@ -171,6 +174,25 @@ private:
     Outcome outcome_ = Outcome::pending;
     bool test_ = false;
     bool doneSinceSucceeded_ = false;
+};
+
+// One connection to a compositor's output manager, as the adapter uses it (WlrConnection on the
+// socket; a recorded sequence of events in tests). Results are 0 or one of `failure`.
+class Link {
+public:
+    virtual ~Link() = default;
+    // Connects and reads the heads up to the first `done`.
+    virtual std::int32_t open() = 0;
+    // Still usable: not broken, the manager not finished.
+    virtual bool connected() const = 0;
+    // Takes in every event the compositor sent until now.
+    virtual std::int32_t refresh() = 0;
+    virtual const Model& model() const = 0;
+    // Sends `request` as one configuration, tested only or applied, and waits until its answer is
+    // settled; after an applied one, model().state() is what the compositor reports since.
+    virtual std::int32_t send(const Request& request, bool test) = 0;
+    // The program at the other end ("sway"); empty when it cannot be told.
+    virtual std::string compositorName() const = 0;
 };
 
 // What differs between `state` and what `request` asked for, as a sentence; none when the

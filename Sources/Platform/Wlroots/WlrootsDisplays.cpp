@@ -22,8 +22,9 @@ constexpr const char* connectorKey = "connector";
 // configurations.
 class WlrootsSession {
 public:
-    WlrootsSession(DefaultsStore& defaults, ErrorLog& log, wlr::EdidSource edid)
-        : defaults_(defaults), log_(log), edid_(std::move(edid)) {}
+    WlrootsSession(DefaultsStore& defaults, ErrorLog& log, wlr::EdidSource edid,
+                   WlrootsDisplays::Connect connect)
+        : defaults_(defaults), log_(log), edid_(std::move(edid)), connect_(std::move(connect)) {}
 
     bool available() { return connect() == 0; }
 
@@ -99,7 +100,7 @@ private:
         if (connection_ && connection_->connected()) {
             return 0;
         }
-        connection_ = std::make_unique<wlr::WlrConnection>();
+        connection_ = connect_();
         const DisplayResult result = connection_->open();
         if (result != 0 || !connection_->model().state()) {
             connection_.reset();
@@ -191,7 +192,8 @@ private:
             putBack(*state);
         }
         if (result != 0) {
-            if (remembering && result != failure::wrongState) {
+            // Only a configuration known not to have been made gives the place up.
+            if (remembering && (result == failure::refused || result == failure::cancelled)) {
                 tryRemember(target->uuid, target->connector, stored);
             }
             return result;
@@ -269,18 +271,22 @@ private:
     DefaultsStore& defaults_;
     ErrorLog& log_;
     wlr::EdidSource edid_;
-    std::unique_ptr<wlr::WlrConnection> connection_;
+    WlrootsDisplays::Connect connect_;
+    std::unique_ptr<wlr::Link> connection_;
     std::optional<wlr::State> last_;
     bool fresh_ = false;
     PendingConfigurations pending_;
 };
 
 WlrootsDisplays::WlrootsDisplays(DefaultsStore& defaults, ErrorLog& log)
-    : WlrootsDisplays(defaults, log,
-                      [](const std::string& connector) { return kernelEdids(connector); }) {}
+    : WlrootsDisplays(
+          defaults, log, [](const std::string& connector) { return kernelEdids(connector); },
+          [] { return std::make_unique<wlr::WlrConnection>(); }) {}
 
-WlrootsDisplays::WlrootsDisplays(DefaultsStore& defaults, ErrorLog& log, wlr::EdidSource edid)
-    : session_(std::make_unique<WlrootsSession>(defaults, log, std::move(edid))) {}
+WlrootsDisplays::WlrootsDisplays(DefaultsStore& defaults, ErrorLog& log, wlr::EdidSource edid,
+                                 Connect connect)
+    : session_(
+          std::make_unique<WlrootsSession>(defaults, log, std::move(edid), std::move(connect))) {}
 
 WlrootsDisplays::~WlrootsDisplays() = default;
 

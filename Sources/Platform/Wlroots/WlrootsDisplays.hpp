@@ -5,6 +5,7 @@
 #include "OrvaneCore/ErrorLog.hpp"
 #include "Platform/Wlroots/WlrState.hpp"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,7 +35,10 @@ class WlrootsSession;
 class WlrootsDisplays : public DisplayServer {
 public:
     WlrootsDisplays(DefaultsStore& defaults, ErrorLog& log);
-    WlrootsDisplays(DefaultsStore& defaults, ErrorLog& log, wlr::EdidSource edid);
+    // `connect` makes each new connection (a WlrConnection by default); `edid` reads a
+    // connector's EDID from the kernel (kernelEdids by default).
+    using Connect = std::function<std::unique_ptr<wlr::Link>()>;
+    WlrootsDisplays(DefaultsStore& defaults, ErrorLog& log, wlr::EdidSource edid, Connect connect);
     ~WlrootsDisplays() override;
     WlrootsDisplays(const WlrootsDisplays&) = delete;
     WlrootsDisplays& operator=(const WlrootsDisplays&) = delete;
