@@ -552,6 +552,9 @@ std::vector<Listed> list(const State& state, const EdidSource& edid) {
         entry.uuid = uuids[i];
         // The EDID's monitor name, else the model wlroots reports, else the connector.
         entry.name = monitor_identity::name(facts[i]);
+        if (entry.name.empty()) {
+            entry.name = head.name;
+        }
         const Mode* mode = head.current();
         if (head.enabled && mode != nullptr) {
             entry.active = true;
