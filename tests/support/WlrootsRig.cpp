@@ -66,7 +66,7 @@ WlrootsRig::~WlrootsRig() {
 }
 
 wlr::State WlrootsRig::state() const {
-    wlr::WlrConnection connection;
+    wlr::WlrConnection connection(std::chrono::seconds(5), socket_);
     if (const auto result = connection.open(); result != 0 || !connection.model().state()) {
         throw std::runtime_error("The compositor's outputs could not be read: " +
                                  wlr::sentence(result));
@@ -87,7 +87,7 @@ std::string WlrootsRig::placement(const std::string& name) const {
 }
 
 void WlrootsRig::switchOff(const std::string& name) const {
-    wlr::WlrConnection connection;
+    wlr::WlrConnection connection(std::chrono::seconds(5), socket_);
     if (connection.open() != 0 || !connection.model().state()) {
         throw std::runtime_error("The compositor's outputs could not be read.");
     }

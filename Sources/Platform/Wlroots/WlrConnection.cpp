@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <utility>
 
 #include <cerrno>
 #include <cstdlib>
@@ -339,8 +340,8 @@ struct WlrConnection::Wayland {
     }
 };
 
-WlrConnection::WlrConnection(std::chrono::milliseconds timeout)
-    : wayland_(std::make_unique<Wayland>()) {
+WlrConnection::WlrConnection(std::chrono::milliseconds timeout, std::string socket)
+    : wayland_(std::make_unique<Wayland>()), socket_(std::move(socket)) {
     wayland_->timeout = timeout;
     wayland_->deliver = [this](const Event& event) { model_.apply(event); };
 }
@@ -357,7 +358,7 @@ std::uint32_t WlrConnection::boundVersion() const {
 
 std::int32_t WlrConnection::open() {
     Wayland& w = *wayland_;
-    const std::string socket = waylandSocket();
+    const std::string socket = socket_.empty() ? waylandSocket() : socket_;
     w.f = functions();
     if (socket.empty() || w.f == nullptr) {
         return failure::noCompositor;

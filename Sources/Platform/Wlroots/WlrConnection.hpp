@@ -21,7 +21,9 @@ std::string waylandSocket();
 // at most `timeout`. A connection that broke stays broken: make a new one.
 class WlrConnection : public Link {
 public:
-    explicit WlrConnection(std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    // `socket`: the path to connect to; waylandSocket() when empty.
+    explicit WlrConnection(std::chrono::milliseconds timeout = std::chrono::seconds(5),
+                           std::string socket = {});
     ~WlrConnection() override;
     WlrConnection(const WlrConnection&) = delete;
     WlrConnection& operator=(const WlrConnection&) = delete;
@@ -49,6 +51,7 @@ private:
     struct Wayland;
     std::unique_ptr<Wayland> wayland_;
     Model model_;
+    std::string socket_;
 };
 
 } // namespace orvane::wlr
