@@ -16,9 +16,9 @@
 #include <filesystem>
 #include <memory>
 
-// Orvane on wlroots compositors other than the project's own test compositor, for what each of
-// them does that the test compositor does not: phoc refuses to switch a headless output off (and
-// moves the others before it says so); sway 1.7 headless lights no output and fails every
+// Orvane on wlroots compositors refusing or misreporting changes: the project's test compositor
+// told to refuse, and what real ones do that it does not: phoc refuses to switch a headless output
+// off (and moves the others before it says so); sway 1.7 headless lights no output and fails every
 // configuration its test passed.
 namespace orvane {
 namespace {
@@ -84,6 +84,47 @@ TEST_F(WlrootsCompositorTest, OnPhocARefusedSwitchOffSaysSoAndLeavesEveryOutputL
     EXPECT_EQ(cycled.err, "The display server could not apply the display change (-67).\n");
     EXPECT_EQ(placements(), before);
     EXPECT_EQ(test::recoveryRecordIn(home_), nlohmann::json::array());
+}
+
+// The test compositor refusing, as real ones do: changes of one output, or switching every
+// output off (which Orvane never asks: its own rule refuses first).
+TEST_F(WlrootsCompositorTest, OnTheTestCompositorARefusalIsReportedAndChangesNothing) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string head;
+        std::string err;
+    };
+    const std::vector<Case> cases{
+        {{"--refuse", "HEADLESS-2", "--output", "1920x1080:ACM:A:S0", "--output",
+          "1280x1024:ACM:B:S1", "--output", "1680x1050:ACM:C:S2"},
+         "HEADLESS-2",
+         "The display server could not apply the display change (-67).\n"},
+        {{"--refuse-all-off", "--output", "1920x1080:ACM:A:S0"},
+         "HEADLESS-1",
+         "Your last active display must stay connected.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.head);
+        rig_.reset();
+        try {
+            rig_ = std::make_unique<WlrootsRig>(WlrootsRig::Compositor::test, c.arguments);
+        } catch (const std::exception& error) {
+            FAIL() << error.what();
+        }
+        const auto before = placements();
+        if (c.head == "HEADLESS-1") {
+            EXPECT_THROW(rig_->switchOff("HEADLESS-1"), std::runtime_error);
+        }
+        const auto listing = test::listDisplays(orvane(), environment());
+        const auto display = listing.numbered(std::to_string(wlr::numberFor(c.head, {})));
+        ASSERT_TRUE(display) << listing.describe();
+        const Finished cycled = run({"--test-cycle", display->uuid});
+        EXPECT_EQ(cycled.exitCode, 1);
+        EXPECT_EQ(cycled.out, "");
+        EXPECT_EQ(cycled.err, c.err);
+        EXPECT_EQ(placements(), before);
+        EXPECT_EQ(test::recoveryRecordIn(home_), nlohmann::json::array());
+    }
 }
 
 // Scale and place go to phoc as the protocol's fixed-point and integer values and come back as

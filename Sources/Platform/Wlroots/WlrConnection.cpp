@@ -77,6 +77,12 @@ constexpr const char* managerName = "zwlr_output_manager_v1";
 
 std::string waylandSocket() {
     const char* display = std::getenv("WAYLAND_DISPLAY");
+    const char* x11 = std::getenv("DISPLAY");
+    // A Wayland session names its socket; the default one is only tried where no X server is
+    // named either, so that an X11 session never meets a compositor left running elsewhere.
+    if ((display == nullptr || *display == '\0') && x11 != nullptr && *x11 != '\0') {
+        return {};
+    }
     std::string name = display != nullptr && *display != '\0' ? display : "wayland-0";
     if (name.front() != '/') {
         const char* runtime = std::getenv("XDG_RUNTIME_DIR");

@@ -10,8 +10,8 @@
 namespace orvane::wlr {
 
 // The Wayland socket Orvane would connect to: $WAYLAND_DISPLAY (a path, or a name in
-// $XDG_RUNTIME_DIR), else "wayland-0" there. Empty when no such socket exists, so that a session
-// without a compositor never waits for one.
+// $XDG_RUNTIME_DIR), else, when $DISPLAY names no X server either, "wayland-0" there. Empty when
+// no such socket exists, so that a session without a compositor never waits for one.
 std::string waylandSocket();
 
 // One connection to a wlroots compositor's output manager (zwlr_output_manager_v1), bound at the
