@@ -40,8 +40,17 @@ protected:
 
     void start(WlrootsRig::Compositor compositor) {
         try {
-            rig_ = std::make_unique<WlrootsRig>(
-                compositor, std::vector<std::string>{"1280x720", "1280x720", "1280x720"});
+            const std::vector<std::string> sizes{"1280x720", "1280x720", "1280x720"};
+            std::vector<std::string> arguments;
+            for (std::size_t i = 0; i < sizes.size(); ++i) {
+                if (compositor == WlrootsRig::Compositor::test) {
+                    arguments.insert(arguments.end(),
+                                     {"--output", sizes[i] + ":ACM:T:S" + std::to_string(i)});
+                } else {
+                    arguments.push_back(sizes[i]);
+                }
+            }
+            rig_ = std::make_unique<WlrootsRig>(compositor, arguments);
         } catch (const std::exception& error) {
             FAIL() << error.what();
         }
@@ -125,6 +134,34 @@ TEST_F(WlrootsCompositorTest, OnTheTestCompositorARefusalIsReportedAndChangesNot
         EXPECT_EQ(placements(), before);
         EXPECT_EQ(test::recoveryRecordIn(home_), nlohmann::json::array());
     }
+}
+
+// The compositor killed under a running Orvane: each call then fails with its number and a
+// sentence in the log, and nothing ends the process.
+TEST_F(WlrootsCompositorTest, TheCompositorGoneMidRunGivesASentenceNotACrash) {
+    ASSERT_NO_FATAL_FAILURE(start(WlrootsRig::Compositor::test));
+    MemoryDefaultsStore defaults;
+    test::RecordingErrorLog log;
+    WlrootsDisplays displays(defaults, log);
+    ASSERT_TRUE(displays.available());
+    const DisplayListing before = displays.displays();
+    ASSERT_TRUE(before);
+    ASSERT_EQ(before.displays.size(), 3u);
+
+    rig_->kill();
+    const DisplayListing after = displays.displays();
+    EXPECT_FALSE(after);
+    EXPECT_TRUE(after.result == wlr::failure::connectionLost ||
+                after.result == wlr::failure::noCompositor)
+        << after.result;
+    const auto start = displays.beginSwitch();
+    ASSERT_TRUE(start.handle);
+    EXPECT_EQ(displays.setEnabled(*start.handle, before.displays[1].number, false), 0);
+    EXPECT_NE(displays.completeForSession(*start.handle), 0);
+    ASSERT_FALSE(log.entries.empty());
+    EXPECT_TRUE(log.entries.front() == wlr::sentence(wlr::failure::connectionLost) ||
+                log.entries.front() == wlr::sentence(wlr::failure::noCompositor))
+        << log.entries.front();
 }
 
 // Scale and place go to phoc as the protocol's fixed-point and integer values and come back as
