@@ -30,26 +30,26 @@
 #define MAX_HEADS 32
 
 struct head {
-    struct wlr_output *output;
+    struct wlr_output* output;
     struct wlr_output_mode modes[2];
     bool enabled;
-    struct wlr_output_mode *mode;
+    struct wlr_output_mode* mode;
     int32_t x, y;
     enum wl_output_transform transform;
     float scale;
 };
 
 static struct {
-    struct wl_display *display;
-    struct wlr_output_layout *layout;
-    struct wlr_output_manager_v1 *manager;
+    struct wl_display* display;
+    struct wlr_output_layout* layout;
+    struct wlr_output_manager_v1* manager;
     struct head heads[MAX_HEADS];
     int count;
-    const char *refuse;
+    const char* refuse;
     bool refuseAllOff;
 } rig;
 
-static struct head *headOf(struct wlr_output *output) {
+static struct head* headOf(struct wlr_output* output) {
     for (int i = 0; i < rig.count; ++i) {
         if (rig.heads[i].output == output) {
             return &rig.heads[i];
@@ -60,10 +60,10 @@ static struct head *headOf(struct wlr_output *output) {
 
 // Tells every client the state kept here; the manager sends what changed, then `done`.
 static void publish(void) {
-    struct wlr_output_configuration_v1 *config = wlr_output_configuration_v1_create();
+    struct wlr_output_configuration_v1* config = wlr_output_configuration_v1_create();
     for (int i = 0; i < rig.count; ++i) {
-        struct head *h = &rig.heads[i];
-        struct wlr_output_configuration_head_v1 *state =
+        struct head* h = &rig.heads[i];
+        struct wlr_output_configuration_head_v1* state =
             wlr_output_configuration_head_v1_create(config, h->output);
         state->state.enabled = h->enabled;
         state->state.mode = h->enabled ? h->mode : NULL;
@@ -81,8 +81,8 @@ static void publish(void) {
 }
 
 // The mode a configured head asks for: one of its own, or the one of the custom size.
-static struct wlr_output_mode *askedMode(struct head *h,
-                                         const struct wlr_output_head_v1_state *state) {
+static struct wlr_output_mode* askedMode(struct head* h,
+                                         const struct wlr_output_head_v1_state* state) {
     if (state->mode != NULL) {
         return state->mode;
     }
@@ -96,15 +96,15 @@ static struct wlr_output_mode *askedMode(struct head *h,
 }
 
 // Whether `config` can be applied; applies it when `apply`.
-static bool configure(struct wlr_output_configuration_v1 *config, bool apply) {
-    struct wlr_output_configuration_head_v1 *c;
+static bool configure(struct wlr_output_configuration_v1* config, bool apply) {
+    struct wlr_output_configuration_head_v1* c;
     bool anyOn = false;
     wl_list_for_each(c, &config->heads, link) {
-        struct head *h = headOf(c->state.output);
+        struct head* h = headOf(c->state.output);
         if (h == NULL) {
             return false;
         }
-        struct wlr_output_mode *mode = c->state.enabled ? askedMode(h, &c->state) : NULL;
+        struct wlr_output_mode* mode = c->state.enabled ? askedMode(h, &c->state) : NULL;
         if (c->state.enabled && mode == NULL) {
             return false;
         }
@@ -122,7 +122,7 @@ static bool configure(struct wlr_output_configuration_v1 *config, bool apply) {
     }
     if (apply) {
         wl_list_for_each(c, &config->heads, link) {
-            struct head *h = headOf(c->state.output);
+            struct head* h = headOf(c->state.output);
             h->enabled = c->state.enabled;
             if (h->enabled) {
                 h->mode = askedMode(h, &c->state);
@@ -136,7 +136,7 @@ static bool configure(struct wlr_output_configuration_v1 *config, bool apply) {
     return true;
 }
 
-static void answer(struct wlr_output_configuration_v1 *config, bool apply) {
+static void answer(struct wlr_output_configuration_v1* config, bool apply) {
     if (configure(config, apply)) {
         wlr_output_configuration_v1_send_succeeded(config);
         wlr_output_configuration_v1_destroy(config);
@@ -149,17 +149,17 @@ static void answer(struct wlr_output_configuration_v1 *config, bool apply) {
     }
 }
 
-static void onApply(struct wl_listener *listener, void *data) {
+static void onApply(struct wl_listener* listener, void* data) {
     (void)listener;
     answer(data, true);
 }
 
-static void onTest(struct wl_listener *listener, void *data) {
+static void onTest(struct wl_listener* listener, void* data) {
     (void)listener;
     answer(data, false);
 }
 
-static int onSignal(int signal, void *data) {
+static int onSignal(int signal, void* data) {
     (void)signal;
     (void)data;
     wl_display_terminate(rig.display);
@@ -172,9 +172,9 @@ static int usage(void) {
     return 2;
 }
 
-int main(int argc, char **argv) {
-    const char *socket = NULL;
-    const char *outputs[MAX_HEADS];
+int main(int argc, char** argv) {
+    const char* socket = NULL;
+    const char* outputs[MAX_HEADS];
     int wanted = 0;
     for (int i = 1; i < argc; ++i) {
         if (strcmp(argv[i], "--socket") == 0 && i + 1 < argc) {
@@ -194,7 +194,7 @@ int main(int argc, char **argv) {
     }
     wlr_log_init(WLR_ERROR, NULL);
     rig.display = wl_display_create();
-    struct wlr_backend *backend = wlr_headless_backend_create(rig.display);
+    struct wlr_backend* backend = wlr_headless_backend_create(rig.display);
     if (backend == NULL || !wlr_backend_start(backend)) {
         fprintf(stderr, "The headless backend could not be started.\n");
         return 1;
@@ -215,27 +215,27 @@ int main(int argc, char **argv) {
         char model[16] = "";
         char serial[16] = "";
         // Fields may be empty: "WxH:::" is a head that tells nothing about its monitor.
-        const char *text = outputs[i];
+        const char* text = outputs[i];
         if (sscanf(text, "%dx%d*%f", &width, &height, &scale) < 2 || width <= 0 || height <= 0 ||
             !(scale > 0)) {
             return usage();
         }
-        const char *fields[3] = {NULL, NULL, NULL};
-        const char *colon = strchr(text, ':');
+        const char* fields[3] = {NULL, NULL, NULL};
+        const char* colon = strchr(text, ':');
         for (int f = 0; f < 3 && colon != NULL; ++f) {
             fields[f] = colon + 1;
             colon = strchr(colon + 1, ':');
         }
-        char *targets[3] = {make, model, serial};
+        char* targets[3] = {make, model, serial};
         size_t sizes[3] = {sizeof make, sizeof model, sizeof serial};
         for (int f = 0; f < 3; ++f) {
             if (fields[f] != NULL) {
-                const char *end = strchr(fields[f], ':');
+                const char* end = strchr(fields[f], ':');
                 size_t length = end != NULL ? (size_t)(end - fields[f]) : strlen(fields[f]);
                 snprintf(targets[f], sizes[f], "%.*s", (int)length, fields[f]);
             }
         }
-        struct head *h = &rig.heads[rig.count++];
+        struct head* h = &rig.heads[rig.count++];
         h->output = wlr_headless_add_output(backend, (unsigned)width, (unsigned)height);
         snprintf(h->output->make, sizeof h->output->make, "%s", make);
         snprintf(h->output->model, sizeof h->output->model, "%s", model);
@@ -258,9 +258,9 @@ int main(int argc, char **argv) {
         fprintf(stderr, "The socket %s could not be made.\n", socket);
         return 1;
     }
-    struct wl_event_loop *loop = wl_display_get_event_loop(rig.display);
-    struct wl_event_source *term = wl_event_loop_add_signal(loop, SIGTERM, onSignal, NULL);
-    struct wl_event_source *interrupt = wl_event_loop_add_signal(loop, SIGINT, onSignal, NULL);
+    struct wl_event_loop* loop = wl_display_get_event_loop(rig.display);
+    struct wl_event_source* term = wl_event_loop_add_signal(loop, SIGTERM, onSignal, NULL);
+    struct wl_event_source* interrupt = wl_event_loop_add_signal(loop, SIGINT, onSignal, NULL);
     printf("ready\n");
     fflush(stdout);
     wl_display_run(rig.display);
