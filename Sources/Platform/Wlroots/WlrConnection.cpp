@@ -7,6 +7,7 @@
 #include <wayland-client-core.h>
 #include <wayland-util.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -160,6 +161,9 @@ struct WlrConnection::Wayland {
             while (f->prepareRead(display) != 0) {
                 if (f->dispatchPending(display) < 0) {
                     return lost();
+                }
+                if (done()) {
+                    return 0;
                 }
             }
             if (f->flush(display) < 0 && errno != EAGAIN) {
