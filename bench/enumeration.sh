@@ -4,7 +4,9 @@
 # the ratios of their peak resident memory:
 #   - on the dummy Xorg, against `xrandr --query` and `xrandr --listmonitors`;
 #   - on GNOME's compositor headless (virtual monitors), against
-#     `gdbus call … GetCurrentState`, the one call Orvane's listing makes there too.
+#     `gdbus call … GetCurrentState`, the one call Orvane's listing makes there too;
+#   - on the wlroots test compositor (tests/rigs, built with the tests), against `wlr-randr`,
+#     which reads the same output manager.
 # And the start of the executable alone: a usage error (`Orvane --test-cycle` without its UUID)
 # against spawning `/bin/true`.
 # The aims: `Orvane --list` in half the time of the server's tool, with no more memory than
@@ -22,7 +24,9 @@ source "$root/scripts/xorg-dummy.sh"
 source "$root/scripts/mutter-headless.sh"
 home=$(mktemp -d)
 mutter_dir=$home/mutter
-trap 'xorg_dummy_stop; mutter_headless_stop "$mutter_dir"; rm -rf "$home"' EXIT
+wlroots_dir=$home/wlroots
+trap 'xorg_dummy_stop; mutter_headless_stop "$mutter_dir";
+      "$root/scripts/wlroots-headless.sh" stop "$wlroots_dir"; rm -rf "$home"' EXIT
 
 # measure LABEL NAME ARGV… [-- NAME ARGV…]…: the first command against each of the others.
 # Every command must exit with 0, but the first with $first_exit when that is set.
@@ -100,4 +104,19 @@ for lit in 3 16; do
         --object-path /org/gnome/Mutter/DisplayConfig \
         --method org.gnome.Mutter.DisplayConfig.GetCurrentState
     mutter_headless_stop "$mutter_dir"
+done
+
+compositor=$root/build/tests/wlr-test-compositor
+[ -x "$compositor" ] || { echo "Build the test compositor first: ORVANE_TARGETS=wlr-test-compositor scripts/build.sh release" >&2; exit 1; }
+for lit in 3 16; do
+    outputs=()
+    for ((i = 0; i < lit; i++)); do outputs+=(--output "1024x768:ACM:View:S$i"); done
+    socket=$("$root/scripts/wlroots-headless.sh" start test "$wlroots_dir" "$compositor" "${outputs[@]}")
+    # The compositor's socket and nothing else: Orvane must choose the output manager on its own.
+    (
+        unset DBUS_SESSION_BUS_ADDRESS
+        DISPLAY='' WAYLAND_DISPLAY=$socket measure "wlroots: $lit headless outputs" \
+            "Orvane --list" "$orvane" --list -- "wlr-randr" wlr-randr
+    )
+    "$root/scripts/wlroots-headless.sh" stop "$wlroots_dir"
 done

@@ -20,6 +20,7 @@ packages=(
   dconf-service dconf-gsettings-backend gsettings-desktop-schemas xfconf libxfconf-0-3
   gnome-settings-daemon-common
   util-linux gettext qt6-translations-l10n locales po4a
+  libwayland-dev libwayland-bin libwlroots-dev libpixman-1-dev libxkbcommon-dev phoc sway wlr-randr
 )
 
 missing=()
@@ -118,6 +119,13 @@ cmp diffutils
 cp coreutils
 basename coreutils
 xfce4-panel xfce4-panel
+wayland-scanner libwayland-bin
+phoc phoc
+sway sway
+wlr-randr wlr-randr
+chown coreutils
+chmod coreutils
+env coreutils
 import imagemagick
 convert imagemagick
 /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf fonts-dejavu-core

@@ -1,8 +1,11 @@
 #include "Trial.hpp"
 
 #include "OrvaneCore/PresetRepository.hpp"
+#include "Platform/Wlroots/WlrState.hpp"
 #include "support/ControllerRig.hpp"
+#include "support/ListedDisplays.hpp"
 #include "support/TrayRig.hpp"
+#include "support/WlrootsRig.hpp"
 #include "support/tray/TrayClient.hpp"
 
 #include <gtest/gtest.h>
@@ -17,7 +20,8 @@
 // disconnected from the menu, a preset applied, every display reconnected), then started again
 // (or, in a quarter of the runs, `--recover-saved-display` run for each recorded display): every
 // display must come back lit where it was, and the presets file and user defaults must still
-// parse and hold every key they held.
+// parse and hold every key they held. On the dummy Xorg's RandR, and on the wlroots test
+// compositor (the menus still on the dummy Xorg).
 
 namespace orvane::trials {
 namespace {
@@ -25,10 +29,56 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-const std::vector<std::string> outputs = {"DUMMY0", "DUMMY1", "DUMMY2"};
-
-class KillTrial : public ::testing::Test, protected test::TrayRig {
+class KillTrial : public ::testing::TestWithParam<bool>, protected test::TrayRig {
 protected:
+    // With the parameter, the displays come from the wlroots test compositor: heads of three
+    // models, so that the menu names them as the X11 rig's connectors are named.
+    void SetUp() override {
+        if (!GetParam()) {
+            return;
+        }
+        // The rig points this process at the compositor alone; the trial's own clients keep
+        // the tray rig's display and buses.
+        std::map<std::string, std::optional<std::string>> saved;
+        for (const char* name : {"DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "WAYLAND_DISPLAY"}) {
+            const char* value = std::getenv(name);
+            saved[name] = value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+        }
+        try {
+            wlroots = std::make_unique<test::WlrootsRig>(
+                test::WlrootsRig::Compositor::test,
+                std::vector<std::string>{"--output", "1920x1080:ACM:Left:S0", "--output",
+                                         "1280x1024:ACM:Middle:S1", "--output",
+                                         "1680x1050:ACM:Right:S2"});
+        } catch (const std::exception& error) {
+            FAIL() << error.what();
+        }
+        for (const auto& [name, value] : saved) {
+            if (value) {
+                setenv(name.c_str(), value->c_str(), 1);
+            } else {
+                unsetenv(name.c_str());
+            }
+        }
+        waylandDisplay = wlroots->socket();
+        outputs = {"HEADLESS-1", "HEADLESS-2", "HEADLESS-3"};
+        labels = {"Left", "Middle", "Right"};
+    }
+    std::string placeOf(const std::string& output) {
+        return wlroots ? wlroots->placement(output) : xorg.geometry(output);
+    }
+    bool isLit(const std::string& output) {
+        return wlroots ? !placeOf(output).empty() : lit(output);
+    }
+    std::string uuidOf(const std::string& output) {
+        if (!wlroots) {
+            return displayUUID(output);
+        }
+        const auto listing = test::listDisplays(program("Orvane"), environment());
+        const auto display = listing.numbered(std::to_string(wlr::numberFor(output, {})));
+        return display ? display->uuid : std::string();
+    }
+
     void startTray() {
         startOrvane();
         item = client.trayItemOf(orvane->pid(), 15s);
@@ -51,7 +101,7 @@ protected:
     std::map<std::string, std::string> places() {
         std::map<std::string, std::string> result;
         for (const auto& output : outputs) {
-            result[output] = xorg.geometry(output);
+            result[output] = placeOf(output);
         }
         return result;
     }
@@ -103,12 +153,16 @@ protected:
 
     test::TrayClient client{*this};
     QString item;
+    std::unique_ptr<test::WlrootsRig> wlroots;
+    std::vector<std::string> outputs = {"DUMMY0", "DUMMY1", "DUMMY2"};
+    // How the menu names each display.
+    std::vector<std::string> labels = outputs;
 };
 
-TEST_F(KillTrial, EveryDisplayComesBackAndEveryFileParsesAfterAKillAtAnyMomentOfASwitch) {
+TEST_P(KillTrial, EveryDisplayComesBackAndEveryFileParsesAfterAKillAtAnyMomentOfASwitch) {
     client.startWatcher();
     const auto original = places();
-    const std::string uuid2 = displayUUID("DUMMY2");
+    const std::string uuid2 = uuidOf(outputs[2]);
     ASSERT_FALSE(uuid2.empty());
     fs::create_directories(presetsFile(home.path()).parent_path());
     const PresetCollection presets{{test::disconnecting("Trial", {uuid2})}};
@@ -135,11 +189,11 @@ TEST_F(KillTrial, EveryDisplayComesBackAndEveryFileParsesAfterAKillAtAnyMomentOf
         if (action == 2) {
             // Something dark to reconnect: the preset, applied and left alone.
             clickAt({QStringLiteral("Trial")});
-            ASSERT_TRUE(test::eventually([&] { return !lit("DUMMY2"); }, 15s));
+            ASSERT_TRUE(test::eventually([&] { return !isLit(outputs[2]); }, 15s));
             std::this_thread::sleep_for(1500ms);
         }
         const std::vector<std::vector<QString>> paths = {
-            {QStringLiteral("DUMMY1"), QStringLiteral("Disconnect")},
+            {QString::fromStdString(labels[1]), QStringLiteral("Disconnect")},
             {QStringLiteral("Trial")},
             {QStringLiteral("Reconnect All Displays")}};
         const int delay = run % 2 == 0 ? early(random) : anywhere(random);
@@ -150,7 +204,8 @@ TEST_F(KillTrial, EveryDisplayComesBackAndEveryFileParsesAfterAKillAtAnyMomentOf
         }
         stopTray();
         // Whether the switch had reached the server when the application was killed.
-        const bool changed = action == 2 ? lit("DUMMY2") : !lit(action == 0 ? "DUMMY1" : "DUMMY2");
+        const bool changed =
+            action == 2 ? isLit(outputs[2]) : !isLit(action == 0 ? outputs[1] : outputs[2]);
         killedAfterChange += changed;
 
         if (run % 4 == 3) {
@@ -168,11 +223,11 @@ TEST_F(KillTrial, EveryDisplayComesBackAndEveryFileParsesAfterAKillAtAnyMomentOf
         const bool back = test::eventually([&] { return places() == original; }, 15s);
         restored += back;
         if (!back) {
-            ADD_FAILURE() << "action " << action << ", killed after " << delay
-                          << " µs: " << xorg.xrandr();
+            ADD_FAILURE() << "action " << action << ", killed after " << delay << " µs: "
+                          << (wlroots ? testing::PrintToString(places()) : xorg.xrandr());
             stopTray();
             for (const auto& [output, place] : original) {
-                if (xorg.geometry(output) != place) {
+                if (!wlroots && xorg.geometry(output) != place) {
                     const auto size = place.substr(0, place.find('+'));
                     const auto x = place.substr(place.find('+') + 1);
                     xorg.rig({"light", output, size, x.substr(0, x.find('+')), "0"});
@@ -191,14 +246,17 @@ TEST_F(KillTrial, EveryDisplayComesBackAndEveryFileParsesAfterAKillAtAnyMomentOf
         }
     }
     stopTray();
-    figures("kill", "restored " + std::to_string(restored) + "/" + std::to_string(count) +
-                        ", files intact " + std::to_string(intact) + "/" + std::to_string(count) +
-                        " (" + std::to_string(byCommandLine) +
-                        " recovered from the command line, " +
-                        std::to_string(count - killedAfterChange) +
-                        " killed before the switch reached the server, " +
-                        std::to_string(lateKills) + " already ended)");
+    figures(GetParam() ? "kill on wlroots" : "kill",
+            "restored " + std::to_string(restored) + "/" + std::to_string(count) +
+                ", files intact " + std::to_string(intact) + "/" + std::to_string(count) + " (" +
+                std::to_string(byCommandLine) + " recovered from the command line, " +
+                std::to_string(count - killedAfterChange) +
+                " killed before the switch reached the server, " + std::to_string(lateKills) +
+                " already ended)");
 }
+
+INSTANTIATE_TEST_SUITE_P(OnEachServer, KillTrial, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Wlroots" : "X11"; });
 
 } // namespace
 } // namespace orvane::trials

@@ -1,6 +1,7 @@
 #include "support/PrivateBus.hpp"
 #include "support/Processes.hpp"
 #include "support/TemporaryFiles.hpp"
+#include "support/WlrootsRig.hpp"
 #include "support/XorgDummy.hpp"
 
 #include <gtest/gtest.h>
@@ -130,6 +131,28 @@ TEST(LoadedLibraries, TheX11ListingLoadsXcbAloneAndNoBusClient) {
     const Libraries xcb = {"libxcb.so.1",   "libxcb-randr.so.0", "libXau.so.6",
                            "libXdmcp.so.6", "libbsd.so.0",       "libmd.so.0"};
     EXPECT_EQ(run.loaded, withoutSharedRuntime(with(start, xcb)));
+}
+
+TEST(LoadedLibraries, TheWlrootsListingLoadsTheWaylandClientAloneAndNoBusClient) {
+    test::TemporaryHome home;
+    std::unique_ptr<test::WlrootsRig> compositor;
+    try {
+        compositor = std::make_unique<test::WlrootsRig>(
+            test::WlrootsRig::Compositor::test,
+            std::vector<std::string>{"--output", "1024x768:ACM:A:S0", "--output",
+                                     "1024x768:ACM:A:S1"});
+    } catch (const std::exception& error) {
+        FAIL() << error.what();
+    }
+    auto environment = withoutBus(home);
+    environment["WAYLAND_DISPLAY"] = compositor->socket();
+    const CountedRun run = runCounting({orvane(), "--list"}, environment);
+    ASSERT_EQ(run.finished.exitCode, 0) << run.finished.err;
+    EXPECT_NE(run.finished.out.find("display control available: true"), std::string::npos)
+        << run.finished.out;
+    // libwayland-client with what it brings, loaded once the socket is found.
+    const Libraries wayland = {"libwayland-client.so.0", "libffi.so.8", "libpthread.so.0"};
+    EXPECT_EQ(run.loaded, withoutSharedRuntime(with(start, wayland)));
 }
 
 TEST(LoadedLibraries, TheFocusFilterLoadsTheBusClientOnlyWhenThereIsABusToPostTo) {

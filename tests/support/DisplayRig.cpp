@@ -2,8 +2,10 @@
 
 #include "Platform/Gnome/MutterBus.hpp"
 #include "Platform/Gnome/MutterPlan.hpp"
+#include "Platform/Wlroots/WlrState.hpp"
 #include "support/MutterRig.hpp"
 #include "support/RandrWatcher.hpp"
+#include "support/WlrootsRig.hpp"
 #include "support/XorgDummy.hpp"
 
 #include <stdlib.h>
@@ -97,18 +99,78 @@ private:
     MutterRig mutter_;
 };
 
+// The project's wlroots test compositor: monitors of one make and model told apart by their
+// serial numbers, as most real ones are.
+class WlrootsDisplayRig : public DisplayRig {
+public:
+    WlrootsDisplayRig(int lit, const std::vector<std::string>& modes)
+        : compositor_(WlrootsRig::Compositor::test, arguments(lit, modes)) {}
+
+    std::map<std::string, std::string> environment() const override {
+        return {{"WAYLAND_DISPLAY", compositor_.socket()},
+                {"DBUS_SESSION_BUS_ADDRESS", noBus},
+                {"DISPLAY", ""}};
+    }
+    bool isMonitor(int index, const std::string& number, const std::string&) const override {
+        return number == std::to_string(wlr::numberFor(head(index), {}));
+    }
+    std::string placement(int index) override { return compositor_.placement(head(index)); }
+    void switchOff(int index) override { compositor_.switchOff(head(index)); }
+    bool waitUntilDark(int index, std::chrono::milliseconds timeout) override {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (compositor_.placement(head(index)).empty()) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+
+private:
+    static std::string head(int index) { return "HEADLESS-" + std::to_string(index + 1); }
+    static std::vector<std::string> arguments(int lit, const std::vector<std::string>& modes) {
+        static const std::vector<std::string> defaults{"1920x1080", "1280x1024", "1680x1050",
+                                                       "1024x768"};
+        std::vector<std::string> result;
+        for (int i = 0; i < lit; ++i) {
+            const std::string mode = i < static_cast<int>(modes.size())
+                                         ? modes[static_cast<std::size_t>(i)]
+                                         : defaults[static_cast<std::size_t>(i) % 4];
+            result.insert(result.end(),
+                          {"--output", mode + ":ACM:Orvane Test:S" + std::to_string(i)});
+        }
+        return result;
+    }
+
+    WlrootsRig compositor_;
+};
+
 } // namespace
 
 std::unique_ptr<DisplayRig> DisplayRig::start(Kind kind, int lit,
                                               const std::vector<std::string>& modes) {
-    if (kind == Kind::x11) {
+    switch (kind) {
+    case Kind::x11:
         return std::make_unique<X11Rig>(lit, modes);
+    case Kind::gnome:
+        return std::make_unique<GnomeRig>(lit, modes);
+    case Kind::wlroots:
+        break;
     }
-    return std::make_unique<GnomeRig>(lit, modes);
+    return std::make_unique<WlrootsDisplayRig>(lit, modes);
 }
 
 std::string DisplayRig::name(Kind kind) {
-    return kind == Kind::x11 ? "X11" : "GNOME";
+    switch (kind) {
+    case Kind::x11:
+        return "X11";
+    case Kind::gnome:
+        return "GNOME";
+    case Kind::wlroots:
+        break;
+    }
+    return "Wlroots";
 }
 
 } // namespace orvane::test

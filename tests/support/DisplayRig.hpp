@@ -10,10 +10,11 @@
 namespace orvane::test {
 
 // A display server started by a test for Orvane to work on, behind one interface, so that one
-// test body runs on each: the dummy Xorg (scripts/xorg-dummy.sh) or GNOME's compositor headless
-// on a private session bus (scripts/mutter-headless.sh). Monitors are counted from 0 in the
-// rig's connector order (DUMMY0 …, Meta-0 …), lit side by side from the origin, the first one
-// primary.
+// test body runs on each: the dummy Xorg (scripts/xorg-dummy.sh), GNOME's compositor headless
+// on a private session bus (scripts/mutter-headless.sh), or the project's wlroots test
+// compositor (scripts/wlroots-headless.sh). Monitors are counted from 0 in the rig's connector
+// order (DUMMY0 …, Meta-0 …, HEADLESS-1 …), lit side by side from the origin, the first one
+// primary (where the server has a primary).
 //
 // Starting sets the process's environment so that display servers made in the test process
 // find this server, and only this one (DISPLAY, DBUS_SESSION_BUS_ADDRESS). The constructor of
@@ -21,14 +22,15 @@ namespace orvane::test {
 // FAIL then, never skip.
 class DisplayRig {
 public:
-    enum class Kind { x11, gnome };
+    enum class Kind { x11, gnome, wlroots };
     // `modes`: one "WxH" per lit monitor (the rig's defaults where none is given); the GNOME rig
-    // also takes "WxH*S" for a monitor lit at scale S, the X11 rig ignores the scale.
+    // and the wlroots rig also take "WxH*S" for a monitor lit at scale S, the X11 rig ignores the
+    // scale.
     static std::unique_ptr<DisplayRig> start(Kind kind, int lit,
                                              const std::vector<std::string>& modes = {});
     virtual ~DisplayRig() = default;
 
-    // "X11" or "GNOME", for test names.
+    // "X11", "GNOME" or "Wlroots", for test names.
     static std::string name(Kind kind);
     // Test listings name the server rather than dump the value's bytes.
     friend void PrintTo(Kind kind, std::ostream* out) { *out << name(kind); }

@@ -46,7 +46,7 @@ std::map<std::string, std::string> TrayRig::environment() const {
             {"DBUS_SYSTEM_BUS_ADDRESS", system.address()},
             {"QT_QPA_PLATFORM", "xcb"},
             {"XDG_CURRENT_DESKTOP", "GNOME"},
-            {"WAYLAND_DISPLAY", ""},
+            {"WAYLAND_DISPLAY", waylandDisplay},
             {"LANGUAGE", language},
             // In the sanitizer build memory errors end the application as usual, but Qt's own
             // platform menus and D-Bus caches outlive it by design; the Qt tests check the

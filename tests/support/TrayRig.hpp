@@ -62,6 +62,9 @@ public:
     PrivateBus system;
     std::unique_ptr<Child> watcher;
     std::unique_ptr<Child> orvane;
+    // A Wayland compositor the application is to take its displays from (the menus stay on the
+    // dummy Xorg); none by default.
+    std::string waylandDisplay;
 };
 
 } // namespace orvane::test

@@ -2,6 +2,8 @@
 
 #include "OrvaneCore/Translation.hpp"
 #include "Platform/Gnome/MutterDisplays.hpp"
+#include "Platform/Wlroots/WlrConnection.hpp"
+#include "Platform/Wlroots/WlrootsDisplays.hpp"
 #include "Platform/X11/X11Displays.hpp"
 
 #include <cstdlib>
@@ -41,6 +43,10 @@ DisplayBackend::Choice DisplayBackend::choose(const Session& session) {
     if (session.gnomeAnswers) {
         return {Kind::gnome, MutterDisplays::name};
     }
+    // KWin's output management comes here, before the wlroots one.
+    if (session.wlrootsAnswers) {
+        return {Kind::wlroots, session.wlrootsName};
+    }
     if (!session.waylandDisplay.empty() || session.sessionType == "wayland") {
         return {Kind::none,
                 _("Display controls are unavailable: this Wayland session’s compositor does not "
@@ -57,11 +63,23 @@ DisplayBackend::Choice DisplayBackend::choose(const Session& session) {
 
 DisplayBackend::DisplayBackend(DefaultsStore& defaults, ErrorLog& log) {
     auto gnome = std::make_unique<MutterDisplays>(defaults, log);
-    const Choice choice = choose({gnome->available(), variable("WAYLAND_DISPLAY"),
-                                  variable("XDG_SESSION_TYPE"), variable("DISPLAY")});
+    Session session{gnome->available(), variable("WAYLAND_DISPLAY"), variable("XDG_SESSION_TYPE"),
+                    variable("DISPLAY")};
+    // Only a Wayland socket that exists is tried, so that an X11 session starts as fast as before.
+    std::unique_ptr<WlrootsDisplays> wlroots;
+    if (!session.gnomeAnswers && !wlr::waylandSocket().empty()) {
+        wlroots = std::make_unique<WlrootsDisplays>(defaults, log);
+        session.wlrootsAnswers = wlroots->available();
+        if (session.wlrootsAnswers) {
+            session.wlrootsName = wlroots->description();
+        }
+    }
+    const Choice choice = choose(session);
     kind_ = choice.kind;
     if (kind_ == Kind::gnome) {
         server_ = std::move(gnome);
+    } else if (kind_ == Kind::wlroots) {
+        server_ = std::move(wlroots);
     } else if (kind_ == Kind::x11) {
         server_ = std::make_unique<X11Displays>(defaults);
     } else {

@@ -12,13 +12,15 @@ namespace orvane {
 // The display server Orvane works with on this desktop, chosen once when it starts:
 // GNOME's display configuration (MutterDisplays) when its name is owned on the session bus and
 // it answers, which covers GNOME on Wayland and GNOME on X11 (where switching through RandR
-// behind the compositor's back would leave its own configuration out of step); otherwise RandR
+// behind the compositor's back would leave its own configuration out of step); otherwise a
+// wlroots compositor's output manager (WlrootsDisplays) when a Wayland socket exists and its
+// compositor offers one; otherwise RandR
 // (X11Displays) when $DISPLAY names an X server and the session is not a Wayland one (an X
 // client of another Wayland compositor cannot switch its outputs); otherwise none, with a
 // sentence that says why.
 class DisplayBackend {
 public:
-    enum class Kind { gnome, x11, none };
+    enum class Kind { gnome, wlroots, x11, none };
 
     DisplayBackend(DefaultsStore& defaults, ErrorLog& log);
     ~DisplayBackend();
@@ -32,6 +34,9 @@ public:
         std::string waylandDisplay;
         std::string sessionType;
         std::string display;
+        // A Wayland compositor offers the wlroots output manager, and what About calls it.
+        bool wlrootsAnswers = false;
+        std::string wlrootsName{};
     };
     struct Choice {
         Kind kind = Kind::none;

@@ -1,0 +1,118 @@
+#include "support/WlrootsRig.hpp"
+
+#include "Platform/Wlroots/WlrConnection.hpp"
+#include "support/Processes.hpp"
+
+#include <signal.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace orvane::test {
+namespace {
+
+// Where no session bus is: programs started on the rig must not find a GNOME session.
+constexpr const char* noBus = "unix:path=/nonexistent/orvane-no-session-bus";
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+} // namespace
+
+WlrootsRig::WlrootsRig(Compositor compositor, const std::vector<std::string>& arguments) {
+    const char* temporary = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(temporary != nullptr && *temporary == '/' ? temporary : "/tmp") +
+        "/orvane-wlroots-test.XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("Cannot make a folder for the compositor in " + pattern + ".");
+    }
+    dir_ = pattern;
+    std::vector<std::string> command{"bash", sourceDir() + "/scripts/wlroots-headless.sh", "start"};
+    if (compositor == Compositor::test) {
+        command.insert(command.end(), {"test", dir_, binaryDir() + "/tests/wlr-test-compositor"});
+        command.insert(command.end(), arguments.begin(), arguments.end());
+    } else {
+        command.insert(command.end(), {compositor == Compositor::phoc ? "phoc" : "sway", dir_,
+                                       std::to_string(arguments.size())});
+    }
+    const Finished started = run(command);
+    if (started.exitCode != 0) {
+        const std::string log = readFile(dir_ + "/compositor.log");
+        run({"bash", sourceDir() + "/scripts/wlroots-headless.sh", "stop", dir_});
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+        throw std::runtime_error("The compositor could not be started: " + started.err + "\n" +
+                                 log);
+    }
+    socket_ = started.out.substr(0, started.out.find('\n'));
+    setenv("WAYLAND_DISPLAY", socket_.c_str(), 1);
+    setenv("DBUS_SESSION_BUS_ADDRESS", noBus, 1);
+    unsetenv("DISPLAY");
+}
+
+WlrootsRig::~WlrootsRig() {
+    run({"bash", sourceDir() + "/scripts/wlroots-headless.sh", "stop", dir_});
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+}
+
+wlr::State WlrootsRig::state() const {
+    wlr::WlrConnection connection(std::chrono::seconds(5), socket_);
+    if (const auto result = connection.open(); result != 0 || !connection.model().state()) {
+        throw std::runtime_error("The compositor's outputs could not be read: " +
+                                 wlr::sentence(result));
+    }
+    return *connection.model().state();
+}
+
+std::string WlrootsRig::placement(const std::string& name) const {
+    const wlr::State now = state();
+    const wlr::Head* head = now.head(name);
+    if (head == nullptr || !head->enabled || head->current() == nullptr) {
+        return "";
+    }
+    std::ostringstream text;
+    text << head->current()->width << "x" << head->current()->height << "+" << head->x << "+"
+         << head->y << " transform " << head->transform << " scale " << head->scale;
+    return text.str();
+}
+
+void WlrootsRig::switchOff(const std::string& name) const {
+    wlr::WlrConnection connection(std::chrono::seconds(5), socket_);
+    if (connection.open() != 0 || !connection.model().state()) {
+        throw std::runtime_error("The compositor's outputs could not be read.");
+    }
+    const wlr::State now = *connection.model().state();
+    wlr::Request request = wlr::restoring(now, now);
+    const wlr::Head* head = now.head(name);
+    if (head == nullptr) {
+        throw std::runtime_error("No head " + name + ".");
+    }
+    for (wlr::HeadConfig& config : request.heads) {
+        if (config.head == head->id) {
+            config.enabled = false;
+        }
+    }
+    if (const auto result = connection.send(request, false); result != 0) {
+        throw std::runtime_error("The compositor did not take the configuration: " +
+                                 wlr::sentence(result));
+    }
+}
+
+void WlrootsRig::kill() {
+    const std::string pid = readFile(dir_ + "/compositor.pid");
+    if (!pid.empty()) {
+        ::kill(static_cast<pid_t>(std::stol(pid)), SIGKILL);
+    }
+}
+
+} // namespace orvane::test
