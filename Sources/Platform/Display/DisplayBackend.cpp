@@ -2,6 +2,7 @@
 
 #include "OrvaneCore/Translation.hpp"
 #include "Platform/Gnome/MutterDisplays.hpp"
+#include "Platform/Kwin/KwinDisplays.hpp"
 #include "Platform/X11/X11Displays.hpp"
 
 #include <cstdlib>
@@ -41,6 +42,9 @@ DisplayBackend::Choice DisplayBackend::choose(const Session& session) {
     if (session.gnomeAnswers) {
         return {Kind::gnome, MutterDisplays::name};
     }
+    if (session.kwinAnswers) {
+        return {Kind::kwin, KwinDisplays::name};
+    }
     if (!session.waylandDisplay.empty() || session.sessionType == "wayland") {
         return {Kind::none,
                 _("Display controls are unavailable: this Wayland session’s compositor does not "
@@ -57,11 +61,21 @@ DisplayBackend::Choice DisplayBackend::choose(const Session& session) {
 
 DisplayBackend::DisplayBackend(DefaultsStore& defaults, ErrorLog& log) {
     auto gnome = std::make_unique<MutterDisplays>(defaults, log);
-    const Choice choice = choose({gnome->available(), variable("WAYLAND_DISPLAY"),
-                                  variable("XDG_SESSION_TYPE"), variable("DISPLAY")});
+    Session session{gnome->available(), variable("WAYLAND_DISPLAY"), variable("XDG_SESSION_TYPE"),
+                    variable("DISPLAY")};
+    // KWin is asked only where GNOME is not, and only when a Wayland socket is there, so that an
+    // X11 session never waits for a Wayland connection.
+    std::unique_ptr<KwinDisplays> kwin;
+    if (!session.gnomeAnswers) {
+        kwin = std::make_unique<KwinDisplays>(defaults, log);
+        session.kwinAnswers = kwin->available();
+    }
+    const Choice choice = choose(session);
     kind_ = choice.kind;
     if (kind_ == Kind::gnome) {
         server_ = std::move(gnome);
+    } else if (kind_ == Kind::kwin) {
+        server_ = std::move(kwin);
     } else if (kind_ == Kind::x11) {
         server_ = std::make_unique<X11Displays>(defaults);
     } else {
