@@ -27,9 +27,9 @@ namespace {
 using test::DisplayRig;
 using test::Finished;
 
-// The cases that must hold on every display server Orvane drives, each run on the dummy Xorg
-// and on GNOME's compositor headless: `Orvane` as a user runs it, with a temporary home, and the
-// preset controller in this process on the server Orvane chooses.
+// The cases that must hold on every display server Orvane drives, each run on the dummy Xorg,
+// on GNOME's compositor headless and on KDE Plasma's: `Orvane` as a user runs it, with a temporary
+// home, and the preset controller in this process on the server Orvane chooses.
 class DisplayServerTest : public ::testing::TestWithParam<DisplayRig::Kind> {
 protected:
     DisplayServerTest() {
@@ -112,7 +112,7 @@ TEST_P(DisplayServerTest, ListPrintsEveryLitMonitorWithItsSizeAndAUuid) {
         for (int i = 0; i < 3; ++i) {
             if (rig_->isMonitor(i, number, name)) {
                 EXPECT_TRUE(seen.insert(i).second) << "listed twice: " << line;
-                EXPECT_EQ(size, sizes[i]) << line;
+                EXPECT_EQ(size, rig_->sizeOf(i, sizes[i])) << line;
             }
         }
     }
@@ -221,9 +221,11 @@ TEST_P(DisplayServerTest, ThePresetControllerAppliesAPresetAndRestoresTheSetupBe
     MemoryDefaultsStore defaults;
     test::RecordingErrorLog log;
     DisplayBackend backend(defaults, log);
-    ASSERT_EQ(backend.kind(), GetParam() == DisplayRig::Kind::x11 ? DisplayBackend::Kind::x11
-                                                                  : DisplayBackend::Kind::gnome)
-        << backend.description();
+    const std::map<DisplayRig::Kind, DisplayBackend::Kind> chosen{
+        {DisplayRig::Kind::x11, DisplayBackend::Kind::x11},
+        {DisplayRig::Kind::gnome, DisplayBackend::Kind::gnome},
+        {DisplayRig::Kind::kwin, DisplayBackend::Kind::kwin}};
+    ASSERT_EQ(backend.kind(), chosen.at(GetParam())) << backend.description();
     SystemClock clock;
     PresetController controller(std::make_unique<DisplayManager>(backend.server(), defaults, log),
                                 clock, PresetRepository::standard(),
@@ -258,7 +260,8 @@ TEST_P(DisplayServerTest, ThePresetControllerAppliesAPresetAndRestoresTheSetupBe
 }
 
 INSTANTIATE_TEST_SUITE_P(OnEachServer, DisplayServerTest,
-                         ::testing::Values(DisplayRig::Kind::x11, DisplayRig::Kind::gnome),
+                         ::testing::Values(DisplayRig::Kind::x11, DisplayRig::Kind::gnome,
+                                           DisplayRig::Kind::kwin),
                          [](const auto& info) { return DisplayRig::name(info.param); });
 
 TEST(DisplayServerChoice, WithoutEitherServerTheCommandLineSaysWhy) {

@@ -322,6 +322,8 @@ std::vector<Listed> list(const Outputs& outputs, const EdidSource& kernelEdid) {
         entry.uuid = uuids[i];
         entry.name = monitor_identity::name(facts[i]);
         entry.builtin = isPanel(device.name);
+        entry.scale = device.scale;
+        entry.transform = device.transform;
         if (device.enabled) {
             entry.active = true;
             entry.origin = DesktopPoint{device.x, device.y};

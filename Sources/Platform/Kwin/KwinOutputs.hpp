@@ -156,6 +156,9 @@ struct Listed {
     std::int64_t pixelsWide = 0;
     std::int64_t pixelsHigh = 0;
     std::optional<DesktopPoint> origin{};
+    // As the device reports them, also while it is disabled.
+    double scale = 1;
+    std::int32_t transform = 0;
     // 1 for the most important enabled output, 0 for a disabled one.
     std::uint32_t priority = 0;
     friend bool operator==(const Listed&, const Listed&) = default;
