@@ -3,6 +3,7 @@
 #include "Platform/Kwin/KwinOutputs.hpp"
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,8 @@ namespace orvane::test {
 // first "WxH"; "WxH*S" lights that output at scale S). The constructor throws
 // std::runtime_error with the compositor's log when it cannot start it, and points this
 // process's WAYLAND_DISPLAY, XDG_RUNTIME_DIR and DBUS_SESSION_BUS_ADDRESS at it (DISPLAY unset);
-// the destructor stops it. The folder is made in $TMPDIR (default /tmp).
+// the destructor stops it and gives those variables back the values they had. The folder is made in
+// $TMPDIR (default /tmp).
 class KwinRig {
 public:
     explicit KwinRig(int count, const std::vector<std::string>& modes = {});
@@ -37,6 +39,7 @@ private:
     std::string dir_;
     int count_;
     std::vector<std::string> modes_;
+    std::map<std::string, std::optional<std::string>> saved_;
 };
 
 } // namespace orvane::test
