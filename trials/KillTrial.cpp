@@ -17,7 +17,8 @@
 // disconnected from the menu, a preset applied, every display reconnected), then started again
 // (or, in a quarter of the runs, `--recover-saved-display` run for each recorded display): every
 // display must come back lit where it was, and the presets file and user defaults must still
-// parse and hold every key they held.
+// parse and hold every key they held. Once with the dummy Xorg's outputs, once with KDE Plasma's
+// compositor headless giving the displays (where their order of priority must come back too).
 
 namespace orvane::trials {
 namespace {
@@ -25,10 +26,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-const std::vector<std::string> outputs = {"DUMMY0", "DUMMY1", "DUMMY2"};
-
 class KillTrial : public ::testing::Test, protected test::TrayRig {
 protected:
+    void trial(bool onKwin);
+
     void startTray() {
         startOrvane();
         item = client.trayItemOf(orvane->pid(), 15s);
@@ -48,12 +49,41 @@ protected:
             << path.back().toStdString() << " is not in the menu or not enabled";
         client.clickWithoutWaiting(item, *id);
     }
+    std::string output(int index) const {
+        return (kwin ? "Virtual-" : "DUMMY") + std::to_string(index);
+    }
     std::map<std::string, std::string> places() {
         std::map<std::string, std::string> result;
-        for (const auto& output : outputs) {
-            result[output] = xorg.geometry(output);
+        if (kwin) {
+            for (const auto& listed : kwin->outputs()) {
+                result[listed.connector] = listed.active
+                                               ? std::to_string(listed.pixelsWide) + "x" +
+                                                     std::to_string(listed.pixelsHigh) + "+" +
+                                                     std::to_string(listed.origin->x) + "+" +
+                                                     std::to_string(listed.origin->y) +
+                                                     " priority " + std::to_string(listed.priority)
+                                               : "";
+            }
+            return result;
+        }
+        for (int i = 0; i < 3; ++i) {
+            result[output(i)] = xorg.geometry(output(i));
         }
         return result;
+    }
+    // Lights what a failed run left dark, for the next run.
+    void relight(const std::map<std::string, std::string>& original) {
+        for (const auto& [name, place] : original) {
+            if (kwin) {
+                if (!lit(name)) {
+                    kwin->switchOn(name);
+                }
+            } else if (xorg.geometry(name) != place) {
+                const auto size = place.substr(0, place.find('+'));
+                const auto x = place.substr(place.find('+') + 1);
+                xorg.rig({"light", name, size, x.substr(0, x.find('+')), "0"});
+            }
+        }
     }
     // The keys of the defaults file; none when it does not parse as a JSON object.
     std::optional<std::set<std::string>> defaultsKeys() {
@@ -106,9 +136,20 @@ protected:
 };
 
 TEST_F(KillTrial, EveryDisplayComesBackAndEveryFileParsesAfterAKillAtAnyMomentOfASwitch) {
+    trial(false);
+}
+
+TEST_F(KillTrial, OnKWinEveryDisplayComesBackAndEveryFileParsesAfterAKillAtAnyMomentOfASwitch) {
+    trial(true);
+}
+
+void KillTrial::trial(bool onKwin) {
+    if (onKwin) {
+        ASSERT_NO_THROW(useKwin(3));
+    }
     client.startWatcher();
     const auto original = places();
-    const std::string uuid2 = displayUUID("DUMMY2");
+    const std::string uuid2 = displayUUID(output(2));
     ASSERT_FALSE(uuid2.empty());
     fs::create_directories(presetsFile(home.path()).parent_path());
     const PresetCollection presets{{test::disconnecting("Trial", {uuid2})}};
@@ -135,11 +176,11 @@ TEST_F(KillTrial, EveryDisplayComesBackAndEveryFileParsesAfterAKillAtAnyMomentOf
         if (action == 2) {
             // Something dark to reconnect: the preset, applied and left alone.
             clickAt({QStringLiteral("Trial")});
-            ASSERT_TRUE(test::eventually([&] { return !lit("DUMMY2"); }, 15s));
+            ASSERT_TRUE(test::eventually([&] { return !lit(output(2)); }, 15s));
             std::this_thread::sleep_for(1500ms);
         }
         const std::vector<std::vector<QString>> paths = {
-            {QStringLiteral("DUMMY1"), QStringLiteral("Disconnect")},
+            {QString::fromStdString(output(1)), QStringLiteral("Disconnect")},
             {QStringLiteral("Trial")},
             {QStringLiteral("Reconnect All Displays")}};
         const int delay = run % 2 == 0 ? early(random) : anywhere(random);
@@ -150,7 +191,7 @@ TEST_F(KillTrial, EveryDisplayComesBackAndEveryFileParsesAfterAKillAtAnyMomentOf
         }
         stopTray();
         // Whether the switch had reached the server when the application was killed.
-        const bool changed = action == 2 ? lit("DUMMY2") : !lit(action == 0 ? "DUMMY1" : "DUMMY2");
+        const bool changed = action == 2 ? lit(output(2)) : !lit(output(action == 0 ? 1 : 2));
         killedAfterChange += changed;
 
         if (run % 4 == 3) {
@@ -168,16 +209,13 @@ TEST_F(KillTrial, EveryDisplayComesBackAndEveryFileParsesAfterAKillAtAnyMomentOf
         const bool back = test::eventually([&] { return places() == original; }, 15s);
         restored += back;
         if (!back) {
-            ADD_FAILURE() << "action " << action << ", killed after " << delay
-                          << " µs: " << xorg.xrandr();
-            stopTray();
-            for (const auto& [output, place] : original) {
-                if (xorg.geometry(output) != place) {
-                    const auto size = place.substr(0, place.find('+'));
-                    const auto x = place.substr(place.find('+') + 1);
-                    xorg.rig({"light", output, size, x.substr(0, x.find('+')), "0"});
-                }
+            std::string seen;
+            for (const auto& [name, place] : places()) {
+                seen += " " + name + " " + (place.empty() ? "dark" : place) + ";";
             }
+            ADD_FAILURE() << "action " << action << ", killed after " << delay << " µs:" << seen;
+            stopTray();
+            relight(original);
         }
         const auto keysAfter = defaultsKeys();
         bool whole = keysAfter &&
@@ -191,13 +229,13 @@ TEST_F(KillTrial, EveryDisplayComesBackAndEveryFileParsesAfterAKillAtAnyMomentOf
         }
     }
     stopTray();
-    figures("kill", "restored " + std::to_string(restored) + "/" + std::to_string(count) +
-                        ", files intact " + std::to_string(intact) + "/" + std::to_string(count) +
-                        " (" + std::to_string(byCommandLine) +
-                        " recovered from the command line, " +
-                        std::to_string(count - killedAfterChange) +
-                        " killed before the switch reached the server, " +
-                        std::to_string(lateKills) + " already ended)");
+    figures(onKwin ? "kill on KWin" : "kill",
+            "restored " + std::to_string(restored) + "/" + std::to_string(count) +
+                ", files intact " + std::to_string(intact) + "/" + std::to_string(count) + " (" +
+                std::to_string(byCommandLine) + " recovered from the command line, " +
+                std::to_string(count - killedAfterChange) +
+                " killed before the switch reached the server, " + std::to_string(lateKills) +
+                " already ended)");
 }
 
 } // namespace

@@ -137,7 +137,7 @@ std::vector<kwin::Listed> KwinRig::outputs() {
     return kwin::list(client.outputs(), {});
 }
 
-void KwinRig::switchOff(const std::string& connector) {
+void KwinRig::set(const std::string& connector, bool on) {
     LastErrorLog log;
     kwin::KwinClient client(log);
     if (client.refresh() != 0) {
@@ -149,10 +149,19 @@ void KwinRig::switchOff(const std::string& connector) {
     if (target == listed.end()) {
         throw std::runtime_error(connector + " is not listed.");
     }
-    const auto plan = kwin::planSwitch(listed, target->number, false, {});
+    const auto plan = kwin::planSwitch(listed, target->number, on, {});
     if (plan.error != 0 || !plan.request || client.apply(*plan.request) != 0) {
-        throw std::runtime_error("Could not switch " + connector + " off: " + log.last);
+        throw std::runtime_error("Could not switch " + connector + (on ? " on: " : " off: ") +
+                                 log.last);
     }
+}
+
+void KwinRig::switchOff(const std::string& connector) {
+    set(connector, false);
+}
+
+void KwinRig::switchOn(const std::string& connector) {
+    set(connector, true);
 }
 
 } // namespace orvane::test

@@ -30,12 +30,16 @@ public:
     std::vector<kwin::Listed> outputs();
     // Switches `connector` off, as another program would; throws when KWin refuses.
     void switchOff(const std::string& connector);
+    // Switches `connector` on again, where KWin keeps it, last in priority.
+    void switchOn(const std::string& connector);
     // Ends the compositor at once with SIGKILL; start() brings a new one with the same outputs.
     void killCompositor();
     void start();
     void stop();
 
 private:
+    void set(const std::string& connector, bool on);
+
     std::string dir_;
     int count_;
     std::vector<std::string> modes_;
