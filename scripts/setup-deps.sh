@@ -20,7 +20,7 @@ packages=(
   dconf-service dconf-gsettings-backend gsettings-desktop-schemas xfconf libxfconf-0-3
   gnome-settings-daemon-common
   util-linux gettext
-  kwin-wayland plasma-wayland-protocols libwayland-dev libkf5screen-bin qtwayland5
+  kwin-wayland plasma-wayland-protocols libwayland-dev libkf5screen-bin qtwayland5 mawk
 )
 
 missing=()
@@ -113,13 +113,15 @@ xfce4-panel xfce4-panel
 import imagemagick
 convert imagemagick
 /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf fonts-dejavu-core
+/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf fonts-noto-color-emoji
 kwin_wayland kwin-wayland
 kscreen-doctor libkf5screen-bin
 wayland-scanner libwayland-dev
 /usr/share/plasma-wayland-protocols/kde-output-device-v2.xml plasma-wayland-protocols
 /usr/lib/x86_64-linux-gnu/qt5/plugins/platforms/libqwayland-generic.so qtwayland5
 cp coreutils
-/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf fonts-noto-color-emoji
+env coreutils
+awk mawk
 "
 
 absent=()

@@ -108,7 +108,7 @@ TEST(KWinDisplays, TheLastOutputIsRefusedByTheAdapterAndByKwin) {
               failure::refused);
     ASSERT_EQ(clientLog.entries.size(), 1u);
     EXPECT_EQ(clientLog.entries.front(),
-              "KWin refused the output configuration. (disabling Virtual-0)");
+              "KWin refused the output configuration (disabling Virtual-0).");
     EXPECT_EQ(priorities(*rig), (std::map<std::string, std::uint32_t>{{"Virtual-0", 1}}));
 }
 
@@ -127,7 +127,8 @@ TEST(KWinDisplays, ACompositorGoneFailsCallsUntilTheNextOneIsThere) {
     const auto gone = server.displays();
     EXPECT_EQ(gone.result, failure::connectionLost);
     ASSERT_FALSE(log.entries.empty());
-    EXPECT_TRUE(log.entries.back().starts_with(kwin::describe(failure::connectionLost)))
+    EXPECT_TRUE(log.entries.back().starts_with(
+        "The connection to the Wayland compositor broke; it may have ended or restarted ("))
         << log.entries.back();
     // No connection now, and no compositor to make one.
     EXPECT_EQ(switchOne(server, second, false), failure::noCompositor);

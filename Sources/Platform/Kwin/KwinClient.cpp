@@ -293,7 +293,7 @@ DisplayResult KwinClient::connect(bool quiet) {
     connection->display = wl_display_connect(nullptr);
     if (connection->display == nullptr) {
         if (!quiet) {
-            log_.error(describe(failure::noCompositor) + " (" + std::strerror(errno) + ")");
+            log_.error(describe(failure::noCompositor, std::strerror(errno)));
         }
         return failure::noCompositor;
     }
@@ -310,7 +310,7 @@ DisplayResult KwinClient::lost(const char* during) {
     const int error = connection_ ? wl_display_get_error(connection_->display) : 0;
     const int number = error != 0 ? error : errno;
     const DisplayResult result = number == ETIMEDOUT ? failure::noAnswer : failure::connectionLost;
-    log_.error(describe(result) + " (" + during + ": " + std::strerror(number) + ")");
+    log_.error(describe(result, std::string(during) + ": " + std::strerror(number)));
     connection_.reset();
     return result;
 }
@@ -391,8 +391,7 @@ DisplayResult KwinClient::apply(const Request& request) {
     }
     const DisplayResult result = settle(c.outputs, id, request);
     if (result != 0) {
-        log_.error(describe(result) + " (" + (request.enable ? "enabling " : "disabling ") +
-                   outputName + ")");
+        log_.error(describe(result, (request.enable ? "enabling " : "disabling ") + outputName));
     }
     return result;
 }

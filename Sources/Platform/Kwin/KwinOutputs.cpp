@@ -53,7 +53,9 @@ bool isPanel(const std::string& connector) {
 
 } // namespace
 
-std::string describe(DisplayResult number) {
+namespace {
+
+std::string sentence(DisplayResult number) {
     switch (number) {
     case failure::noCompositor:
         return "No Wayland compositor could be reached.";
@@ -77,8 +79,18 @@ std::string describe(DisplayResult number) {
     case failure::orderNotSaved:
         return "The order of the outputs could not be stored to come back to.";
     default:
-        return "KWin's output configuration failed (" + std::to_string(number) + ").";
+        return "KWin's output configuration failed with " + std::to_string(number) + ".";
     }
+}
+
+} // namespace
+
+std::string describe(DisplayResult number, const std::string& detail) {
+    std::string text = sentence(number);
+    if (!detail.empty()) {
+        text.insert(text.size() - 1, " (" + detail + ")");
+    }
+    return text;
 }
 
 const Mode* Device::current() const {

@@ -32,8 +32,9 @@ inline constexpr std::int32_t noAnswer = -49;      // the compositor did not ans
 inline constexpr std::int32_t orderNotSaved = -50; // the order to come back to could not be stored
 } // namespace failure
 
-// The sentence for one of `failure`'s numbers, for the log.
-std::string describe(DisplayResult failure);
+// The sentence for one of `failure`'s numbers, for the log; `detail`, when given, in parentheses
+// before its full stop.
+std::string describe(DisplayResult failure, const std::string& detail = "");
 
 // The objects' ids on the connection (wl_proxy_get_id).
 using DeviceId = std::uint32_t;
