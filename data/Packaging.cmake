@@ -27,7 +27,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # platform is a plugin that no link names: without it the tray cannot start on a Wayland
 # session that has no XWayland.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libx11-6, libxrandr2, qt6-wayland")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libxcb-randr0")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libxcb-randr0, qt6-translations-l10n")
 # The display settings the menu opens when the desktop has none of its own, and the tray for
 # GNOME.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "arandr, gnome-shell-extension-appindicator")

@@ -2,7 +2,8 @@
 # Builds the Debian package, checks what it ships, installs it on this machine, runs the
 # installed programs from their installed paths and removes the package again, checking that
 # nothing of it is left behind:
-#   - the metadata validates (appstreamcli, desktop-file-validate, groff on the manual pages),
+#   - the metadata validates (appstreamcli, desktop-file-validate, groff on the manual pages and
+#     their translations, one set per language of po/LINGUAS),
 #     and the desktop entry and the D-Bus activation file start the installed executable;
 #   - `Orvane --list` sees the three monitors of a dummy Xorg and `OrvaneFocus suggested`
 #     answers with an empty list;
@@ -14,7 +15,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup-deps.sh"
-ORVANE_TARGETS="Orvane OrvaneFocus OrvaneData" "$root/scripts/build.sh" release
+ORVANE_TARGETS="Orvane OrvaneFocus OrvaneData OrvaneTranslations" "$root/scripts/build.sh" release
 
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
@@ -58,6 +59,25 @@ appstreamcli validate --no-net "$work/content/usr/share/metainfo/io.orvane.Orvan
   fail "the AppStream metadata does not validate."
 desktop-file-validate "$work/content/usr/share/applications/io.orvane.Orvane.desktop" ||
   fail "the desktop entry does not validate."
+# Every language of po/LINGUAS: its catalogue, and the desktop entry's and the metadata's texts.
+while read -r language; do
+  [ -s "$work/content/usr/share/locale/$language/LC_MESSAGES/orvane.mo" ] ||
+    fail "the $language catalogue is not installed."
+  grep -q "^Comment\[$language\]=" "$work/content/usr/share/applications/io.orvane.Orvane.desktop" ||
+    fail "the desktop entry has no $language comment."
+  grep -q "<summary xml:lang=\"$language\">" "$work/content/usr/share/metainfo/io.orvane.Orvane.metainfo.xml" ||
+    fail "the AppStream metadata has no $language summary."
+  # The manual pages in this language: translated, not the English ones copied, and clean for
+  # groff. They are UTF-8 (their first line says so, for man), which preconv (-k) reads.
+  for page in Orvane OrvaneFocus; do
+    manual=$work/content/usr/share/man/$language/man1/$page.1.gz
+    [ -s "$manual" ] || fail "the $language manual page of $page is not in the package."
+    ! cmp -s <(zcat "$manual") <(zcat "$work/content/usr/share/man/man1/$page.1.gz") ||
+      fail "the $language manual page of $page is the English one."
+    warnings=$(zcat "$manual" | groff -k -Kutf8 -man -ww -z 2>&1)
+    [ -z "$warnings" ] || fail "the $language manual page of $page has faults: $warnings"
+  done
+done < "$root/po/LINGUAS"
 for page in Orvane OrvaneFocus; do
   warnings=$(zcat "$work/content/usr/share/man/man1/$page.1.gz" | groff -man -ww -z 2>&1)
   [ -z "$warnings" ] || fail "the manual page of $page has faults: $warnings"
@@ -126,6 +146,12 @@ echo "== Installing the package =="
 installed=true
 dpkg-query -L orvane >"$work/files"
 man -w Orvane >/dev/null && man -w OrvaneFocus >/dev/null || fail "man finds no installed manual page."
+while read -r language; do
+  for page in Orvane OrvaneFocus; do
+    [ "$(man -L "$language" -w "$page")" = "/usr/share/man/$language/man1/$page.1.gz" ] ||
+      fail "man does not find the $language manual page of $page."
+  done
+done < "$root/po/LINGUAS"
 
 listing=$(/usr/bin/Orvane --list) || fail "/usr/bin/Orvane --list failed."
 echo "$listing"

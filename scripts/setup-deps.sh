@@ -19,7 +19,7 @@ packages=(
   mutter libsystemd-dev openbox xfce4-panel
   dconf-service dconf-gsettings-backend gsettings-desktop-schemas xfconf libxfconf-0-3
   gnome-settings-daemon-common
-  util-linux gettext
+  util-linux gettext qt6-translations-l10n locales po4a
   kwin-wayland plasma-wayland-protocols libwayland-dev libkf5screen-bin qtwayland5 mawk
 )
 
@@ -108,7 +108,16 @@ trayer trayer
 openbox openbox
 xgettext gettext
 msgfmt gettext
+localedef libc-bin
+/usr/share/i18n/locales/fa_IR locales
 msgmerge gettext
+msgcat gettext
+po4a po4a
+po4a-translate po4a
+preconv groff-base
+cmp diffutils
+cp coreutils
+basename coreutils
 xfce4-panel xfce4-panel
 import imagemagick
 convert imagemagick

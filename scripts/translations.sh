@@ -2,17 +2,99 @@
 # The translation catalogues in po/.
 #   scripts/translations.sh pot     extracts every translatable text of Sources/ into po/orvane.pot
 #   scripts/translations.sh check   fails unless every catalogue translates every text of the
-#                                   sources, with no fuzzy entry and placeholders that match
-#   scripts/translations.sh update  merges the texts of the sources into every catalogue
+#                                   sources, with no fuzzy entry and placeholders that match, and
+#                                   every catalogue of the manual pages (po/man) is up to date
+#                                   with data/man, complete and gives pages groff reads cleanly
+#   scripts/translations.sh update  merges the texts of the sources into every catalogue, and
+#                                   the paragraphs of the manual pages into po/man
+#   scripts/translations.sh pseudo FILE.mo
+#                                   compiles a pseudo-translation of every text of the sources:
+#                                   each wrapped in ⟦ ⟧ and 40% longer, so that a test sees both a
+#                                   text that escaped the catalogue and a control too narrow for
+#                                   a longer language
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
 extract() {
+    local work
+    work=$(mktemp -d)
     find Sources -name '*.cpp' -o -name '*.hpp' | LC_ALL=C sort |
         xgettext --files-from=- --from-code=UTF-8 --language=C++ --keyword=_ --keyword=N_ \
-            --keyword=plural:1,2 --add-comments=TRANSLATORS: --package-name=Orvane \
-            --msgid-bugs-address=https://orvane.io/issues --no-location --sort-output -o "$1"
+            --keyword=plural:1,2 --add-comments=TRANSLATORS: -o "$work/sources.pot"
+    # The desktop entry's Name, Comment and Keywords, and the AppStream metadata's texts.
+    xgettext --language=Desktop -o "$work/desktop.pot" data/io.orvane.Orvane.desktop.in
+    xgettext --its=/usr/share/gettext/its/metainfo.its -o "$work/metainfo.pot" \
+        data/io.orvane.Orvane.metainfo.xml.in
+    msgcat --use-first "$work/sources.pot" "$work/desktop.pot" "$work/metainfo.pot" |
+        xgettext --language=PO --package-name=Orvane --msgid-bugs-address=https://orvane.io/issues \
+            --no-location --sort-output -o "$1" -
+    rm -rf "$work"
+}
+
+# The manual pages' catalogues: po4a brings po/man/orvane-man.pot and each po/man/LANG.po up
+# to date with the pages in data/man, as po/man/po4a.cfg says (it is run from the top folder).
+update_manual_catalogues() {
+    po4a --no-translations po/man/po4a.cfg >/dev/null
+}
+
+# check_manual_catalogues WORK: fails, saying why, when an update would change po/man, when a
+# language of po/LINGUAS has no manual catalogue, or when a catalogue leaves a paragraph
+# untranslated or fuzzy or translates a page into one that groff warns about.
+check_manual_catalogues() {
+    local work=$1/man status=0 file language page stats warnings said
+    local languages configured
+    languages=$(grep -v '^#' po/LINGUAS | tr -s ' \t' '\n' | grep . | sort | tr '\n' ' ')
+    configured=$(sed -n 's/^\[po4a_langs\]//p' po/man/po4a.cfg | tr -s ' \t' '\n' | grep . | sort | tr '\n' ' ')
+    if [ "$languages" != "$configured" ]; then
+        echo "po/man/po4a.cfg translates the manual pages into “$configured”, po/LINGUAS lists “$languages”." >&2
+        status=1
+    fi
+    # The update, made on a copy: whatever it changes is out of date in po/man.
+    mkdir -p "$work/data" "$work/po"
+    cp -r data/man "$work/data/man"
+    cp -r po/man "$work/po/man"
+    (cd "$work" && update_manual_catalogues) || return 1
+    for file in po/man/orvane-man.pot po/man/*.po; do
+        if ! cmp -s <(grep -v '^"POT-Creation-Date:' "$file") <(grep -v '^"POT-Creation-Date:' "$work/$file"); then
+            echo "$file is out of date with the manual pages in data/man; run scripts/translations.sh update." >&2
+            status=1
+        fi
+    done
+    for language in $languages; do
+        file=po/man/$language.po
+        if [ ! -f "$file" ]; then
+            echo "$file is missing: the manual pages have no $language catalogue." >&2
+            status=1
+            continue
+        fi
+        stats=$(msgfmt --check --statistics -o /dev/null "$work/$file" 2>&1)
+        if [[ $stats == *untranslated* || $stats == *fuzzy* ]]; then
+            echo "$file is not complete: $stats" >&2
+            status=1
+            continue
+        fi
+        for page in data/man/*.1.in; do
+            page=$(basename "$page" .1.in)
+            # po4a-translate writes no page, and may still succeed, when it cannot use a
+            # translation; what it says then is the reason.
+            said=$(po4a-translate --format man --keep 100 --master "data/man/$page.1.in" \
+                --master-charset UTF-8 --po "$file" --localized "$work/$language-$page.1" \
+                --localized-charset UTF-8 2>&1 | grep -v 'is deprecated' || true)
+            if [ ! -s "$work/$language-$page.1" ]; then
+                echo "po4a could not translate the manual page of $page with $file: $said" >&2
+                status=1
+                continue
+            fi
+            # -k: the page is UTF-8 (the build marks it so for man).
+            warnings=$(groff -k -Kutf8 -man -ww -z "$work/$language-$page.1" 2>&1)
+            if [ -n "$warnings" ]; then
+                echo "$file gives a manual page of $page that groff warns about: $warnings" >&2
+                status=1
+            fi
+        done
+    done
+    return $status
 }
 
 case "${1:-}" in
@@ -22,6 +104,7 @@ pot)
 update)
     extract po/orvane.pot
     for po in po/*.po; do msgmerge --quiet --update --backup=none --no-location "$po" po/orvane.pot; done
+    update_manual_catalogues
     ;;
 check)
     work=$(mktemp -d)
@@ -55,10 +138,19 @@ for block in text.split("\n\n"):
 sys.exit(bad)
 PY
     done
+    check_manual_catalogues "$work" || status=1
     exit $status
     ;;
+pseudo)
+    out=${2:?Usage: scripts/translations.sh pseudo FILE.mo}
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+    extract "$work/orvane.pot"
+    python3 "$root/scripts/pseudo-translation.py" "$work/orvane.pot" "$work/pseudo.po"
+    msgfmt --check -o "$out" "$work/pseudo.po"
+    ;;
 *)
-    echo "Usage: scripts/translations.sh pot|update|check" >&2
+    echo "Usage: scripts/translations.sh pot|update|check|pseudo FILE.mo" >&2
     exit 2
     ;;
 esac

@@ -19,7 +19,7 @@ std::string countdownText(int remaining) {
                              "The display reconnects automatically in {count} seconds unless you "
                              "keep this change. You can reconnect it from Orvane at any time.",
                              static_cast<unsigned long>(remaining)),
-                      {{"count", std::to_string(remaining)}});
+                      {{"count", formatNumber(remaining)}});
 }
 
 } // namespace

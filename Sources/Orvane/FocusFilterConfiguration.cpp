@@ -5,6 +5,7 @@
 #include "OrvaneCore/Files.hpp"
 #include "OrvaneCore/Folders.hpp"
 #include "OrvaneCore/StrictJson.hpp"
+#include "OrvaneCore/Translation.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -13,7 +14,7 @@ namespace orvane {
 namespace {
 
 std::string documentName(const std::filesystem::path& file) {
-    return "The Do Not Disturb settings file “" + file.string() + "”";
+    return formatText(_("The Do Not Disturb settings file “{path}”"), {{"path", file.string()}});
 }
 
 } // namespace
@@ -36,14 +37,16 @@ FocusFilterConfiguration FocusFilterConfigurationFile::read() const {
 void FocusFilterConfigurationFile::write(const FocusFilterConfiguration& configuration) const {
     if (!file_) {
         throw Error(
-            "Orvane cannot save the Do Not Disturb settings because neither XDG_CONFIG_HOME nor "
-            "HOME is set to a folder.");
+            _("Orvane cannot save the Do Not Disturb settings because neither XDG_CONFIG_HOME "
+              "nor HOME is set to a folder."));
     }
     try {
         read();
     } catch (const Error&) {
-        throw Error("Orvane cannot save the Do Not Disturb settings because “" + file_->string() +
-                    "” cannot be read as a Do Not Disturb settings file; repair or remove it.");
+        throw Error(formatText(_("Orvane cannot save the Do Not Disturb settings because “{path}” "
+                                 "cannot be read as a Do Not Disturb settings file; repair or "
+                                 "remove it."),
+                               {{"path", file_->string()}}));
     }
     files::createPrivateFolders(file_->parent_path());
     files::writeAtomically(*file_, encode(configuration));
@@ -62,12 +65,13 @@ FocusFilterConfiguration FocusFilterConfigurationFile::decode(std::string_view d
     const std::string name = documentName(file);
     const nlohmann::json object = json::parseStrict(document, name);
     if (!object.is_object()) {
-        json::fail(name, "it is not a JSON object");
+        json::fail(name, _("it is not a JSON object"));
     }
     FocusFilterConfiguration configuration;
     const auto restore = object.find("restorePrevious");
     if (restore == object.end() || !restore->is_boolean()) {
-        json::fail(name, json::quote("restorePrevious") + " must be true or false");
+        json::fail(name, formatText(_("“{member}” must be true or false"),
+                                    {{"member", "restorePrevious"}}));
     }
     configuration.restorePrevious = restore->get<bool>();
     const auto preset = object.find("presetID");
@@ -75,7 +79,7 @@ FocusFilterConfiguration FocusFilterConfigurationFile::decode(std::string_view d
         const auto id =
             preset->is_string() ? Uuid::parse(preset->get<std::string>()) : std::optional<Uuid>();
         if (!id) {
-            json::fail(name, json::quote("presetID") + " must be a UUID");
+            json::fail(name, formatText(_("“{member}” must be a UUID"), {{"member", "presetID"}}));
         }
         configuration.presetID = id;
     }

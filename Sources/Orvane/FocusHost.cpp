@@ -1,6 +1,7 @@
 #include "Orvane/FocusHost.hpp"
 
 #include "OrvaneCore/Errors.hpp"
+#include "OrvaneCore/Translation.hpp"
 #include "OrvaneFocus/FocusFilter.hpp"
 
 #include <nlohmann/json.hpp>
@@ -12,12 +13,13 @@ namespace orvane {
 
 namespace {
 
-const char* const deletedChoice = "The preset chosen for Do Not Disturb was deleted. Choose "
-                                  "another, or “Normal display setup”.";
-const char* const deletedName = "Deleted preset";
+const char* const deletedChoice = N_("The preset chosen for Do Not Disturb was deleted. Choose "
+                                     "another, or “Normal display setup”.");
+const char* const deletedName = N_("Deleted preset");
 
-const char* const noSource = "Orvane found no Do Not Disturb setting to follow on this desktop; "
-                             "Do Not Disturb works only through “OrvaneFocus perform”.";
+const char* const noSource = N_("Orvane found no Do Not Disturb setting to follow on this "
+                                "desktop; Do Not Disturb works only through “OrvaneFocus "
+                                "perform”.");
 
 std::string withoutFinalNewline(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
@@ -29,9 +31,10 @@ std::string withoutFinalNewline(std::string text) {
 // The choices in what the filter's "suggested" printed.
 std::vector<FocusSettingsContent::Choice> parseChoices(const std::string& listed) {
     std::vector<FocusSettingsContent::Choice> result = {
-        {std::nullopt, OrvaneFocusFilter::normalSetup}};
+        {std::nullopt, _(OrvaneFocusFilter::normalSetup)}};
     const auto unreadable = [] {
-        return Error("The Do Not Disturb filter listed its presets in a form Orvane cannot read.");
+        return Error(
+            _("The Do Not Disturb filter listed its presets in a form Orvane cannot read."));
     };
     const auto list = nlohmann::json::parse(listed, nullptr, false);
     if (!list.is_array()) {
@@ -133,12 +136,16 @@ void FocusHost::loadContent(std::function<void(FocusSettingsContent)> ready) {
     };
     const auto loading = std::make_shared<Loading>();
     FocusSettingsContent& content = loading->content;
-    content.source = source_ == nullptr ? noSource
-                     : source_->available()
-                         ? "Do Not Disturb is followed through " + source_->description() + "."
-                         : "Do Not Disturb will be followed through " + source_->description() +
-                               " as soon as it appears; until then nothing is followed.";
-    content.choices = {{std::nullopt, OrvaneFocusFilter::normalSetup}};
+    // TRANSLATORS: {source} names the desktop's setting, as "GNOME’s setting “Do Not Disturb”".
+    content.source =
+        source_ == nullptr ? _(noSource)
+        : source_->available()
+            ? formatText(_("Do Not Disturb is followed through {source}."),
+                         {{"source", source_->description()}})
+            : formatText(_("Do Not Disturb will be followed through {source} as soon as it "
+                           "appears; until then nothing is followed."),
+                         {{"source", source_->description()}});
+    content.choices = {{std::nullopt, _(OrvaneFocusFilter::normalSetup)}};
     FocusFilterConfiguration configuration;
     try {
         configuration = ports_.configuration.read();
@@ -176,10 +183,10 @@ void FocusHost::loadContent(std::function<void(FocusSettingsContent)> ready) {
         } else if (loading->listed) {
             // The chosen preset was deleted since: the window says so rather than show
             // "Normal display setup" as if it were the choice.
-            shown.choices.push_back({loading->chosen, deletedName});
+            shown.choices.push_back({loading->chosen, _(deletedName)});
             shown.chosen = shown.choices.size() - 1;
             shown.summary.clear();
-            loading->problem = deletedChoice;
+            loading->problem = _(deletedChoice);
         }
         shown.problem = loading->problem.empty() ? problem_ : loading->problem;
         ready(shown);
@@ -284,9 +291,11 @@ void FocusHost::finished(const Job& job, const FocusFilterRun& run) {
     }
     if (run.exitCode != 0) {
         const std::string said = withoutFinalNewline(run.err);
-        job.failed(said.empty() ? "The Do Not Disturb filter ended with exit code " +
-                                      std::to_string(run.exitCode) + " and gave no reason."
-                                : said);
+        job.failed(said.empty()
+                       ? formatText(_("The Do Not Disturb filter ended with exit code {code} and "
+                                      "gave no reason."),
+                                    {{"code", std::to_string(run.exitCode)}})
+                       : said);
         return;
     }
     job.succeeded(withoutFinalNewline(run.out));

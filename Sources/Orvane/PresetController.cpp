@@ -36,7 +36,8 @@ PresetController::PresetController(std::unique_ptr<DisplayManager> manager, Cloc
         setCollection(repository_.load());
     } catch (const Error& error) {
         loadError_ = std::current_exception();
-        setMessage("Could not load presets: " + error.message());
+        setMessage(
+            formatText(_("Could not load presets: {reason}"), {{"reason", error.message()}}));
     }
     if (!loadError_) {
         publishFocusCatalogue();
@@ -122,7 +123,9 @@ void PresetController::publishFocusCatalogue() {
     try {
         bridge_.publish(collection_);
     } catch (const Error& error) {
-        setMessage("Presets are saved, but Do Not Disturb could not refresh: " + error.message());
+        setMessage(
+            formatText(_("Presets are saved, but Do Not Disturb could not refresh: {reason}"),
+                       {{"reason", error.message()}}));
     }
 }
 
@@ -153,13 +156,13 @@ DisplayTransaction::SetStep PresetController::setStep() {
 
 Task<void> PresetController::apply(Uuid presetID, bool fromFocus) {
     if (isBusy_) {
-        throw PresetError("Another display change is in progress. Try again shortly.");
+        throw PresetError(_("Another display change is in progress. Try again shortly."));
     }
     const auto found =
         std::find_if(collection_.presets.begin(), collection_.presets.end(),
                      [&](const DisplayPreset& preset) { return preset.id == presetID; });
     if (found == collection_.presets.end()) {
-        throw PresetError("This preset was deleted. Choose another in Do Not Disturb Settings.");
+        throw PresetError(_("This preset was deleted. Choose another in Do Not Disturb Settings."));
     }
     // A copy: the collection may change while the change is under way.
     const DisplayPreset preset = *found;
@@ -205,10 +208,11 @@ Task<void> PresetController::apply(Uuid presetID, bool fromFocus) {
     } else {
         // The English text keeps one form for every count, as it always read; other languages
         // give theirs.
-        setMessage(formatText(plural("Applied {name}. {count} saved screen(s) are not attached.",
-                                     "Applied {name}. {count} saved screen(s) are not attached.",
-                                     static_cast<unsigned long>(missing)),
-                              {{"name", preset.name}, {"count", std::to_string(missing)}}));
+        setMessage(formatText(
+            plural("Applied {name}. {count} saved screen(s) are not attached.",
+                   "Applied {name}. {count} saved screen(s) are not attached.",
+                   static_cast<unsigned long>(missing)),
+            {{"name", preset.name}, {"count", formatNumber(static_cast<long>(missing))}}));
     }
     setBusy(false);
     refreshDisplays();
@@ -216,7 +220,7 @@ Task<void> PresetController::apply(Uuid presetID, bool fromFocus) {
 
 void PresetController::ensureCollectionWritable() const {
     if (isBusy_) {
-        throw PresetError("Wait for the display change to finish.");
+        throw PresetError(_("Wait for the display change to finish."));
     }
     if (loadError_) {
         std::rethrow_exception(loadError_);
@@ -233,7 +237,7 @@ void PresetController::save(DisplayPreset preset) {
     // The name as stored: saving trims it.
     const auto saved = std::find_if(collection_.presets.begin(), collection_.presets.end(),
                                     [&](const DisplayPreset& p) { return p.id == id; });
-    setMessage("Saved " + saved->name + ".");
+    setMessage(formatText(_("Saved {name}."), {{"name", saved->name}}));
     publishFocusCatalogue();
 }
 
@@ -246,13 +250,13 @@ void PresetController::remove(Uuid presetID) {
     if (activePreset_ == presetID) {
         setActivePreset(std::nullopt);
     }
-    setMessage("Preset deleted.");
+    setMessage(_("Preset deleted."));
     publishFocusCatalogue();
 }
 
 Task<void> PresetController::focusChanged(std::optional<Uuid> presetID, bool restoreOnExit) {
     if (isBusy_) {
-        throw PresetError("A display change is in progress. Do Not Disturb will retry shortly.");
+        throw PresetError(_("A display change is in progress. Do Not Disturb will retry shortly."));
     }
     if (presetID == focus_.currentPreset) {
         focus_.updateRestore(restoreOnExit);
@@ -279,7 +283,7 @@ Task<void> PresetController::focusChanged(std::optional<Uuid> presetID, bool res
                 refreshDisplays();
                 std::rethrow_exception(failure);
             }
-            setMessage("Restored the display setup from before Do Not Disturb.");
+            setMessage(_("Restored the display setup from before Do Not Disturb."));
             setBusy(false);
             refreshDisplays();
         }
@@ -352,8 +356,9 @@ Task<void> PresetController::wakePasses(std::weak_ptr<Lifetime> lifetime,
             if (overtaken()) {
                 co_return;
             }
-            controller->setMessage("Could not restore the previous display setup: " +
-                                   error.message());
+            controller->setMessage(
+                formatText(_("Could not restore the previous display setup: {reason}"),
+                           {{"reason", error.message()}}));
         }
     }
 }

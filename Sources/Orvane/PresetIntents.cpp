@@ -1,5 +1,7 @@
 #include "Orvane/PresetIntents.hpp"
 
+#include "OrvaneCore/Translation.hpp"
+
 #include "Orvane/PresetController.hpp"
 #include "Orvane/ReconnectAll.hpp"
 #include "OrvaneCore/Errors.hpp"
@@ -32,7 +34,7 @@ std::vector<PresetEntity> PresetQuery::entities(const std::vector<std::string>& 
 Task<void> applyPresetIntent(std::string id) {
     const std::optional<Uuid> presetID = Uuid::parse(id);
     if (!presetID) {
-        throw PresetError("Select an existing preset.");
+        throw PresetError(_("Select an existing preset."));
     }
     Task<void> application = PresetController::shared().apply(*presetID, false);
     co_await std::move(application);
@@ -43,7 +45,7 @@ namespace {
 PresetController& idleController() {
     PresetController& controller = PresetController::shared();
     if (controller.isBusy()) {
-        throw DisplayError("Another display change is in progress. Try again shortly.");
+        throw DisplayError(_("Another display change is in progress. Try again shortly."));
     }
     return controller;
 }

@@ -1,5 +1,7 @@
 #include "Orvane/PresetSearch.hpp"
 
+#include "OrvaneCore/Translation.hpp"
+
 #include "OrvaneCore/Errors.hpp"
 #include "OrvaneCore/TextRules.hpp"
 
@@ -17,7 +19,7 @@ std::vector<PresetEntity> PresetSearch::presets() const {
 }
 
 std::string PresetSearch::title(const std::string& name) {
-    return "Apply preset " + name;
+    return formatText(_("Apply preset {name}"), {{"name", name}});
 }
 
 std::vector<PresetSearch::Result> PresetSearch::find(const std::vector<std::string>& terms) const {

@@ -1,7 +1,10 @@
 #include "Orvane/PresetShortcuts.hpp"
 
+#include "Orvane/PresetSearch.hpp"
+
 #include "OrvaneCore/Errors.hpp"
 #include "OrvaneCore/KeyChord.hpp"
+#include "OrvaneCore/Translation.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -155,12 +158,12 @@ void PresetShortcuts::sync(const PresetCollection& collection) {
     for (const auto& preset : collection.presets) {
         const auto keys = stored.find(preset.id.string());
         if (keys != stored.end()) {
-            bindings.push_back({preset.id.string(), "Apply preset " + preset.name, keys->second,
+            bindings.push_back({preset.id.string(), PresetSearch::title(preset.name), keys->second,
                                 command(preset.id.string())});
         }
     }
     if (const auto keys = keysOf(reconnectAllID)) {
-        bindings.push_back({reconnectAllID, "Reconnect All", *keys, command(reconnectAllID)});
+        bindings.push_back({reconnectAllID, _("Reconnect All"), *keys, command(reconnectAllID)});
     }
 
     problems_.clear();
@@ -168,7 +171,7 @@ void PresetShortcuts::sync(const PresetCollection& collection) {
     for (const auto& binding : bindings) {
         if (desktop_ == ShortcutDesktop::none) {
             problems_[binding.id] =
-                "This desktop offers Orvane no way to register keyboard shortcuts.";
+                _("This desktop offers Orvane no way to register keyboard shortcuts.");
         } else {
             bindable.push_back(binding);
         }

@@ -1,6 +1,7 @@
 #include "Orvane/SettingsContent.hpp"
 
 #include "Orvane/SettingsText.hpp"
+#include "OrvaneCore/Presets.hpp"
 #include "OrvaneCore/TextRules.hpp"
 #include "OrvaneCore/Translation.hpp"
 
@@ -25,7 +26,9 @@ std::string presetSummary(const DisplayPreset& preset) {
 }
 
 std::string presetCountLabel(std::size_t count) {
-    return formatText(_(SettingsText::presetCount), {{"count", std::to_string(count)}});
+    return formatText(_(SettingsText::presetCount),
+                      {{"count", formatNumber(static_cast<long>(count))},
+                       {"limit", formatNumber(static_cast<long>(PresetCollection::limit))}});
 }
 
 SettingsContent makeSettingsContent(const SettingsInputs& inputs, const SettingsViewFields& view) {
@@ -45,7 +48,8 @@ SettingsContent makeSettingsContent(const SettingsInputs& inputs, const Settings
         const int number = static_cast<int>(slot) + 1;
         content.freeSlots.push_back({
             .number = number,
-            .label = formatText(_(SettingsText::createLabel), {{"number", std::to_string(number)}}),
+            .label = formatText(_(SettingsText::createLabel),
+                                {{"number", formatNumber(static_cast<long>(number))}}),
             .enabled = !inputs.isBusy,
         });
     }

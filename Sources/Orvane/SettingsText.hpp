@@ -17,7 +17,7 @@ inline constexpr const char* tagline =
 
 // Presets section.
 inline constexpr const char* presetsTitle = N_("Custom presets");
-inline constexpr const char* presetCount = N_("{count} of 3");
+inline constexpr const char* presetCount = N_("{count} of {limit}");
 inline constexpr const char* reconnectAllSummary = N_("Reconnect all attached screens");
 inline constexpr const char* disconnectSummary = N_("Disconnect {names}");
 inline constexpr const char* summarySeparator = N_(", ");

@@ -1,5 +1,7 @@
 #include "Orvane/StatusIconLook.hpp"
 
+#include "OrvaneCore/Translation.hpp"
+
 #include <algorithm>
 
 namespace orvane {
@@ -9,11 +11,13 @@ StatusIconLook statusIconLook(const std::vector<Display>& displays,
     const auto dark = std::count_if(displays.begin(), displays.end(), [&](const Display& display) {
         return !display.active && owned.contains(display.uuid);
     });
-    StatusIconLook look{MenuBarIcon::make(dark > 0), StatusIconLook::defaultToolTip,
+    StatusIconLook look{MenuBarIcon::make(dark > 0), _(StatusIconLook::defaultToolTip),
                         static_cast<int>(dark)};
     if (dark > 0) {
-        look.toolTip = "Orvane — " + std::to_string(dark) +
-                       (dark == 1 ? " display switched off" : " displays switched off");
+        look.toolTip = formatText(plural("Orvane — {count} display switched off",
+                                         "Orvane — {count} displays switched off",
+                                         static_cast<unsigned long>(dark)),
+                                  {{"count", formatNumber(static_cast<long>(dark))}});
     }
     return look;
 }

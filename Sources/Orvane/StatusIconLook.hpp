@@ -2,6 +2,7 @@
 
 #include "Orvane/DisplayManager.hpp"
 #include "Orvane/MenuBarIcon.hpp"
+#include "OrvaneCore/Translation.hpp"
 
 #include <set>
 #include <string>
@@ -12,7 +13,7 @@ namespace orvane {
 // What the tray icon shows: the switched-off variant, and a tool tip that counts them, while
 // displays that Orvane switched off are still dark.
 struct StatusIconLook {
-    static constexpr const char* defaultToolTip = "Orvane — manage your displays";
+    static constexpr const char* defaultToolTip = N_("Orvane — manage your displays");
 
     MenuBarIcon::Image image;
     std::string toolTip;

@@ -1,6 +1,7 @@
 #include "Orvane/StatusMenuModel.hpp"
 
 #include "OrvaneCore/DisplaySafety.hpp"
+#include "OrvaneCore/Presets.hpp"
 
 #include <utility>
 
@@ -25,7 +26,7 @@ std::string statusLine(const Display& display, const std::set<std::string>& owne
     if (display.active) {
         return formatText(
             _("Connected · {width} × {height}"),
-            {{"width", std::to_string(display.width)}, {"height", std::to_string(display.height)}});
+            {{"width", formatNumber(display.width)}, {"height", formatNumber(display.height)}});
     }
     if (owned.contains(display.uuid)) {
         return _("Virtually disconnected");
@@ -37,8 +38,7 @@ std::string identityLine(const Display& display) {
     if (display.builtIn) {
         return _("Built-in display");
     }
-    return formatText(_("External display · ID {number}"),
-                      {{"number", std::to_string(display.id)}});
+    return formatText(_("External display · ID {number}"), {{"number", formatNumber(display.id)}});
 }
 
 StatusMenuItem displayRow(const Display& display, const std::vector<DisplayState>& states,
@@ -107,8 +107,10 @@ StatusMenu makeStatusMenu(const StatusMenuInputs& inputs) {
     }
     menu.push_back(StatusMenuItem::line());
 
-    menu.push_back(info(formatText(_("Custom Presets · {count}/3"),
-                                   {{"count", std::to_string(inputs.presets.size())}})));
+    menu.push_back(
+        info(formatText(_("Custom Presets · {count}/{limit}"),
+                        {{"count", formatNumber(static_cast<long>(inputs.presets.size()))},
+                         {"limit", formatNumber(static_cast<long>(PresetCollection::limit))}})));
     for (const auto& preset : inputs.presets) {
         StatusMenuItem item = command(preset.name, MenuAction::applyPreset);
         item.representedObject = preset.id.string();

@@ -1,5 +1,7 @@
 #include "OrvaneCore/DisplayIdentity.hpp"
 
+#include "OrvaneCore/Translation.hpp"
+
 #include <cmath>
 #include <limits>
 
@@ -16,7 +18,8 @@ DisplayIdentity::resolve(std::uint32_t id, const std::optional<std::string>& rep
         } else if (cached && cached->uuid == *reportedUUID) {
             identity.name = cached->name;
         } else {
-            identity.name = "External Display " + std::to_string(id);
+            identity.name =
+                formatText(_("External Display {number}"), {{"number", std::to_string(id)}});
         }
         return identity;
     }

@@ -1,6 +1,7 @@
 #include "OrvaneCore/DisplayTransaction.hpp"
 
 #include "OrvaneCore/Errors.hpp"
+#include "OrvaneCore/Translation.hpp"
 
 #include <array>
 #include <exception>
@@ -10,10 +11,12 @@ namespace orvane::DisplayTransaction {
 
 namespace {
 
-constexpr const char* changeCancelled = "Display change cancelled after wake or unlock.";
-constexpr const char* restorationCancelled = "Display restoration cancelled after wake or unlock.";
-constexpr const char* rollbackFailed = "The preset could not be applied and some screens could "
-                                       "not be restored. Use Reconnect All. ";
+constexpr const char* changeCancelled = N_("Display change cancelled after wake or unlock.");
+constexpr const char* restorationCancelled =
+    N_("Display restoration cancelled after wake or unlock.");
+// TRANSLATORS: {reason} is the sentence that says why the screens could not be restored.
+constexpr const char* rollbackFailed = N_("The preset could not be applied and some screens could "
+                                          "not be restored. Use Reconnect All. {reason}");
 
 bool isTaskCancellation(const std::exception_ptr& failure) {
     try {
@@ -33,7 +36,7 @@ std::string messageOf(const std::exception_ptr& failure) {
     } catch (const std::exception& error) {
         return error.what();
     } catch (...) {
-        return "An unknown error occurred.";
+        return _("An unknown error occurred.");
     }
 }
 
@@ -45,12 +48,12 @@ Task<void> apply(std::vector<DisplayChange> changes, DisplaySetup before, SetSte
     try {
         for (const DisplayChange& change : changes) {
             if (cancelled()) {
-                throw PresetError(changeCancelled);
+                throw PresetError(_(changeCancelled));
             }
             co_await set(change);
         }
         if (cancelled()) {
-            throw PresetError(changeCancelled);
+            throw PresetError(_(changeCancelled));
         }
     } catch (...) {
         failure = std::current_exception();
@@ -79,7 +82,7 @@ Task<void> apply(std::vector<DisplayChange> changes, DisplaySetup before, SetSte
     if (isTaskCancellation(rollbackFailure)) {
         std::rethrow_exception(rollbackFailure);
     }
-    throw PresetError(rollbackFailed + messageOf(rollbackFailure));
+    throw PresetError(formatText(_(rollbackFailed), {{"reason", messageOf(rollbackFailure)}}));
 }
 
 Task<void> restore(DisplaySetup target, SetStep set, CurrentScreens current,
@@ -95,7 +98,7 @@ Task<void> restore(DisplaySetup target, SetStep set, CurrentScreens current,
                 continue;
             }
             if (cancelled()) {
-                throw PresetError(restorationCancelled);
+                throw PresetError(_(restorationCancelled));
             }
             const DisplayChange change{screen.uuid, wanted}; // named: see Task.hpp
             co_await set(change);

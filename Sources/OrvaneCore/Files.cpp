@@ -1,5 +1,7 @@
 #include "OrvaneCore/Files.hpp"
 
+#include "OrvaneCore/Translation.hpp"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -17,18 +19,21 @@ std::string systemText(int code) {
 }
 
 [[noreturn]] void failRead(const std::filesystem::path& path, int code) {
-    throw FileError("The file “" + path.string() + "” could not be read: " + systemText(code) + ".",
+    throw FileError(formatText(_("The file “{path}” could not be read: {reason}."),
+                               {{"path", path.string()}, {"reason", systemText(code)}}),
                     code);
 }
 
 [[noreturn]] void failWrite(const std::filesystem::path& path, int code) {
-    throw FileError(
-        "The file “" + path.string() + "” could not be saved: " + systemText(code) + ".", code);
+    throw FileError(formatText(_("The file “{path}” could not be saved: {reason}."),
+                               {{"path", path.string()}, {"reason", systemText(code)}}),
+                    code);
 }
 
 [[noreturn]] void failFolder(const std::filesystem::path& path, int code) {
-    throw FileError(
-        "The folder “" + path.string() + "” could not be created: " + systemText(code) + ".", code);
+    throw FileError(formatText(_("The folder “{path}” could not be created: {reason}."),
+                               {{"path", path.string()}, {"reason", systemText(code)}}),
+                    code);
 }
 
 // Closes a descriptor once, on every path out of a scope.

@@ -5,14 +5,15 @@
 #include "OrvaneCore/Files.hpp"
 #include "OrvaneCore/Folders.hpp"
 #include "OrvaneCore/StrictJson.hpp"
+#include "OrvaneCore/Translation.hpp"
 
 namespace orvane {
 namespace {
 
 const char* const catalogueName = "catalogue.json";
 const char* const selectionName = "selection.json";
-const char* const catalogueDocument = "The Focus catalogue";
-const char* const selectionDocument = "The Focus selection";
+const char* const catalogueName_ = N_("The Focus catalogue");
+const char* const selectionName_ = N_("The Focus selection");
 
 // 2001-01-01 00:00:00 UTC in seconds since the Unix epoch.
 constexpr double referenceDate = 978307200.0;
@@ -21,17 +22,27 @@ std::string encode(const nlohmann::json& value) {
     try {
         return value.dump();
     } catch (const nlohmann::json::type_error&) {
-        throw PresetError("A preset name is not valid UTF-8 text.");
+        throw PresetError(_("A preset name is not valid UTF-8 text."));
     }
 }
 
-Uuid decodeUuid(const nlohmann::json& value, const char* document, const std::string& where) {
+// The UUID in `member` of `owner` (of the document itself when there is no owner).
+Uuid decodeUuid(const nlohmann::json& value, const char* documentName, const char* member,
+                const std::string& owner = {}) {
+    const auto fail = [&](const char* ofOwner, const char* ofDocument, const char* type) {
+        json::fail(
+            _(documentName),
+            owner.empty()
+                ? formatText(_(ofDocument), {{"member", member}, {"type", type}})
+                : formatText(_(ofOwner), {{"member", member}, {"owner", owner}, {"type", type}}));
+    };
     if (!value.is_string()) {
-        json::fail(document, where + " is not a string");
+        fail(N_("the “{member}” of {owner} is not {type}"), N_("the “{member}” is not {type}"),
+             _("a string"));
     }
     const auto parsed = Uuid::parse(value.get<std::string>());
     if (!parsed) {
-        json::fail(document, where + " is not a UUID");
+        fail(N_("the “{member}” of {owner} is not a UUID"), N_("the “{member}” is not a UUID"), "");
     }
     return *parsed;
 }
@@ -65,7 +76,8 @@ double FocusBridge::timestamp(std::chrono::system_clock::time_point time) {
 
 std::filesystem::path FocusBridge::file(const std::string& name) const {
     if (!container_) {
-        throw PresetError("The Focus shared folder is unavailable. Set HOME to your home folder.");
+        throw PresetError(
+            _("The Focus shared folder is unavailable. Set HOME to your home folder."));
     }
     const auto folder = *container_ / "Orvane";
     files::createPrivateFolders(folder);
@@ -136,28 +148,32 @@ std::string FocusBridge::encodeEntries(const std::vector<Entry>& entries) {
 }
 
 std::vector<FocusBridge::Entry> FocusBridge::decodeEntries(std::string_view document) {
+    const std::string catalogueDocument = _(catalogueName_);
     const auto list = json::parseStrict(document, catalogueDocument);
     if (!list.is_array()) {
-        json::fail(catalogueDocument, "it is not an array");
+        json::fail(catalogueDocument, _("it is not an array"));
     }
     std::vector<Entry> entries;
     for (std::size_t i = 0; i < list.size(); ++i) {
         const auto& item = list[i];
-        const std::string where = "entry " + std::to_string(i + 1);
+        // TRANSLATORS: what a reason in the Focus catalogue is about: "entry 2 is not an object".
+        const std::string where =
+            formatText(_("entry {number}"), {{"number", std::to_string(i + 1)}});
         if (!item.is_object()) {
-            json::fail(catalogueDocument, where + " is not an object");
+            json::fail(catalogueDocument,
+                       formatText(_("{owner} is not an object"), {{"owner", where}}));
         }
         const auto id = item.find("id");
         const auto name = item.find("name");
         if (id == item.end()) {
-            json::fail(catalogueDocument, where + " has no " + json::quote("id"));
+            json::fail(catalogueDocument, formatText(_("{owner} has no “{member}”"),
+                                                     {{"owner", where}, {"member", "id"}}));
         }
         if (name == item.end() || !name->is_string()) {
-            json::fail(catalogueDocument, where + " has no " + json::quote("name") + " string");
+            json::fail(catalogueDocument, formatText(_("{owner} has no “{member}” string"),
+                                                     {{"owner", where}, {"member", "name"}}));
         }
-        entries.push_back(
-            {decodeUuid(*id, catalogueDocument, "the " + json::quote("id") + " of " + where),
-             name->get<std::string>()});
+        entries.push_back({decodeUuid(*id, catalogueName_, "id", where), name->get<std::string>()});
     }
     return entries;
 }
@@ -172,26 +188,27 @@ std::string FocusBridge::encodeSelection(const Selection& selection) {
 }
 
 FocusBridge::Selection FocusBridge::decodeSelection(std::string_view document) {
+    const std::string selectionDocument = _(selectionName_);
     const auto object = json::parseStrict(document, selectionDocument);
     if (!object.is_object()) {
-        json::fail(selectionDocument, "it is not an object");
+        json::fail(selectionDocument, _("it is not an object"));
     }
     Selection selection;
     const auto restore = object.find("restorePrevious");
     if (restore == object.end() || !restore->is_boolean()) {
-        json::fail(selectionDocument,
-                   json::quote("restorePrevious") + " is missing or not true or false");
+        json::fail(selectionDocument, formatText(_("“{member}” is missing or not true or false"),
+                                                 {{"member", "restorePrevious"}}));
     }
     selection.restorePrevious = restore->get<bool>();
     const auto changed = object.find("changedAt");
     if (changed == object.end() || !changed->is_number()) {
-        json::fail(selectionDocument, json::quote("changedAt") + " is missing or not a number");
+        json::fail(selectionDocument, formatText(_("“{member}” is missing or not a number"),
+                                                 {{"member", "changedAt"}}));
     }
     selection.changedAt = changed->get<double>();
     const auto preset = object.find("presetID");
     if (preset != object.end() && !preset->is_null()) {
-        selection.presetID =
-            decodeUuid(*preset, selectionDocument, "the " + json::quote("presetID"));
+        selection.presetID = decodeUuid(*preset, selectionName_, "presetID");
     }
     return selection;
 }

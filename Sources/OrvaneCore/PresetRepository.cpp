@@ -4,14 +4,20 @@
 #include "OrvaneCore/Files.hpp"
 #include "OrvaneCore/Folders.hpp"
 #include "OrvaneCore/StrictJson.hpp"
+#include "OrvaneCore/Translation.hpp"
 
 namespace orvane {
 namespace {
 
-const char* const document = "The presets file";
+const char* const documentName = N_("The presets file");
+
+std::string document() {
+    return _(documentName);
+}
 
 std::string where(std::size_t index) {
-    return "preset " + std::to_string(index + 1);
+    // TRANSLATORS: what a reason in the presets file is about: "preset 2 is not an object".
+    return formatText(_("preset {number}"), {{"number", std::to_string(index + 1)}});
 }
 
 const nlohmann::json& member(const nlohmann::json& object, const char* name,
@@ -19,10 +25,14 @@ const nlohmann::json& member(const nlohmann::json& object, const char* name,
                              const char* type) {
     const auto found = object.find(name);
     if (found == object.end()) {
-        json::fail(document, owner + " has no " + json::quote(name));
+        // TRANSLATORS: {owner} is "preset 2" or "the document"; {member} a name in the file.
+        json::fail(document(), formatText(_("{owner} has no “{member}”"),
+                                          {{"owner", owner}, {"member", name}}));
     }
     if (!((*found).*is)()) {
-        json::fail(document, "the " + json::quote(name) + " of " + owner + " is not " + type);
+        // TRANSLATORS: {type} is "an array", "a string" or "an object".
+        json::fail(document(), formatText(_("the “{member}” of {owner} is not {type}"),
+                                          {{"member", name}, {"owner", owner}, {"type", _(type)}}));
     }
     return *found;
 }
@@ -32,8 +42,8 @@ const nlohmann::json& member(const nlohmann::json& object, const char* name,
 PresetRepository PresetRepository::standard() {
     const auto data = folders::dataHome();
     if (!data) {
-        throw PresetError("Orvane cannot find its data folder because neither XDG_DATA_HOME nor "
-                          "HOME is set.");
+        throw PresetError(_("Orvane cannot find its data folder because neither XDG_DATA_HOME "
+                            "nor HOME is set."));
     }
     return PresetRepository(*data / "Orvane" / "presets.json");
 }
@@ -66,38 +76,41 @@ std::string PresetRepository::encode(const PresetCollection& collection) {
     try {
         return root.dump(2) + "\n";
     } catch (const nlohmann::json::type_error&) {
-        throw PresetError("A preset holds text that is not valid UTF-8.");
+        throw PresetError(_("A preset holds text that is not valid UTF-8."));
     }
 }
 
 PresetCollection PresetRepository::decode(std::string_view text) {
-    const auto root = json::parseStrict(text, document);
+    const auto root = json::parseStrict(text, document());
     if (!root.is_object()) {
-        json::fail(document, "it is not an object");
+        json::fail(document(), _("it is not an object"));
     }
     const auto& presets =
-        member(root, "presets", "the document", &nlohmann::json::is_array, "an array");
+        member(root, "presets", _("the document"), &nlohmann::json::is_array, N_("an array"));
     PresetCollection collection;
     for (std::size_t i = 0; i < presets.size(); ++i) {
         const auto& item = presets[i];
         if (!item.is_object()) {
-            json::fail(document, where(i) + " is not an object");
+            json::fail(document(),
+                       formatText(_("{owner} is not an object"), {{"owner", where(i)}}));
         }
         DisplayPreset preset;
-        const auto& id = member(item, "id", where(i), &nlohmann::json::is_string, "a string");
+        const auto& id = member(item, "id", where(i), &nlohmann::json::is_string, N_("a string"));
         const auto uuid = Uuid::parse(id.get<std::string>());
         if (!uuid) {
-            json::fail(document, "the " + json::quote("id") + " of " + where(i) + " is not a UUID");
+            json::fail(document(), formatText(_("the “{member}” of {owner} is not a UUID"),
+                                              {{"member", "id"}, {"owner", where(i)}}));
         }
         preset.id = *uuid;
-        preset.name = member(item, "name", where(i), &nlohmann::json::is_string, "a string")
+        preset.name = member(item, "name", where(i), &nlohmann::json::is_string, N_("a string"))
                           .get<std::string>();
-        const auto& displays =
-            member(item, "disconnectedDisplays", where(i), &nlohmann::json::is_object, "an object");
+        const auto& displays = member(item, "disconnectedDisplays", where(i),
+                                      &nlohmann::json::is_object, N_("an object"));
         for (const auto& [uuidText, name] : displays.items()) {
             if (!name.is_string()) {
-                json::fail(document, "the display " + json::quote(uuidText) + " of " + where(i) +
-                                         " has no name string");
+                json::fail(document(),
+                           formatText(_("the display “{uuid}” of {owner} has no name string"),
+                                      {{"uuid", uuidText}, {"owner", where(i)}}));
             }
             preset.disconnectedDisplays.emplace(uuidText, name.get<std::string>());
         }

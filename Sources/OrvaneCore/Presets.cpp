@@ -2,6 +2,7 @@
 
 #include "OrvaneCore/Errors.hpp"
 #include "OrvaneCore/TextRules.hpp"
+#include "OrvaneCore/Translation.hpp"
 
 #include <algorithm>
 #include <set>
@@ -11,12 +12,12 @@ namespace {
 
 constexpr std::size_t maximumNameLength = 40;
 
-const char* const nameRuleMessage = "Give your preset a name between 1 and 40 characters.";
-const char* const duplicateNameMessage = "A preset already has that name. Choose another name.";
+const char* const nameRuleMessage = N_("Give your preset a name between 1 and 40 characters.");
+const char* const duplicateNameMessage = N_("A preset already has that name. Choose another name.");
 const char* const limitMessage =
-    "You can keep up to three presets. Edit or delete one of them to make room for a new one.";
+    N_("You can keep up to three presets. Edit or delete one of them to make room for a new one.");
 const char* const invalidCollectionMessage =
-    "The saved presets are invalid. Your file has been preserved.";
+    N_("The saved presets are invalid. Your file has been preserved.");
 
 } // namespace
 
@@ -24,13 +25,13 @@ void PresetCollection::save(DisplayPreset preset) {
     preset.name = TextRules::trimmed(preset.name);
     const std::size_t length = TextRules::characterCount(preset.name);
     if (length == 0 || length > maximumNameLength) {
-        throw PresetError(nameRuleMessage);
+        throw PresetError(_(nameRuleMessage));
     }
     // Stored names are compared as stored; the preset itself is skipped so that it can be
     // renamed to another capitalisation of its own name.
     for (const auto& existing : presets) {
         if (existing.id != preset.id && TextRules::sameName(existing.name, preset.name)) {
-            throw PresetError(duplicateNameMessage);
+            throw PresetError(_(duplicateNameMessage));
         }
     }
     const auto same = std::find_if(presets.begin(), presets.end(),
@@ -40,7 +41,7 @@ void PresetCollection::save(DisplayPreset preset) {
         return;
     }
     if (presets.size() >= limit) {
-        throw PresetError(limitMessage);
+        throw PresetError(_(limitMessage));
     }
     presets.push_back(std::move(preset));
 }
@@ -53,12 +54,12 @@ void PresetCollection::remove(const Uuid& id) {
 
 void PresetCollection::validate() const {
     if (presets.size() > limit) {
-        throw PresetError(invalidCollectionMessage);
+        throw PresetError(_(invalidCollectionMessage));
     }
     std::set<Uuid> ids;
     for (const auto& preset : presets) {
         if (!ids.insert(preset.id).second) {
-            throw PresetError(invalidCollectionMessage);
+            throw PresetError(_(invalidCollectionMessage));
         }
     }
     // The name rules are exactly those of save; the scratch copy is thrown away, so a stored

@@ -1,5 +1,7 @@
 #include "OrvaneCore/StrictJson.hpp"
 
+#include "OrvaneCore/Translation.hpp"
+
 #include <set>
 #include <vector>
 
@@ -14,12 +16,10 @@ struct Duplicate {
 } // namespace
 
 void fail(std::string_view document, std::string_view reason) {
-    throw DecodingError(std::string(document) +
-                        " is not in the expected format: " + std::string(reason) + ".");
-}
-
-std::string quote(std::string_view name) {
-    return "“" + std::string(name) + "”";
+    // TRANSLATORS: {document} is "The presets file" or another file's name; {reason} says what
+    // is wrong, starting in lower case ("it is empty").
+    throw DecodingError(formatText(_("{document} is not in the expected format: {reason}."),
+                                   {{"document", document}, {"reason", reason}}));
 }
 
 nlohmann::json parseStrict(std::string_view text, std::string_view document) {
@@ -55,19 +55,21 @@ nlohmann::json parseStrict(std::string_view text, std::string_view document) {
     try {
         return nlohmann::json::parse(text.begin(), text.end(), watch, true, false);
     } catch (const TooDeep&) {
-        fail(document, "it nests arrays and objects more than " + std::to_string(maximumDepth) +
-                           " levels deep");
+        fail(document, formatText(_("it nests arrays and objects more than {count} levels deep"),
+                                  {{"count", std::to_string(maximumDepth)}}));
     } catch (const Duplicate& duplicate) {
-        fail(document, "an object names the member " + quote(duplicate.name) + " twice");
+        fail(document, formatText(_("an object names the member “{member}” twice"),
+                                  {{"member", duplicate.name}}));
     } catch (const nlohmann::json::parse_error& error) {
         if (text.empty()) {
-            fail(document, "it is empty");
+            fail(document, _("it is empty"));
         }
-        fail(document, "it is not valid JSON (error at byte " + std::to_string(error.byte) + ")");
+        fail(document, formatText(_("it is not valid JSON (error at byte {offset})"),
+                                  {{"offset", std::to_string(error.byte)}}));
     } catch (const nlohmann::json::exception&) {
-        fail(document, "it is not valid JSON");
+        fail(document, _("it is not valid JSON"));
     }
-    fail(document, "it is not valid JSON");
+    fail(document, _("it is not valid JSON"));
 }
 
 } // namespace orvane::json

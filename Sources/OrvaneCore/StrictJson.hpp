@@ -32,8 +32,5 @@ inline constexpr int maximumDepth = 64;
 // than maximumDepth and objects that name a member twice.
 nlohmann::json parseStrict(std::string_view text, std::string_view document);
 
-// "“name”" with typographic quotes, for reasons.
-std::string quote(std::string_view name);
-
 } // namespace json
 } // namespace orvane

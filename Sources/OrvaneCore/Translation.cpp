@@ -3,6 +3,7 @@
 #include <libintl.h>
 
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
@@ -48,6 +49,19 @@ const char* _(const char* text) {
 
 const char* plural(const char* singular, const char* pluralText, unsigned long count) {
     return dngettext(textDomain, singular, pluralText, count);
+}
+
+std::string formatNumber(long value) {
+    // glibc's "I" flag takes the locale's output digits, an extension ISO C++ does not know.
+    char buffer[64];
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat"
+    const int length = std::snprintf(buffer, sizeof buffer, "%Ild", value);
+#pragma GCC diagnostic pop
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof buffer) {
+        return std::to_string(value);
+    }
+    return std::string(buffer, static_cast<std::size_t>(length));
 }
 
 std::string

@@ -31,6 +31,10 @@ const char* _(const char* text);
 // language (English: the singular for 1, otherwise the plural).
 const char* plural(const char* singular, const char* pluralText, unsigned long count);
 
+// `value` in the digits of the user's locale (LC_CTYPE's alternative digits: Persian, Arabic…),
+// without grouping, as screen sizes and counts are written: "1920", or "۱۹۲۰" in fa_IR.
+std::string formatNumber(long value);
+
 // `pattern` with each "{name}" replaced by the argument of that name, so that a translation
 // may put a sentence's parts in its own order. A name with no argument stays as it is.
 std::string

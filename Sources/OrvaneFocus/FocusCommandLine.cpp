@@ -1,5 +1,7 @@
 #include "OrvaneFocus/FocusCommandLine.hpp"
 
+#include "OrvaneCore/Translation.hpp"
+
 #include "OrvaneCore/Errors.hpp"
 #include "OrvaneFocus/FocusFilter.hpp"
 
@@ -11,8 +13,8 @@
 
 namespace orvane {
 
-const char* const focusUsage = "Usage: OrvaneFocus suggested | entities ID… | summary [ID] | "
-                               "perform [--preset ID] [--restore-previous true|false]";
+const char* const focusUsage = N_("Usage: OrvaneFocus suggested | entities ID… | summary [ID] | "
+                                  "perform [--preset ID] [--restore-previous true|false]");
 
 namespace {
 
@@ -96,7 +98,7 @@ void run(const Command& command, const FocusCommandLineContext& context) {
             // A stored preset is shown as it resolves now; one that is gone has no name to show.
             const auto found = query.entities({*summary->identifier});
             if (found.empty()) {
-                throw PresetError("Select an existing Orvane preset.");
+                throw PresetError(_("Select an existing Orvane preset."));
             }
             filter.preset = found.front();
         }
@@ -118,7 +120,7 @@ int runFocusCommandLine(const std::vector<std::string>& arguments,
                         const FocusCommandLineContext& context) {
     const auto command = parse(arguments);
     if (!command) {
-        context.err << focusUsage << '\n' << std::flush;
+        context.err << _(focusUsage) << '\n' << std::flush;
         return 2;
     }
     try {

@@ -1,5 +1,7 @@
 #include "OrvaneFocus/FocusFilter.hpp"
 
+#include "OrvaneCore/Translation.hpp"
+
 #include "OrvaneCore/Errors.hpp"
 
 #include <set>
@@ -28,7 +30,7 @@ FocusPresetQuery::entities(const std::vector<std::string>& identifiers) const {
 }
 
 std::string OrvaneFocusFilter::displayRepresentation() const {
-    return preset ? preset->name : normalSetup;
+    return preset ? preset->name : _(normalSetup);
 }
 
 void OrvaneFocusFilter::perform(const FocusBridge& bridge,
@@ -37,7 +39,7 @@ void OrvaneFocusFilter::perform(const FocusBridge& bridge,
     if (preset) {
         presetID = Uuid::parse(preset->id);
         if (!presetID) {
-            throw PresetError("Select an existing Orvane preset.");
+            throw PresetError(_("Select an existing Orvane preset."));
         }
     }
     bridge.select({presetID, restorePrevious, FocusBridge::timestamp(now)});

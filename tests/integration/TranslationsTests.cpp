@@ -1,5 +1,7 @@
 #include "support/Processes.hpp"
+#include "support/PseudoText.hpp"
 #include "support/TemporaryFiles.hpp"
+#include "support/XorgDummy.hpp"
 
 #include <gtest/gtest.h>
 
@@ -46,6 +48,58 @@ TEST(Translations, TheCommandLineSpeaksTheLanguageOfTheEnvironment) {
     EXPECT_EQ(refused.exitCode, 2);
     EXPECT_EQ(refused.err.substr(0, refused.err.find("\n        Orvane --list")),
               "Orvane kennt das Argument \u201E--bogus\u201C nicht.\nAufruf: Orvane [--settings]");
+}
+
+// Every sentence the command-line modes print, in the pseudo-translation: a sentence that
+// escaped the catalogue, or a part of one joined on outside it, is left over unmarked. The
+// listing and the cycle test's PASS lines stay English for scripts, so they are not asked for.
+TEST(Translations, EveryCommandLineSentenceComesFromTheCatalogue) {
+    const test::TemporaryHome home;
+    const std::string uuid = "AAAAAAAA-0000-4000-8000-000000000001";
+    const test::XorgDummy xorg(1);
+    struct Case {
+        std::vector<std::string> arguments;
+        bool onX11;
+        int exitCode;
+    };
+    const std::string orvane = test::binaryDir() + "/Sources/Orvane";
+    const std::string focus = test::binaryDir() + "/Sources/OrvaneFocus";
+    const Case cases[] = {
+        {{orvane, "--bogus"}, false, 2},
+        {{orvane, "--help"}, false, 0},
+        {{orvane, "--test-cycle"}, false, 2},
+        {{orvane, "--recover-saved-display", "2"}, false, 2},
+        {{orvane, "--apply-preset"}, false, 2},
+        {{orvane, "--apply-preset", "Nowhere"}, false, 1},
+        {{orvane, "--test-cycle", uuid}, false, 1},
+        {{orvane, "--recover-saved-display", "7", uuid}, false, 1},
+        {{orvane, "--reconnect-all"}, false, 1},
+        {{orvane, "--disconnect", "Nowhere"}, true, 1},
+        {{orvane, "--disconnect", "DUMMY0"}, true, 1},
+        {{orvane, "--toggle", "DUMMY0"}, true, 1},
+        {{orvane, "--reconnect", "DUMMY0"}, true, 0},
+        {{orvane, "--test-cycle", uuid}, true, 1},
+        {{focus, "bogus"}, false, 2},
+        {{focus, "perform", "--preset", "bogus"}, false, 1},
+        {{focus, "summary"}, false, 0},
+    };
+    for (const auto& c : cases) {
+        std::string shown;
+        for (const auto& argument : c.arguments) {
+            shown += " " + argument.substr(argument.rfind('/') + 1);
+        }
+        SCOPED_TRACE(shown + (c.onX11 ? " (on X11)" : ""));
+        const auto finished = test::run(c.arguments, {{"HOME", home.path().string()},
+                                                      {"LC_ALL", "C.UTF-8"},
+                                                      {"LANGUAGE", test::pseudoLanguage},
+                                                      {"DBUS_SESSION_BUS_ADDRESS", "disabled:"},
+                                                      {"WAYLAND_DISPLAY", ""},
+                                                      {"DISPLAY", c.onX11 ? xorg.display() : ""}});
+        EXPECT_EQ(finished.exitCode, c.exitCode) << finished.err;
+        EXPECT_FALSE(finished.out.empty() && finished.err.empty());
+        EXPECT_EQ(test::unmarkedParts(finished.out), "") << finished.out;
+        EXPECT_EQ(test::unmarkedParts(finished.err), "") << finished.err;
+    }
 }
 
 } // namespace

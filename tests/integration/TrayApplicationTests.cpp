@@ -1,4 +1,5 @@
 #include "support/Processes.hpp"
+#include "support/PseudoText.hpp"
 #include "support/TrayRig.hpp"
 #include "support/tray/TrayClient.hpp"
 
@@ -177,6 +178,58 @@ TEST_F(TrayApplication, OnKWinDisconnectFromTheMenuAndReturnBringTheOutputBack) 
 // "Display Settings…" is in the menu only where the desktop has a program for it, and choosing
 // it runs that program: on an Xfce desktop without xfce4-display-settings there is no item that
 // would do nothing, and with it (a stand-in that leaves a mark) the item opens it.
+// The menu as the tray host gets it, in the pseudo-translation: every entry but the displays'
+// own names and the version line, and the tool tip, come from the catalogue.
+TEST_F(TrayApplication, InAnotherLanguageEveryMenuEntryAndTheToolTipComeFromTheCatalogue) {
+    language = test::pseudoLanguage;
+    startWatcher();
+    startOrvane();
+    const QString item = trayItem();
+    ASSERT_FALSE(item.isEmpty()) << "Orvane's tray item never registered with the watcher";
+    const test::MenuNode menu = openMenu(item);
+    ASSERT_NE(menu.child(QStringLiteral("DUMMY1")), nullptr);
+    int checked = 0;
+    const std::function<void(const test::MenuNode&)> walk = [&](const test::MenuNode& node) {
+        for (const auto& child : node.children) {
+            const std::string label = child.label().toStdString();
+            if (!label.empty() && !label.starts_with("DUMMY") &&
+                !label.starts_with("Orvane  ·  ")) {
+                EXPECT_EQ(test::unmarkedParts(label), "") << label;
+                ++checked;
+            }
+            walk(child);
+        }
+    };
+    walk(menu);
+    EXPECT_GE(checked, 10);
+    const std::string toolTip = client.toolTipTitle(item).toStdString();
+    EXPECT_EQ(test::unmarkedParts(toolTip), "") << toolTip;
+}
+
+// Sizes in the menu are written in the digits of the user's locale: Persian here, generated
+// for the test from the C library's locale sources, as a Persian system has it.
+TEST_F(TrayApplication, SizesInTheMenuAreWrittenInTheLocalesDigits) {
+    const std::string locales = home.path().string() + "/locales";
+    std::filesystem::create_directories(locales);
+    const auto made =
+        test::run({"localedef", "-i", "fa_IR", "-f", "UTF-8", locales + "/fa_IR.UTF-8"});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    startWatcher();
+    std::vector<std::string> command{executable()};
+    auto environment = this->environment();
+    environment["LOCPATH"] = locales;
+    environment["LC_ALL"] = "fa_IR.UTF-8";
+    orvane = std::make_unique<test::Child>(command, environment);
+    const QString item = trayItem();
+    ASSERT_FALSE(item.isEmpty()) << "Orvane's tray item never registered with the watcher";
+    const test::MenuNode menu = openMenu(item);
+    const test::MenuNode* display = menu.child(QStringLiteral("DUMMY1"));
+    ASSERT_NE(display, nullptr);
+    ASSERT_FALSE(display->children.empty());
+    EXPECT_EQ(display->children.front().label(),
+              QStringLiteral("Connected · \u06F1\u06F2\u06F8\u06F0 × \u06F1\u06F0\u06F2\u06F4"));
+}
+
 TEST_F(TrayApplication, DisplaySettingsIsOfferedOnlyWhereTheDesktopHasAProgramForIt) {
     startWatcher();
     const std::filesystem::path programs = home.path() / "programs";

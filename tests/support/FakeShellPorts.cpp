@@ -56,6 +56,7 @@ private:
 void FakeAlerts::showError(const ErrorAlert& alert, std::function<void()> dismissed) {
     log.push_back(at(clock_) + " error: " + alert.informativeText);
     errors.push_back(alert.informativeText);
+    errorTitles.push_back(alert.messageText);
     if (alert.messageText != "Orvane couldn’t complete that change") {
         log.push_back("unexpected error title: " + alert.messageText);
     }

@@ -49,6 +49,8 @@ public:
     std::vector<std::string> log;
     // The informative texts of every error alert shown, in order.
     std::vector<std::string> errors;
+    // Their titles, in the same order.
+    std::vector<std::string> errorTitles;
 
     void showError(const ErrorAlert& alert, std::function<void()> dismissed) override;
     std::unique_ptr<OpenAlert>

@@ -48,6 +48,7 @@ std::map<std::string, std::string> TrayRig::environment() const {
         {"QT_QPA_PLATFORM", "xcb"},
         {"XDG_CURRENT_DESKTOP", "GNOME"},
         {"WAYLAND_DISPLAY", ""},
+        {"LANGUAGE", language},
         // In the sanitizer build memory errors end the application as usual, but Qt's own
         // platform menus and D-Bus caches outlive it by design; the Qt tests check the
         // adapters' objects for leaks.

@@ -33,6 +33,8 @@ public:
     TrayRig& operator=(const TrayRig&) = delete;
 
     std::filesystem::path defaultsFile() const;
+    // The language (LANGUAGE) the programs started from now on speak; English by default.
+    std::string language;
     // The variables that put a program on this rig's display and buses.
     std::map<std::string, std::string> environment() const;
     static std::string executable();

@@ -3,6 +3,7 @@
 #include "OrvaneCore/DefaultsStore.hpp"
 #include "OrvaneCore/DisplayServer.hpp"
 #include "OrvaneCore/ErrorLog.hpp"
+#include "OrvaneCore/Translation.hpp"
 #include "Platform/Gnome/MutterState.hpp"
 
 #include <cstdint>
@@ -33,7 +34,7 @@ class MutterSession;
 // the next call connects again.
 class MutterDisplays : public DisplayServer {
 public:
-    static constexpr const char* name = "GNOME (Mutter display configuration)";
+    static constexpr const char* name = N_("GNOME (Mutter display configuration)");
 
     // `edid` reads a connector's EDID from the kernel (mutter::EdidSource); the default looks in
     // /sys/class/drm.
@@ -47,7 +48,7 @@ public:
     // answers GetCurrentState.
     bool available();
 
-    std::string description() override { return name; }
+    std::string description() override { return _(name); }
     std::optional<std::string> cannotSwitch() override { return std::nullopt; }
     bool listsSwitchedOff() override { return true; }
     DisplayListing displays() override;

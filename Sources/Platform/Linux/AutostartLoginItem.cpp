@@ -1,5 +1,7 @@
 #include "Platform/Linux/AutostartLoginItem.hpp"
 
+#include "OrvaneCore/Translation.hpp"
+
 #include "OrvaneCore/BuildInfo.hpp"
 #include "OrvaneCore/Errors.hpp"
 #include "OrvaneCore/Files.hpp"
@@ -113,7 +115,7 @@ std::string AutostartLoginItem::entryText(const std::filesystem::path& executabl
 void AutostartLoginItem::registerItem() {
     const auto path = entryPath();
     if (!path) {
-        throw Error("Orvane cannot start at login: neither XDG_CONFIG_HOME nor HOME is set.");
+        throw Error(_("Orvane cannot start at login: neither XDG_CONFIG_HOME nor HOME is set."));
     }
     files::createPrivateFolders(path->parent_path());
     files::writeAtomically(*path, entryText(executable_));

@@ -1,5 +1,7 @@
 #include "Platform/Linux/FileDefaultsStore.hpp"
 
+#include "OrvaneCore/Translation.hpp"
+
 #include "OrvaneCore/BuildInfo.hpp"
 #include "OrvaneCore/Files.hpp"
 #include "OrvaneCore/Folders.hpp"
@@ -7,6 +9,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <sstream>
 #include <thread>
@@ -36,13 +39,14 @@ namespace {
 const char* const lockName = "defaults.lock";
 
 [[noreturn]] void refuseWithoutFile() {
-    throw Error("Orvane cannot save its settings because neither XDG_CONFIG_HOME nor HOME is "
-                "set to a folder.");
+    throw Error(_("Orvane cannot save its settings because neither XDG_CONFIG_HOME nor HOME is "
+                  "set to a folder."));
 }
 
 [[noreturn]] void refuseUnreadable(const std::filesystem::path& file) {
-    throw Error("Orvane cannot save its settings because “" + file.string() +
-                "” cannot be read as a settings file; repair or remove it.");
+    throw Error(formatText(_("Orvane cannot save its settings because “{path}” cannot be read as "
+                             "a settings file; repair or remove it."),
+                           {{"path", file.string()}}));
 }
 
 // Holds an exclusive flock on the lock file for the life of the object. Waits for another
@@ -81,8 +85,10 @@ public:
 
 private:
     [[noreturn]] static void fail(const std::filesystem::path& path, int code) {
-        throw FileError("Orvane could not lock its settings with “" + path.string() +
-                            "”: " + std::strerror(code) + " (" + std::to_string(code) + ").",
+        throw FileError(formatText(_("Orvane could not lock its settings with “{path}”: {reason}."),
+                                   {{"path", path.string()},
+                                    {"reason", std::string(std::strerror(code)) + " (" +
+                                                   std::to_string(code) + ")"}}),
                         code);
     }
     [[noreturn]] static void busy(const std::filesystem::path& path,
@@ -91,10 +97,19 @@ private:
         const auto seconds = std::chrono::duration<double>(limit).count();
         std::ostringstream shown;
         shown << seconds;
-        throw FileError("Orvane could not save its settings in “" + settings.string() +
-                            "” because another process has kept its lock “" + path.string() +
-                            "” for " + shown.str() + (seconds == 1 ? " second." : " seconds."),
-                        EWOULDBLOCK);
+        // A fraction of a second counts as many (the English form); whole seconds by the
+        // language's rule.
+        const auto count =
+            seconds == std::floor(seconds) ? static_cast<unsigned long>(seconds) : 2UL;
+        throw FileError(
+            formatText(
+                plural("Orvane could not save its settings in “{path}” because another "
+                       "process has kept its lock “{lock}” for {count} second.",
+                       "Orvane could not save its settings in “{path}” because another "
+                       "process has kept its lock “{lock}” for {count} seconds.",
+                       count),
+                {{"path", settings.string()}, {"lock", path.string()}, {"count", shown.str()}}),
+            EWOULDBLOCK);
     }
 
     int fd_ = -1;
@@ -104,7 +119,7 @@ std::string encode(const nlohmann::json& object) {
     try {
         return object.dump(4) + "\n";
     } catch (const nlohmann::json::type_error&) {
-        throw Error("Orvane cannot save a setting that holds text which is not valid UTF-8.");
+        throw Error(_("Orvane cannot save a setting that holds text which is not valid UTF-8."));
     }
 }
 
@@ -135,7 +150,7 @@ std::optional<nlohmann::json> FileDefaultsStore::decode(std::string_view text) {
         return nlohmann::json::object();
     }
     try {
-        auto document = json::parseStrict(text, "The settings file");
+        auto document = json::parseStrict(text, _("The settings file"));
         if (!document.is_object()) {
             return std::nullopt;
         }

@@ -1,5 +1,7 @@
 #include "Platform/Linux/SessionBusApplication.hpp"
 
+#include "OrvaneCore/Translation.hpp"
+
 #include "OrvaneCore/Errors.hpp"
 #include "Platform/Linux/LazySdBus.hpp"
 
@@ -64,7 +66,7 @@ void SessionBusApplication::reconnectAll() {
 
 void SessionBusApplication::call(const char* member, const std::optional<std::string>& argument) {
     if (bus_ == nullptr) {
-        throw Error("Orvane could not reach its tray application: the session bus is not open.");
+        throw Error(_("Orvane could not reach its tray application: the session bus is not open."));
     }
     sd_bus_set_method_call_timeout(bus_, callTimeoutMicroseconds);
     sd_bus_error error{nullptr, nullptr, 0};
@@ -84,8 +86,9 @@ void SessionBusApplication::call(const char* member, const std::optional<std::st
         error.message != nullptr) {
         sentence = error.message;
     } else {
-        sentence = "Orvane could not get an answer from its tray application (" +
-                   std::string(error.message != nullptr ? error.message : std::strerror(-r)) + ").";
+        sentence =
+            formatText(_("Orvane could not get an answer from its tray application ({reason})."),
+                       {{"reason", error.message != nullptr ? error.message : std::strerror(-r)}});
     }
     sd_bus_error_free(&error);
     throw Error(sentence);

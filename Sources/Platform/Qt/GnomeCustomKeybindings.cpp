@@ -1,5 +1,7 @@
 #include "Platform/Qt/GnomeCustomKeybindings.hpp"
 
+#include "OrvaneCore/Translation.hpp"
+
 #include "OrvaneCore/KeyChord.hpp"
 #include "Platform/Linux/GnomeKeybindingList.hpp"
 
@@ -71,8 +73,8 @@ GnomeCustomKeybindings::bind(const std::vector<ShortcutBinding>& bindings) {
     const auto current = read ? GnomeKeybindingList::parse(read->toStdString()) : std::nullopt;
     if (!current) {
         for (const auto& binding : bindings) {
-            problems[binding.id] = "Orvane could not read GNOME’s custom keyboard shortcuts, so "
-                                   "it left them as they are.";
+            problems[binding.id] = _("Orvane could not read GNOME’s custom keyboard shortcuts, so "
+                                     "it left them as they are.");
         }
         return problems;
     }
@@ -112,14 +114,16 @@ GnomeCustomKeybindings::bind(const std::vector<ShortcutBinding>& bindings) {
         const auto normal = GnomeKeybindingList::normalAccelerator(chord->gnomeAccelerator());
         const auto other = normal ? taken.find(*normal) : taken.end();
         if (other != taken.end()) {
-            problems[binding.id] = chord->portableText() + " is already GNOME’s custom shortcut “" +
-                                   other->second + "”.";
+            problems[binding.id] =
+                formatText(_("{keys} is already GNOME’s custom shortcut “{name}”."),
+                           {{"keys", chord->portableText()}, {"name", other->second}});
             continue;
         }
         const auto own = normal ? builtin.find(*normal) : builtin.end();
         if (own != builtin.end()) {
             problems[binding.id] =
-                chord->portableText() + " is already GNOME’s own shortcut “" + own->second + "”.";
+                formatText(_("{keys} is already GNOME’s own shortcut “{name}”."),
+                           {{"keys", chord->portableText()}, {"name", own->second}});
             continue;
         }
         const std::string path = GnomeKeybindingList::pathFor(binding.id);
@@ -131,7 +135,8 @@ GnomeCustomKeybindings::bind(const std::vector<ShortcutBinding>& bindings) {
                                   quoted(chord->gnomeAccelerator())});
         if (!written) {
             problems[binding.id] =
-                "Orvane could not write the GNOME shortcut for " + chord->portableText() + ".";
+                formatText(_("Orvane could not write the GNOME shortcut for {keys}."),
+                           {{"keys", chord->portableText()}});
             continue;
         }
         ours.push_back(path);

@@ -1,5 +1,7 @@
 #include "Platform/Qt/GnomeDoNotDisturb.hpp"
 
+#include "OrvaneCore/Translation.hpp"
+
 #include <QStringList>
 
 #include <algorithm>
@@ -100,7 +102,7 @@ void GnomeDoNotDisturb::restartMonitor() {
 }
 
 std::string GnomeDoNotDisturb::description() const {
-    return "GNOME’s notification setting “show-banners”";
+    return _("GNOME’s notification setting “show-banners”");
 }
 
 void GnomeDoNotDisturb::readLines() {

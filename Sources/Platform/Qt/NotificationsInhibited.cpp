@@ -1,5 +1,7 @@
 #include "Platform/Qt/NotificationsInhibited.hpp"
 
+#include "OrvaneCore/Translation.hpp"
+
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QDBusVariant>
@@ -59,7 +61,7 @@ NotificationsInhibited::~NotificationsInhibited() {
 }
 
 std::string NotificationsInhibited::description() const {
-    return "the notification server’s “Inhibited” property";
+    return _("the notification server’s “Inhibited” property");
 }
 
 std::optional<bool> NotificationsInhibited::read() const {

@@ -1,5 +1,7 @@
 #include "Platform/Qt/PortalGlobalShortcuts.hpp"
 
+#include "OrvaneCore/Translation.hpp"
+
 #include "OrvaneCore/KeyChord.hpp"
 
 #include <QDBusArgument>
@@ -128,8 +130,9 @@ bool PortalGlobalShortcuts::request(const QString& method, QList<QVariant> argum
         waiting_ = Waiting::nothing;
         Problems problems;
         for (const auto& binding : wanted_) {
-            problems[binding.id] = "The desktop portal did not take Orvane’s keyboard shortcuts (" +
-                                   reply.error().message().toStdString() + ").";
+            problems[binding.id] = formatText(
+                _("The desktop portal did not take Orvane’s keyboard shortcuts ({reason})."),
+                {{"reason", reply.error().message().toStdString()}});
         }
         refused_(problems);
         return false;
@@ -166,13 +169,13 @@ void PortalGlobalShortcuts::responded(uint response, const QVariantMap& results)
             return;
         }
         for (const auto& binding : wanted_) {
-            problems[binding.id] = "The desktop portal refused Orvane a session for keyboard "
-                                   "shortcuts.";
+            problems[binding.id] =
+                _("The desktop portal refused Orvane a session for keyboard shortcuts.");
         }
     } else if (answered == Waiting::binding) {
         for (const auto& id : sentIds_) {
             if (response != 0) {
-                problems[id] = "The desktop did not accept Orvane’s keyboard shortcuts.";
+                problems[id] = _("The desktop did not accept Orvane’s keyboard shortcuts.");
             }
         }
     }

@@ -1,5 +1,7 @@
 #include "Platform/Qt/ProcessFocusFilterProgram.hpp"
 
+#include "OrvaneCore/Translation.hpp"
+
 #include <QProcess>
 #include <QStringList>
 #include <QTimer>
@@ -36,26 +38,33 @@ void ProcessFocusFilterProgram::run(const std::vector<std::string>& arguments,
         process->kill();
         process->waitForFinished();
         FocusFilterRun run;
-        run.failure = "The Do Not Disturb filter “" + name + "” did not finish within " +
-                      std::to_string(limit_.count() / 1000) + " seconds.";
+        const auto seconds = static_cast<unsigned long>(limit_.count() / 1000);
+        run.failure = formatText(
+            plural("The Do Not Disturb filter “{name}” did not finish within {count} second.",
+                   "The Do Not Disturb filter “{name}” did not finish within {count} seconds.",
+                   seconds),
+            {{"name", name}, {"count", std::to_string(seconds)}});
         end(process, finished, std::move(run));
     });
-    QObject::connect(process, &QProcess::errorOccurred, process,
-                     [this, process, finished, name](QProcess::ProcessError error) {
-                         if (error != QProcess::FailedToStart) {
-                             return;
-                         }
-                         FocusFilterRun run;
-                         run.failure = "Orvane could not run the Do Not Disturb filter “" + name +
-                                       "”: " + process->errorString().toStdString() + ".";
-                         end(process, finished, std::move(run));
-                     });
+    QObject::connect(
+        process, &QProcess::errorOccurred, process,
+        [this, process, finished, name](QProcess::ProcessError error) {
+            if (error != QProcess::FailedToStart) {
+                return;
+            }
+            FocusFilterRun run;
+            run.failure =
+                formatText(_("Orvane could not run the Do Not Disturb filter “{name}”: {reason}."),
+                           {{"name", name}, {"reason", process->errorString().toStdString()}});
+            end(process, finished, std::move(run));
+        });
     QObject::connect(process, &QProcess::finished, process,
                      [this, process, finished, name](int code, QProcess::ExitStatus status) {
                          FocusFilterRun run;
                          if (status != QProcess::NormalExit) {
-                             run.failure =
-                                 "The Do Not Disturb filter “" + name + "” ended abnormally.";
+                             run.failure = formatText(
+                                 _("The Do Not Disturb filter “{name}” ended abnormally."),
+                                 {{"name", name}});
                          } else {
                              run.exitCode = code;
                              run.out = process->readAllStandardOutput().toStdString();

@@ -1,5 +1,7 @@
 #include "Platform/Qt/TerminationSignals.hpp"
 
+#include "OrvaneCore/Translation.hpp"
+
 #include "OrvaneCore/Errors.hpp"
 
 #include <QSocketNotifier>
@@ -33,12 +35,13 @@ TerminationSignals::TerminationSignals(std::function<void(int)> request,
                                        std::initializer_list<int> numbers)
     : request_(std::move(request)) {
     if (pipeEnds[0] != -1) {
-        throw Error("Orvane’s termination signals are already being handled.");
+        throw Error(_("Orvane’s termination signals are already being handled."));
     }
     if (::pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0) {
         const int code = errno;
-        throw Error("Orvane could not prepare for termination requests: " +
-                    std::string(std::strerror(code)) + " (" + std::to_string(code) + ").");
+        throw Error(formatText(
+            _("Orvane could not prepare for termination requests: {reason}."),
+            {{"reason", std::string(std::strerror(code)) + " (" + std::to_string(code) + ")"}}));
     }
     notifier_ = new QSocketNotifier(pipeEnds[0], QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &TerminationSignals::drain);

@@ -1,5 +1,7 @@
 #include "Platform/Qt/XfceDoNotDisturb.hpp"
 
+#include "OrvaneCore/Translation.hpp"
+
 #include <QDBusMessage>
 #include <QDBusVariant>
 
@@ -57,7 +59,7 @@ void XfceDoNotDisturb::connectSignals(bool connect) {
 }
 
 std::string XfceDoNotDisturb::description() const {
-    return "Xfce’s notification setting “/do-not-disturb”";
+    return _("Xfce’s notification setting “/do-not-disturb”");
 }
 
 void XfceDoNotDisturb::propertyChanged(const QDBusMessage& message) {

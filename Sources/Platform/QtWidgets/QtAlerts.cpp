@@ -1,4 +1,6 @@
 #include "Platform/QtWidgets/QtAlerts.hpp"
+
+#include "OrvaneCore/Translation.hpp"
 #include "Platform/QtWidgets/QtWindowPlacement.hpp"
 
 #include <QApplication>
@@ -72,6 +74,7 @@ void QtAlerts::showError(const ErrorAlert& alert, std::function<void()> dismisse
     QMessageBox* box =
         makeBox(QMessageBox::Warning, alert.messageText, alert.informativeText, "errorAlert");
     box->setStandardButtons(QMessageBox::Ok);
+    box->button(QMessageBox::Ok)->setText(QString::fromUtf8(_("OK")));
     QObject::connect(box, &QMessageBox::finished, box, [dismissed = std::move(dismissed)](int) {
         QTimer::singleShot(0, qApp, dismissed);
     });

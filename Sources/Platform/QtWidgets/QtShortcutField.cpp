@@ -1,6 +1,9 @@
 #include "Platform/QtWidgets/QtShortcutField.hpp"
 
+#include "OrvaneCore/Translation.hpp"
+
 #include <QKeyEvent>
+#include <QLineEdit>
 
 namespace orvane {
 
@@ -10,6 +13,10 @@ QtShortcutField::QtShortcutField(const std::string& keys,
           QKeySequence::fromString(QString::fromStdString(keys), QKeySequence::PortableText),
           parent),
       changed_(std::move(changed)) {
+    // Qt's own prompt, in Orvane's catalogue with the rest of the window.
+    if (auto* field = findChild<QLineEdit*>()) {
+        field->setPlaceholderText(QString::fromUtf8(_("Press shortcut")));
+    }
     connect(this, &QKeySequenceEdit::keySequenceChanged, this, [this](const QKeySequence& keys) {
         changed_(keys.toString(QKeySequence::PortableText).toStdString());
     });

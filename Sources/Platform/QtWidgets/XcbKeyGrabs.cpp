@@ -1,5 +1,7 @@
 #include "Platform/QtWidgets/XcbKeyGrabs.hpp"
 
+#include "OrvaneCore/Translation.hpp"
+
 #include "OrvaneCore/KeyChord.hpp"
 
 #include <QCoreApplication>
@@ -92,7 +94,7 @@ std::map<std::string, std::string> XcbKeyGrabs::bind(const std::vector<ShortcutB
     std::map<std::string, std::string> problems;
     if (connection_ == nullptr) {
         for (const auto& binding : bindings) {
-            problems[binding.id] = "Orvane has no X connection to grab the shortcut’s keys on.";
+            problems[binding.id] = _("Orvane has no X connection to grab the shortcut’s keys on.");
         }
         return problems;
     }
@@ -101,7 +103,8 @@ std::map<std::string, std::string> XcbKeyGrabs::bind(const std::vector<ShortcutB
         const auto chord = KeyChord::parse(binding.keys);
         const std::uint8_t keycode = chord ? keycodeOf(chord->keysymValue()) : 0;
         if (keycode == 0) {
-            problems[binding.id] = "The keyboard has no key for " + binding.keys + ".";
+            problems[binding.id] =
+                formatText(_("The keyboard has no key for {keys}."), {{"keys", binding.keys}});
             continue;
         }
         const std::uint16_t modifiers = modifiersOf(*chord);
@@ -124,8 +127,10 @@ std::map<std::string, std::string> XcbKeyGrabs::bind(const std::vector<ShortcutB
             for (const auto mask : held) {
                 xcb_ungrab_key(connection_, keycode, root_, mask);
             }
-            problems[binding.id] = "Another program already uses " + chord->portableText() +
-                                   " as its shortcut; choose other keys.";
+            problems[binding.id] =
+                formatText(_("Another program already uses {keys} as its shortcut; choose other "
+                             "keys."),
+                           {{"keys", chord->portableText()}});
             continue;
         }
         grabs_.push_back({keycode, modifiers, binding.id});

@@ -96,13 +96,18 @@ int startApplication(int argc, char** argv) {
     }
     void* library = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
-        std::cerr << "Orvane could not load its tray application (" << dlerror() << ").\n";
+        std::cerr << orvane::formatText(
+                         orvane::_("Orvane could not load its tray application ({reason})."),
+                         {{"reason", dlerror()}})
+                  << '\n';
         return 1;
     }
     const auto entry = reinterpret_cast<orvane::tray_module::Entry>(
         dlsym(library, orvane::tray_module::entryName));
     if (entry == nullptr) {
-        std::cerr << "Orvane could not start its tray application: the module has no entry.\n";
+        std::cerr << orvane::_(
+                         "Orvane could not start its tray application: the module has no entry.")
+                  << '\n';
         return 1;
     }
     return entry(argc, argv);

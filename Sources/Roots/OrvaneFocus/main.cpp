@@ -1,13 +1,19 @@
+#include "OrvaneCore/Translation.hpp"
 #include "OrvaneFocus/FocusCommandLine.hpp"
 #include "Platform/Linux/SessionBusPoster.hpp"
 
 #include <chrono>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
 
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv, argv + argc);
+    {
+        std::error_code unreadable;
+        orvane::bindTranslations(std::filesystem::read_symlink("/proc/self/exe", unreadable));
+    }
     // Only a selection is ever announced, and only once it is written; no other mode reaches
     // the bus.
     orvane::SessionBusPoster poster;

@@ -10,6 +10,7 @@
 #include "OrvaneCore/Errors.hpp"
 #include "OrvaneCore/FocusBridge.hpp"
 #include "OrvaneCore/PresetRepository.hpp"
+#include "OrvaneCore/Translation.hpp"
 #include "Platform/Display/DisplayBackend.hpp"
 #include "Platform/Linux/AutostartLoginItem.hpp"
 #include "Platform/Linux/FileDefaultsStore.hpp"
@@ -40,7 +41,10 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QEventLoop>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QSessionManager>
+#include <QTranslator>
 
 #include <cstdio>
 #include <cstdlib>
@@ -58,8 +62,8 @@ namespace {
 void requireDesktop() {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        throw Error("Orvane needs a desktop session for its tray icon, but neither DISPLAY nor "
-                    "WAYLAND_DISPLAY is set.");
+        throw Error(_("Orvane needs a desktop session for its tray icon, but neither DISPLAY nor "
+                      "WAYLAND_DISPLAY is set."));
     }
 }
 
@@ -80,14 +84,19 @@ private:
         }
         const auto named = [](const char* variable) {
             const QByteArray value = qgetenv(variable);
-            return std::string(variable) +
-                   (value.isEmpty() ? " not set" : " “" + value.toStdString() + "”");
+            return value.isEmpty()
+                       ? formatText(_("{variable} not set"), {{"variable", variable}})
+                       : formatText(_("{variable} “{value}”"),
+                                    {{"variable", variable}, {"value", value.toStdString()}});
         };
         const std::string sentence =
-            "Orvane could not start its tray application because no Qt platform could connect "
-            "to this desktop session (" +
-            named("WAYLAND_DISPLAY") + ", " + named("DISPLAY") + ", " + named("QT_QPA_PLATFORM") +
-            "); on a Wayland session without XWayland, install qt6-wayland.\n";
+            formatText(_("Orvane could not start its tray application because no Qt platform "
+                         "could connect to this desktop session ({wayland}, {x11}, {platform}); on "
+                         "a Wayland session without XWayland, install qt6-wayland."),
+                       {{"wayland", named("WAYLAND_DISPLAY")},
+                        {"x11", named("DISPLAY")},
+                        {"platform", named("QT_QPA_PLATFORM")}}) +
+            "\n";
         std::fputs(sentence.c_str(), stderr);
         std::_Exit(1);
     }
@@ -149,6 +158,13 @@ int run(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Orvane"));
     QApplication::setApplicationVersion(QString::fromLatin1(build::version));
     QApplication::setDesktopFileName(QString::fromLatin1(build::bundleID));
+    // Qt's own words (the names of keys in a shortcut, a text field's context menu) in the
+    // user's language, from Qt's translations where they are installed.
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale::system(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QApplication::installTranslator(&qtTexts);
+    }
     keepWindowsOnLitScreens();
 
     QDBusConnection session = QDBusConnection::sessionBus();

@@ -1,4 +1,6 @@
 #include "Orvane/TrayModule.hpp"
+
+#include "OrvaneCore/Translation.hpp"
 #include "Roots/Tray/TrayApplication.hpp"
 
 #include <cstdio>
@@ -13,7 +15,8 @@ extern "C" __attribute__((visibility("default"))) int orvaneTrayMain(int argc,
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
     } catch (...) {
-        std::fputs("Orvane stopped after a failure it could not name.\n", stderr);
+        std::fprintf(stderr, "%s\n",
+                     orvane::_("Orvane stopped after a failure it could not name."));
     }
     return 1;
 }
