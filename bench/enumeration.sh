@@ -5,6 +5,9 @@
 #   - on the dummy Xorg, against `xrandr --query` and `xrandr --listmonitors`;
 #   - on GNOME's compositor headless (virtual monitors), against
 #     `gdbus call … GetCurrentState`, the one call Orvane's listing makes there too;
+#   - on KDE Plasma's compositor headless (virtual outputs), against `kscreen-doctor -o` on
+#     Qt's Wayland platform. kscreen-doctor never verifies a switch: the last lines show what
+#     each says of a switch KWin would refuse (disabling its only output).
 #   - on the wlroots test compositor (tests/rigs, built with the tests), against `wlr-randr`,
 #     which reads the same output manager.
 # And the start of the executable alone: a usage error (`Orvane --test-cycle` without its UUID)
@@ -22,10 +25,13 @@ orvane=${ORVANE:-$root/build/Sources/Orvane}
 source "$root/scripts/xorg-dummy.sh"
 # shellcheck source=scripts/mutter-headless.sh
 source "$root/scripts/mutter-headless.sh"
+# shellcheck source=scripts/kwin-headless.sh
+source "$root/scripts/kwin-headless.sh"
 home=$(mktemp -d)
 mutter_dir=$home/mutter
 wlroots_dir=$home/wlroots
-trap 'xorg_dummy_stop; mutter_headless_stop "$mutter_dir";
+kwin_dir=$home/kwin
+trap 'xorg_dummy_stop; mutter_headless_stop "$mutter_dir"; kwin_headless_stop "$kwin_dir";
       "$root/scripts/wlroots-headless.sh" stop "$wlroots_dir"; rm -rf "$home"' EXIT
 
 # measure LABEL NAME ARGV… [-- NAME ARGV…]…: the first command against each of the others.
@@ -105,6 +111,28 @@ for lit in 3 16; do
         --method org.gnome.Mutter.DisplayConfig.GetCurrentState
     mutter_headless_stop "$mutter_dir"
 done
+
+for lit in 3 16; do
+    ORVANE_PROGRAM=$orvane kwin_headless_start "$kwin_dir" "$lit" 1024x768 >/dev/null
+    DISPLAY='' QT_QPA_PLATFORM=wayland measure "KWin: $lit virtual outputs" \
+        "Orvane --list" "$orvane" --list -- "kscreen-doctor -o" kscreen-doctor -o
+    kwin_headless_stop "$kwin_dir"
+done
+
+# A switch KWin refuses: its only output disabled. What each program says, and whether the
+# output is still lit afterwards.
+ORVANE_PROGRAM=$orvane kwin_headless_start "$kwin_dir" 1 1024x768 >/dev/null
+status=0
+DISPLAY='' QT_QPA_PLATFORM=wayland kscreen-doctor output.Virtual-0.disable >/dev/null 2>&1 ||
+    status=$?
+echo "KWin: disabling the only output: kscreen-doctor exits with $status"
+status=0
+error=$(HOME=$home XDG_CONFIG_HOME=$home/.config DISPLAY='' "$orvane" --disconnect Virtual-0 \
+    2>&1 >/dev/null) || status=$?
+echo "KWin: disabling the only output: Orvane exits with $status: $error"
+echo "KWin: the output afterwards: $(HOME=$home XDG_CONFIG_HOME=$home/.config DISPLAY='' \
+    "$orvane" --list | sed -n 2p)"
+kwin_headless_stop "$kwin_dir"
 
 compositor=$root/build/tests/wlr-test-compositor
 [ -x "$compositor" ] || { echo "Build the test compositor first: ORVANE_TARGETS=wlr-test-compositor scripts/build.sh release" >&2; exit 1; }

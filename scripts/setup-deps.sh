@@ -21,6 +21,7 @@ packages=(
   gnome-settings-daemon-common
   util-linux gettext qt6-translations-l10n locales po4a
   libwayland-dev libwayland-bin libwlroots-dev libpixman-1-dev libxkbcommon-dev phoc sway wlr-randr
+  kwin-wayland plasma-wayland-protocols libkf5screen-bin qtwayland5 mawk
 )
 
 missing=()
@@ -130,6 +131,14 @@ import imagemagick
 convert imagemagick
 /usr/share/fonts/truetype/dejavu/DejaVuSans.ttf fonts-dejavu-core
 /usr/share/fonts/truetype/noto/NotoColorEmoji.ttf fonts-noto-color-emoji
+kwin_wayland kwin-wayland
+kscreen-doctor libkf5screen-bin
+wayland-scanner libwayland-dev
+/usr/share/plasma-wayland-protocols/kde-output-device-v2.xml plasma-wayland-protocols
+/usr/lib/x86_64-linux-gnu/qt5/plugins/platforms/libqwayland-generic.so qtwayland5
+cp coreutils
+env coreutils
+awk mawk
 "
 
 absent=()

@@ -20,7 +20,8 @@
 // disconnected from the menu, a preset applied, every display reconnected), then started again
 // (or, in a quarter of the runs, `--recover-saved-display` run for each recorded display): every
 // display must come back lit where it was, and the presets file and user defaults must still
-// parse and hold every key they held. On the dummy Xorg's RandR, and on the wlroots test
+// parse and hold every key they held. On the dummy Xorg's RandR, on KDE Plasma's compositor
+// headless (where the outputs' order of priority must come back too) and on the wlroots test
 // compositor (the menus still on the dummy Xorg).
 
 namespace orvane::trials {
@@ -29,12 +30,21 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-class KillTrial : public ::testing::TestWithParam<bool>, protected test::TrayRig {
+enum class Server { x11, kwin, wlroots };
+
+class KillTrial : public ::testing::TestWithParam<Server>, protected test::TrayRig {
 protected:
-    // With the parameter, the displays come from the wlroots test compositor: heads of three
-    // models, so that the menu names them as the X11 rig's connectors are named.
+    // The displays come from the dummy Xorg, from KWin's virtual outputs, or from the wlroots
+    // test compositor: heads of three models, so that the menu names them as the X11 rig's
+    // connectors are named.
     void SetUp() override {
-        if (!GetParam()) {
+        if (GetParam() == Server::kwin) {
+            ASSERT_NO_THROW(useKwin(3));
+            outputs = {"Virtual-0", "Virtual-1", "Virtual-2"};
+            labels = outputs;
+            return;
+        }
+        if (GetParam() != Server::wlroots) {
             return;
         }
         // The rig points this process at the compositor alone; the trial's own clients keep
@@ -65,10 +75,36 @@ protected:
         labels = {"Left", "Middle", "Right"};
     }
     std::string placeOf(const std::string& output) {
+        if (kwin) {
+            for (const auto& listed : kwin->outputs()) {
+                if (listed.connector == output && listed.active) {
+                    return std::to_string(listed.pixelsWide) + "x" +
+                           std::to_string(listed.pixelsHigh) + "+" +
+                           std::to_string(listed.origin->x) + "+" +
+                           std::to_string(listed.origin->y) + " priority " +
+                           std::to_string(listed.priority);
+                }
+            }
+            return "";
+        }
         return wlroots ? wlroots->placement(output) : xorg.geometry(output);
     }
     bool isLit(const std::string& output) {
         return wlroots ? !placeOf(output).empty() : lit(output);
+    }
+    // Lights what a failed run left dark, for the next run.
+    void relight(const std::map<std::string, std::string>& original) {
+        for (const auto& [output, place] : original) {
+            if (kwin) {
+                if (!lit(output)) {
+                    kwin->switchOn(output);
+                }
+            } else if (!wlroots && xorg.geometry(output) != place) {
+                const auto size = place.substr(0, place.find('+'));
+                const auto x = place.substr(place.find('+') + 1);
+                xorg.rig({"light", output, size, x.substr(0, x.find('+')), "0"});
+            }
+        }
     }
     std::string uuidOf(const std::string& output) {
         if (!wlroots) {
@@ -224,15 +260,10 @@ TEST_P(KillTrial, EveryDisplayComesBackAndEveryFileParsesAfterAKillAtAnyMomentOf
         restored += back;
         if (!back) {
             ADD_FAILURE() << "action " << action << ", killed after " << delay << " µs: "
-                          << (wlroots ? testing::PrintToString(places()) : xorg.xrandr());
+                          << (GetParam() == Server::x11 ? xorg.xrandr()
+                                                        : testing::PrintToString(places()));
             stopTray();
-            for (const auto& [output, place] : original) {
-                if (!wlroots && xorg.geometry(output) != place) {
-                    const auto size = place.substr(0, place.find('+'));
-                    const auto x = place.substr(place.find('+') + 1);
-                    xorg.rig({"light", output, size, x.substr(0, x.find('+')), "0"});
-                }
-            }
+            relight(original);
         }
         const auto keysAfter = defaultsKeys();
         bool whole = keysAfter &&
@@ -246,7 +277,9 @@ TEST_P(KillTrial, EveryDisplayComesBackAndEveryFileParsesAfterAKillAtAnyMomentOf
         }
     }
     stopTray();
-    figures(GetParam() ? "kill on wlroots" : "kill",
+    figures(GetParam() == Server::kwin      ? "kill on KWin"
+            : GetParam() == Server::wlroots ? "kill on wlroots"
+                                            : "kill",
             "restored " + std::to_string(restored) + "/" + std::to_string(count) +
                 ", files intact " + std::to_string(intact) + "/" + std::to_string(count) + " (" +
                 std::to_string(byCommandLine) + " recovered from the command line, " +
@@ -255,8 +288,13 @@ TEST_P(KillTrial, EveryDisplayComesBackAndEveryFileParsesAfterAKillAtAnyMomentOf
                 " already ended)");
 }
 
-INSTANTIATE_TEST_SUITE_P(OnEachServer, KillTrial, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Wlroots" : "X11"; });
+INSTANTIATE_TEST_SUITE_P(OnEachServer, KillTrial,
+                         ::testing::Values(Server::x11, Server::kwin, Server::wlroots),
+                         [](const auto& info) {
+                             return info.param == Server::kwin      ? "KWin"
+                                    : info.param == Server::wlroots ? "Wlroots"
+                                                                    : "X11";
+                         });
 
 } // namespace
 } // namespace orvane::trials

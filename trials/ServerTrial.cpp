@@ -6,15 +6,19 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <optional>
 #include <thread>
 
 // The servers going away under the programs: the X server killed while the tray application
 // runs and while a cycle test runs, the session bus killed under the tray application, a
 // display unplugged in the middle of a switch and during the keep-disconnected countdown. No
 // program may hang, end by a signal or leave a damaged defaults file; where the server stays,
-// no display may end up dark without being in the recovery record.
+// no display may end up dark without being in the recovery record. On KDE Plasma, its
+// compositor killed under the tray application and under a cycle test that has a display off,
+// then started again: the programs must carry on with the new one.
 
 namespace orvane::trials {
 namespace {
@@ -194,6 +198,107 @@ TEST(ServerTrial, ProgramsOutliveTheirServersAndNeverLeaveADisplayUnrecorded) {
                            bus.text("session bus killed") + "; " +
                            unplugSwitch.text("unplugged mid-switch") + "; " +
                            unplugCountdown.text("unplugged during the countdown"));
+}
+
+// Every output of `rig`'s KWin lit, or recorded as switched off by Orvane.
+void checkKwinOutputs(Tally& tally, test::TrayRig& rig) {
+    const auto record = rig.recoveryRecord();
+    std::map<std::string, std::string> uuids;
+    for (int i = 0; i < 3; ++i) {
+        const std::string output = "Virtual-" + std::to_string(i);
+        if (!rig.lit(output)) {
+            const std::string uuid = rig.displayUUID(output);
+            if (std::find(record.begin(), record.end(), uuid) == record.end()) {
+                ++tally.lostDisplays;
+                ADD_FAILURE() << output << " is dark and not in the recovery record";
+            }
+        }
+    }
+}
+
+TEST(ServerTrial, OnKWinProgramsCarryOnWithTheCompositorStartedAgain) {
+    const int repeats = std::max(1, runs(100) / 20);
+    Tally kwinTray, kwinCycle;
+
+    for (int i = 0; i < repeats; ++i) {
+        // KWin killed under the tray application, at a different moment each time, then
+        // started again: the application stays, and switches on the new compositor.
+        {
+            test::TrayRig rig;
+            ASSERT_NO_THROW(rig.useKwin(3));
+            test::TrayClient client(rig);
+            client.startWatcher();
+            rig.startOrvane();
+            ++kwinTray.runs;
+            const QString item = client.trayItemOf(rig.orvane->pid(), 15s);
+            ASSERT_FALSE(item.isEmpty());
+            std::this_thread::sleep_for(std::chrono::milliseconds(200 * i));
+            rig.kwin->killCompositor();
+            // The menu asks the displays again while the compositor is gone.
+            client.openMenu(item);
+            rig.kwin->stop();
+            ASSERT_NO_THROW(rig.kwin->start());
+            std::optional<int> id;
+            const bool offered = test::eventually(
+                [&] {
+                    id = client.enabledItem(
+                        item, {QStringLiteral("Virtual-1"), QStringLiteral("Disconnect")});
+                    return id.has_value();
+                },
+                15s);
+            if (ended(rig.orvane->pid())) {
+                ++kwinTray.trayEnded;
+                ADD_FAILURE() << "the tray application ended with its compositor";
+            } else if (!offered) {
+                ADD_FAILURE() << "the menu never offered Virtual-1 of the new compositor";
+            } else {
+                client.clickWithoutWaiting(item, *id);
+                if (!test::eventually([&] { return !rig.lit("Virtual-1"); }, 15s)) {
+                    ADD_FAILURE() << "the tray application did not switch on the new compositor";
+                }
+                // Return on the keep-disconnected question: the output comes back, and the
+                // application takes its quit request again.
+                EXPECT_TRUE(test::eventually([&] { return client.windowShown("Orvane"); }));
+                test::run({"xdotool", "key", "Return"}, {{"DISPLAY", rig.xorg.display()}});
+                if (!test::eventually([&] { return rig.lit("Virtual-1"); }, 15s)) {
+                    ADD_FAILURE() << "Virtual-1 did not come back on the new compositor";
+                }
+            }
+            checkKwinOutputs(kwinTray, rig);
+            rig.orvane->signal(SIGTERM);
+            if (!endsWithin(*rig.orvane, 15s)) {
+                ++kwinTray.hangs;
+                ADD_FAILURE() << "the tray application did not quit";
+            }
+            count(kwinTray, rig.orvane->wait(), "the tray application");
+            rig.orvane.reset();
+            kwinTray.damaged += !defaultsParse(rig);
+        }
+        // KWin killed while a cycle test has the display switched off: the cycle test ends,
+        // with a sentence, and leaves its files whole. (A new compositor lights every output
+        // itself.)
+        {
+            test::TrayRig rig;
+            ASSERT_NO_THROW(rig.useKwin(3));
+            const std::string uuid = rig.displayUUID("Virtual-1");
+            test::Child cycle({program("Orvane"), "--test-cycle", uuid}, rig.environment());
+            ++kwinCycle.runs;
+            test::eventually([&] { return !rig.lit("Virtual-1"); }, 5s);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50 * i));
+            rig.kwin->killCompositor();
+            if (!endsWithin(cycle, 15s)) {
+                ++kwinCycle.hangs;
+                ADD_FAILURE() << "the cycle test kept running without its compositor";
+            }
+            count(kwinCycle, cycle.wait(), "the cycle test");
+            kwinCycle.damaged += !defaultsParse(rig);
+            rig.kwin->stop();
+            ASSERT_NO_THROW(rig.kwin->start());
+            checkKwinOutputs(kwinCycle, rig);
+        }
+    }
+    figures("servers on KWin", kwinTray.text("KWin killed under the tray and started again") +
+                                   "; " + kwinCycle.text("KWin killed during --test-cycle"));
 }
 
 } // namespace

@@ -28,8 +28,9 @@ using test::DisplayRig;
 using test::Finished;
 
 // The cases that must hold on every display server Orvane drives, each run on the dummy Xorg,
-// on GNOME's compositor headless and on the wlroots test compositor: `Orvane` as a user runs it,
-// with a temporary home, and the preset controller in this process on the server Orvane chooses.
+// on GNOME's compositor headless, on KDE Plasma's and on the wlroots test compositor: `Orvane`
+// as a user runs it, with a temporary home, and the preset controller in this process on the
+// server Orvane chooses.
 class DisplayServerTest : public ::testing::TestWithParam<DisplayRig::Kind> {
 protected:
     DisplayServerTest() {
@@ -112,7 +113,7 @@ TEST_P(DisplayServerTest, ListPrintsEveryLitMonitorWithItsSizeAndAUuid) {
         for (int i = 0; i < 3; ++i) {
             if (rig_->isMonitor(i, number, name)) {
                 EXPECT_TRUE(seen.insert(i).second) << "listed twice: " << line;
-                EXPECT_EQ(size, sizes[i]) << line;
+                EXPECT_EQ(size, rig_->sizeOf(i, sizes[i])) << line;
             }
         }
     }
@@ -224,6 +225,7 @@ TEST_P(DisplayServerTest, ThePresetControllerAppliesAPresetAndRestoresTheSetupBe
     const std::map<DisplayRig::Kind, DisplayBackend::Kind> chosen{
         {DisplayRig::Kind::x11, DisplayBackend::Kind::x11},
         {DisplayRig::Kind::gnome, DisplayBackend::Kind::gnome},
+        {DisplayRig::Kind::kwin, DisplayBackend::Kind::kwin},
         {DisplayRig::Kind::wlroots, DisplayBackend::Kind::wlroots}};
     ASSERT_EQ(backend.kind(), chosen.at(GetParam())) << backend.description();
     SystemClock clock;
@@ -261,7 +263,7 @@ TEST_P(DisplayServerTest, ThePresetControllerAppliesAPresetAndRestoresTheSetupBe
 
 INSTANTIATE_TEST_SUITE_P(OnEachServer, DisplayServerTest,
                          ::testing::Values(DisplayRig::Kind::x11, DisplayRig::Kind::gnome,
-                                           DisplayRig::Kind::wlroots),
+                                           DisplayRig::Kind::kwin, DisplayRig::Kind::wlroots),
                          [](const auto& info) { return DisplayRig::name(info.param); });
 
 TEST(DisplayServerChoice, WithoutEitherServerTheCommandLineSaysWhy) {

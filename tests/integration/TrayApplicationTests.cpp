@@ -146,6 +146,35 @@ TEST_F(TrayApplication, DisconnectFromTheMenuReturnAnswersTheAlertAndAWakeEndsTh
     EXPECT_TRUE(lit("DUMMY0") && lit("DUMMY1") && lit("DUMMY2"));
 }
 
+// The same on KDE Plasma's compositor: the displays come from KWin while the application's tray
+// and alert stay on the dummy Xorg. Disconnect from the menu, Return on the alert: lit again, in
+// its place and its priority.
+TEST_F(TrayApplication, OnKWinDisconnectFromTheMenuAndReturnBringTheOutputBack) {
+    ASSERT_NO_THROW(useKwin(3));
+    const auto before = kwin->outputs();
+    startWatcher();
+    startOrvane();
+    const QString item = trayItem();
+    ASSERT_FALSE(item.isEmpty()) << "Orvane's tray item never registered with the watcher";
+    const test::MenuNode menu = openMenu(item);
+    const test::MenuNode* row = menu.child(QStringLiteral("Virtual-1"));
+    ASSERT_NE(row, nullptr);
+    EXPECT_NE(row->child(QStringLiteral("Connected · 1920 × 1080")), nullptr);
+
+    choose(item, QStringLiteral("Virtual-1"), QStringLiteral("Disconnect"));
+    ASSERT_TRUE(eventually([&] { return !lit("Virtual-1"); }));
+    ASSERT_TRUE(eventually([&] { return focusedWindowName() == "Orvane"; }))
+        << "the alert never took the keyboard focus";
+    EXPECT_TRUE(lit("Virtual-0") && lit("Virtual-2"));
+    EXPECT_EQ(recoveryRecord(), std::vector<std::string>{displayUUID("Virtual-1")});
+    ASSERT_EQ(test::run({"xdotool", "key", "Return"}, {{"DISPLAY", xorg.display()}}).exitCode, 0);
+    ASSERT_TRUE(eventually([&] { return lit("Virtual-1"); }));
+    EXPECT_TRUE(eventually([&] { return !windowShown("Orvane"); }));
+    EXPECT_EQ(kwin->outputs(), before);
+    // Written once the display is verified lit again.
+    EXPECT_TRUE(eventually([&] { return recoveryRecord().empty(); }));
+}
+
 // "Display Settings…" is in the menu only where the desktop has a program for it, and choosing
 // it runs that program: on an Xfce desktop without xfce4-display-settings there is no item that
 // would do nothing, and with it (a stand-in that leaves a mark) the item opens it.

@@ -3,6 +3,7 @@
 #include "Platform/Gnome/MutterBus.hpp"
 #include "Platform/Gnome/MutterPlan.hpp"
 #include "Platform/Wlroots/WlrState.hpp"
+#include "support/KwinRig.hpp"
 #include "support/MutterRig.hpp"
 #include "support/RandrWatcher.hpp"
 #include "support/WlrootsRig.hpp"
@@ -146,6 +147,55 @@ private:
     WlrootsRig compositor_;
 };
 
+// KDE Plasma's compositor headless: virtual outputs Virtual-0 …, all of one size.
+class KwinDisplayRig : public DisplayRig {
+public:
+    KwinDisplayRig(int lit, const std::vector<std::string>& modes)
+        : kwin_(lit, modes), size_(modes.empty() ? "1920x1080" : modes.front()) {
+        size_ = size_.substr(0, size_.find('*'));
+    }
+
+    std::map<std::string, std::string> environment() const override { return kwin_.environment(); }
+    // As Orvane prints it: "1920×1080".
+    std::string sizeOf(int, const std::string&) const override {
+        const auto x = size_.find('x');
+        return size_.substr(0, x) + "\u00D7" + size_.substr(x + 1);
+    }
+    bool isMonitor(int index, const std::string& number, const std::string&) const override {
+        return number == std::to_string(mutter::numberFor(connector(index), {}));
+    }
+    std::string placement(int index) override {
+        for (const auto& output : kwin_.outputs()) {
+            if (output.connector != connector(index) || !output.active) {
+                continue;
+            }
+            std::ostringstream text;
+            text << output.pixelsWide << "x" << output.pixelsHigh << "+" << output.origin->x << "+"
+                 << output.origin->y << " scale " << output.scale << " transform "
+                 << output.transform << " priority " << output.priority;
+            return text.str();
+        }
+        return "";
+    }
+    void switchOff(int index) override { kwin_.switchOff(connector(index)); }
+    bool waitUntilDark(int index, std::chrono::milliseconds timeout) override {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (placement(index).empty()) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return false;
+    }
+
+private:
+    static std::string connector(int index) { return "Virtual-" + std::to_string(index); }
+
+    KwinRig kwin_;
+    std::string size_;
+};
+
 } // namespace
 
 std::unique_ptr<DisplayRig> DisplayRig::start(Kind kind, int lit,
@@ -155,6 +205,8 @@ std::unique_ptr<DisplayRig> DisplayRig::start(Kind kind, int lit,
         return std::make_unique<X11Rig>(lit, modes);
     case Kind::gnome:
         return std::make_unique<GnomeRig>(lit, modes);
+    case Kind::kwin:
+        return std::make_unique<KwinDisplayRig>(lit, modes);
     case Kind::wlroots:
         break;
     }
@@ -167,6 +219,8 @@ std::string DisplayRig::name(Kind kind) {
         return "X11";
     case Kind::gnome:
         return "GNOME";
+    case Kind::kwin:
+        return "KWin";
     case Kind::wlroots:
         break;
     }

@@ -41,17 +41,28 @@ std::filesystem::path TrayRig::defaultsFile() const {
 }
 
 std::map<std::string, std::string> TrayRig::environment() const {
-    return {{"DISPLAY", xorg.display()},
-            {"DBUS_SESSION_BUS_ADDRESS", session.address()},
-            {"DBUS_SYSTEM_BUS_ADDRESS", system.address()},
-            {"QT_QPA_PLATFORM", "xcb"},
-            {"XDG_CURRENT_DESKTOP", "GNOME"},
-            {"WAYLAND_DISPLAY", waylandDisplay},
-            {"LANGUAGE", language},
-            // In the sanitizer build memory errors end the application as usual, but Qt's own
-            // platform menus and D-Bus caches outlive it by design; the Qt tests check the
-            // adapters' objects for leaks.
-            {"ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1"}};
+    std::map<std::string, std::string> variables{
+        {"DISPLAY", xorg.display()},
+        {"DBUS_SESSION_BUS_ADDRESS", session.address()},
+        {"DBUS_SYSTEM_BUS_ADDRESS", system.address()},
+        {"QT_QPA_PLATFORM", "xcb"},
+        {"XDG_CURRENT_DESKTOP", "GNOME"},
+        {"WAYLAND_DISPLAY", waylandDisplay},
+        {"LANGUAGE", language},
+        // In the sanitizer build memory errors end the application as usual, but Qt's own
+        // platform menus and D-Bus caches outlive it by design; the Qt tests check the
+        // adapters' objects for leaks.
+        {"ASAN_OPTIONS", "detect_leaks=0:abort_on_error=1"}};
+    if (kwin) {
+        const auto wayland = kwin->environment();
+        variables["WAYLAND_DISPLAY"] = wayland.at("WAYLAND_DISPLAY");
+        variables["XDG_RUNTIME_DIR"] = wayland.at("XDG_RUNTIME_DIR");
+    }
+    return variables;
+}
+
+void TrayRig::useKwin(int count) {
+    kwin = std::make_unique<KwinRig>(count);
 }
 
 std::string TrayRig::executable() {
@@ -84,6 +95,14 @@ std::optional<Finished> TrayRig::orvaneEnded(std::chrono::milliseconds limit) {
 }
 
 bool TrayRig::lit(const std::string& output) {
+    if (kwin) {
+        for (const auto& listed : kwin->outputs()) {
+            if (listed.connector == output) {
+                return listed.active;
+            }
+        }
+        return false;
+    }
     return !xorg.geometry(output).empty();
 }
 

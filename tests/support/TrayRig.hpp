@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/KwinRig.hpp"
 #include "support/PrivateBus.hpp"
 #include "support/Processes.hpp"
 #include "support/TemporaryFiles.hpp"
@@ -43,7 +44,11 @@ public:
     // Waits up to `limit` for the application to end; how it ended (and `orvane` is reset), or
     // none when it still runs.
     std::optional<Finished> orvaneEnded(std::chrono::milliseconds limit);
-    // Whether `output` is lit, as xrandr sees it.
+    // Takes the displays from KDE Plasma's compositor headless, with `count` outputs
+    // (Virtual-0 …), instead of the dummy Xorg's outputs; the application's windows and tray stay
+    // on the Xorg. Before the application starts.
+    void useKwin(int count);
+    // Whether `output` is lit, as xrandr sees it (or KWin, see useKwin).
     bool lit(const std::string& output);
     // The UUID Orvane gives the display on `output`, read with scripts/display-uuids.sh; ""
     // when it lists none.
@@ -65,6 +70,8 @@ public:
     // A Wayland compositor the application is to take its displays from (the menus stay on the
     // dummy Xorg); none by default.
     std::string waylandDisplay;
+    // KDE Plasma's compositor headless, when useKwin made one.
+    std::unique_ptr<KwinRig> kwin;
 };
 
 } // namespace orvane::test

@@ -9,10 +9,11 @@ namespace {
 
 using Kind = DisplayBackend::Kind;
 
-// GNOME's interface wherever it answers; on any other Wayland session nothing (an X client of
-// that compositor, through XWayland, cannot switch its outputs); else RandR on the X server
-// DISPLAY names; else nothing.
-TEST(DisplayServerChoice, GnomeElseNothingOnWaylandElseX11) {
+// GNOME's interface wherever it answers; else KWin's output management where the Wayland
+// display offers it; on any other Wayland session nothing (an X client of that compositor,
+// through XWayland, cannot switch its outputs); else RandR on the X server DISPLAY names; else
+// nothing.
+TEST(DisplayServerChoice, GnomeElseKwinElseNothingOnWaylandElseX11) {
     const std::string onWayland =
         "Display controls are unavailable: this Wayland session’s compositor does not offer "
         "GNOME’s display configuration, and X11 RandR cannot switch its displays.";
@@ -21,6 +22,7 @@ TEST(DisplayServerChoice, GnomeElseNothingOnWaylandElseX11) {
         "session bus nor an X server is named by DISPLAY.";
     const DisplayBackend::Choice gnome{Kind::gnome, "GNOME (Mutter display configuration)"};
     const DisplayBackend::Choice x11{Kind::x11, "X11 (RandR)"};
+    const DisplayBackend::Choice kwin{Kind::kwin, "KDE Plasma (KWin)"};
     struct Case {
         DisplayBackend::Session session;
         DisplayBackend::Choice choice;
@@ -29,6 +31,11 @@ TEST(DisplayServerChoice, GnomeElseNothingOnWaylandElseX11) {
         {{true, "wayland-0", "wayland", ":0"}, gnome},
         {{true, "", "x11", ":0"}, gnome},
         {{true, "", "", ""}, gnome},
+        {{true, "wayland-0", "wayland", ":0", true}, gnome},
+        {{false, "wayland-0", "wayland", ":0", true}, kwin},
+        {{false, "wayland-0", "", "", true}, kwin},
+        // The default socket, with WAYLAND_DISPLAY unset.
+        {{false, "", "x11", ":0", true}, kwin},
         {{false, "wayland-0", "wayland", ":0"}, {Kind::none, onWayland}},
         {{false, "wayland-0", "", ":0"}, {Kind::none, onWayland}},
         {{false, "", "wayland", ":0"}, {Kind::none, onWayland}},
@@ -42,7 +49,8 @@ TEST(DisplayServerChoice, GnomeElseNothingOnWaylandElseX11) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.session.gnomeAnswers ? "GNOME answers" : "no GNOME") +
                      ", WAYLAND_DISPLAY=" + c.session.waylandDisplay + ", XDG_SESSION_TYPE=" +
-                     c.session.sessionType + ", DISPLAY=" + c.session.display);
+                     c.session.sessionType + ", DISPLAY=" + c.session.display +
+                     (c.session.kwinAnswers ? ", KWin answers" : ""));
         EXPECT_EQ(DisplayBackend::choose(c.session), c.choice);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "OrvaneCore/Translation.hpp"
 #include "Platform/Gnome/MutterDisplays.hpp"
+#include "Platform/Kwin/KwinDisplays.hpp"
 #include "Platform/Wlroots/WlrConnection.hpp"
 #include "Platform/Wlroots/WlrootsDisplays.hpp"
 #include "Platform/X11/X11Displays.hpp"
@@ -43,7 +44,9 @@ DisplayBackend::Choice DisplayBackend::choose(const Session& session) {
     if (session.gnomeAnswers) {
         return {Kind::gnome, MutterDisplays::name};
     }
-    // KWin's output management comes here, before the wlroots one.
+    if (session.kwinAnswers) {
+        return {Kind::kwin, KwinDisplays::name};
+    }
     if (session.wlrootsAnswers) {
         return {Kind::wlroots, session.wlrootsName};
     }
@@ -65,19 +68,28 @@ DisplayBackend::DisplayBackend(DefaultsStore& defaults, ErrorLog& log) {
     auto gnome = std::make_unique<MutterDisplays>(defaults, log);
     Session session{gnome->available(), variable("WAYLAND_DISPLAY"), variable("XDG_SESSION_TYPE"),
                     variable("DISPLAY")};
-    // Only a Wayland socket that exists is tried, so that an X11 session starts as fast as before.
+    // Wayland compositors are asked only where GNOME is not, and only when a Wayland socket
+    // exists, so that an X11 session never waits for a Wayland connection: KWin's output
+    // management first, then a wlroots compositor's output manager.
+    std::unique_ptr<KwinDisplays> kwin;
     std::unique_ptr<WlrootsDisplays> wlroots;
     if (!session.gnomeAnswers && !wlr::waylandSocket().empty()) {
-        wlroots = std::make_unique<WlrootsDisplays>(defaults, log);
-        session.wlrootsAnswers = wlroots->available();
-        if (session.wlrootsAnswers) {
-            session.wlrootsName = wlroots->description();
+        kwin = std::make_unique<KwinDisplays>(defaults, log);
+        session.kwinAnswers = kwin->available();
+        if (!session.kwinAnswers) {
+            wlroots = std::make_unique<WlrootsDisplays>(defaults, log);
+            session.wlrootsAnswers = wlroots->available();
+            if (session.wlrootsAnswers) {
+                session.wlrootsName = wlroots->description();
+            }
         }
     }
     const Choice choice = choose(session);
     kind_ = choice.kind;
     if (kind_ == Kind::gnome) {
         server_ = std::move(gnome);
+    } else if (kind_ == Kind::kwin) {
+        server_ = std::move(kwin);
     } else if (kind_ == Kind::wlroots) {
         server_ = std::move(wlroots);
     } else if (kind_ == Kind::x11) {

@@ -12,7 +12,8 @@ namespace orvane {
 // The display server Orvane works with on this desktop, chosen once when it starts:
 // GNOME's display configuration (MutterDisplays) when its name is owned on the session bus and
 // it answers, which covers GNOME on Wayland and GNOME on X11 (where switching through RandR
-// behind the compositor's back would leave its own configuration out of step); otherwise a
+// behind the compositor's back would leave its own configuration out of step); otherwise KDE
+// Plasma's output management (KwinDisplays) when the Wayland display offers it; otherwise a
 // wlroots compositor's output manager (WlrootsDisplays) when a Wayland socket exists and its
 // compositor offers one; otherwise RandR
 // (X11Displays) when $DISPLAY names an X server and the session is not a Wayland one (an X
@@ -20,20 +21,23 @@ namespace orvane {
 // sentence that says why.
 class DisplayBackend {
 public:
-    enum class Kind { gnome, wlroots, x11, none };
+    enum class Kind { gnome, kwin, wlroots, x11, none };
 
     DisplayBackend(DefaultsStore& defaults, ErrorLog& log);
     ~DisplayBackend();
     DisplayBackend(const DisplayBackend&) = delete;
     DisplayBackend& operator=(const DisplayBackend&) = delete;
 
-    // What the choice rests on: whether GNOME's interface answers, and the session's
-    // WAYLAND_DISPLAY, XDG_SESSION_TYPE and DISPLAY ("" when unset).
+    // What the choice rests on: whether GNOME's interface answers, the session's
+    // WAYLAND_DISPLAY, XDG_SESSION_TYPE and DISPLAY ("" when unset), and whether the Wayland
+    // display offers KWin's output management.
     struct Session {
         bool gnomeAnswers = false;
         std::string waylandDisplay;
         std::string sessionType;
         std::string display;
+        // The Wayland display offers KWin's output management.
+        bool kwinAnswers = false;
         // A Wayland compositor offers the wlroots output manager, and what About calls it.
         bool wlrootsAnswers = false;
         std::string wlrootsName{};
@@ -48,8 +52,8 @@ public:
 
     Kind kind() const { return kind_; }
     // The display server in use, as the user knows it ("GNOME (Mutter display configuration)",
-    // "X11 (RandR)"); with none, the complete sentence that says why display control is
-    // unavailable.
+    // "KDE Plasma (KWin)", "X11 (RandR)"); with none, the complete sentence that says why display
+    // control is unavailable.
     const std::string& description() const { return description_; }
 
     // The chosen server. With none: a stand-in that lists no display and cannot switch, with
