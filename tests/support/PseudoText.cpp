@@ -27,8 +27,8 @@ std::string unmarkedParts(const std::string& text) {
         }
         rest.erase(begin, end + close.size() - begin);
     }
-    const bool blank = std::all_of(rest.begin(), rest.end(),
-                                   [](unsigned char c) { return std::isspace(c) != 0; });
+    const bool blank =
+        std::all_of(rest.begin(), rest.end(), [](unsigned char c) { return std::isspace(c) != 0; });
     return blank ? std::string() : rest;
 }
 

@@ -55,25 +55,28 @@ TEST(DisplayServerChoice, GnomeElseKwinElseNothingOnWaylandElseX11) {
     }
 }
 
-// A compositor that offers the wlroots output manager comes after GNOME and before RandR, under
-// the name the adapter gives it.
-TEST(DisplayServerChoice, TheWlrootsOutputManagerAfterGnomeBeforeX11) {
+// A compositor that offers the wlroots output manager comes after GNOME and KWin and before
+// RandR, under the name the adapter gives it.
+TEST(DisplayServerChoice, TheWlrootsOutputManagerAfterGnomeAndKwinBeforeX11) {
     const std::string sway = "sway (wlroots output management)";
     const DisplayBackend::Choice gnome{Kind::gnome, "GNOME (Mutter display configuration)"};
+    const DisplayBackend::Choice kwin{Kind::kwin, "KDE Plasma (KWin)"};
     struct Case {
         DisplayBackend::Session session;
         DisplayBackend::Choice choice;
     };
     const std::vector<Case> cases = {
-        {{true, "wayland-0", "wayland", ":0", true, sway}, gnome},
-        {{false, "wayland-0", "wayland", ":0", true, sway}, {Kind::wlroots, sway}},
-        {{false, "wayland-1", "", "", true, sway}, {Kind::wlroots, sway}},
-        {{false, "", "x11", ":0", true, sway}, {Kind::wlroots, sway}},
+        {{true, "wayland-0", "wayland", ":0", false, true, sway}, gnome},
+        {{false, "wayland-0", "wayland", ":0", true, true, sway}, kwin},
+        {{false, "wayland-0", "wayland", ":0", false, true, sway}, {Kind::wlroots, sway}},
+        {{false, "wayland-1", "", "", false, true, sway}, {Kind::wlroots, sway}},
+        {{false, "", "x11", ":0", false, true, sway}, {Kind::wlroots, sway}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.session.gnomeAnswers ? "GNOME answers" : "no GNOME") +
                      ", WAYLAND_DISPLAY=" + c.session.waylandDisplay + ", XDG_SESSION_TYPE=" +
-                     c.session.sessionType + ", DISPLAY=" + c.session.display);
+                     c.session.sessionType + ", DISPLAY=" + c.session.display +
+                     (c.session.kwinAnswers ? ", KWin answers" : ""));
         EXPECT_EQ(DisplayBackend::choose(c.session), c.choice);
     }
 }

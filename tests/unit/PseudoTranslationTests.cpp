@@ -49,8 +49,8 @@ TEST(PseudoTranslation, TheMenuTheAlertsAndAboutComeFromTheCatalogue) {
         t.run(250ms);
         const auto asked = t.alerts.openKeepAlert();
         ASSERT_TRUE(asked);
-        for (const auto& text : {asked->messageText, asked->informativeText,
-                                 asked->reconnectButton, asked->keepButton}) {
+        for (const auto& text : {asked->messageText, asked->informativeText, asked->reconnectButton,
+                                 asked->keepButton}) {
             expectMarked(text, "keep-disconnected alert");
         }
         t.run(19s);
