@@ -275,9 +275,9 @@ TEST(DisplayServerChoice, WithoutEitherServerTheCommandLineSaysWhy) {
         {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/orvane-no-session-bus"}};
     const Finished listed = test::run({test::binaryDir() + "/Sources/Orvane", "--list"}, nothing);
     EXPECT_EQ(listed.exitCode, 1);
-    EXPECT_EQ(listed.err, "Display controls are unavailable: neither GNOME’s display "
-                          "configuration is on the session bus nor an X server is named by "
-                          "DISPLAY.\n");
+    EXPECT_EQ(listed.err, "Display controls are unavailable: GNOME’s display configuration is "
+                          "not on the session bus, and neither WAYLAND_DISPLAY nor DISPLAY "
+                          "names a display server.\n");
     auto wayland = nothing;
     wayland["WAYLAND_DISPLAY"] = "wayland-0";
     const Finished other = test::run({test::binaryDir() + "/Sources/Orvane", "--list"}, wayland);

@@ -15,11 +15,12 @@ using Kind = DisplayBackend::Kind;
 // nothing.
 TEST(DisplayServerChoice, GnomeElseKwinElseNothingOnWaylandElseX11) {
     const std::string onWayland =
-        "Display controls are unavailable: this Wayland session’s compositor does not offer "
-        "GNOME’s display configuration, and X11 RandR cannot switch its displays.";
+        "Display controls are unavailable: this Wayland session’s compositor offers neither "
+        "GNOME’s display configuration nor KDE’s or wlroots’ output management, and X11 RandR "
+        "cannot switch its displays.";
     const std::string noServer =
-        "Display controls are unavailable: neither GNOME’s display configuration is on the "
-        "session bus nor an X server is named by DISPLAY.";
+        "Display controls are unavailable: GNOME’s display configuration is not on the session "
+        "bus, and neither WAYLAND_DISPLAY nor DISPLAY names a display server.";
     const DisplayBackend::Choice gnome{Kind::gnome, "GNOME (Mutter display configuration)"};
     const DisplayBackend::Choice x11{Kind::x11, "X11 (RandR)"};
     const DisplayBackend::Choice kwin{Kind::kwin, "KDE Plasma (KWin)"};

@@ -52,14 +52,14 @@ DisplayBackend::Choice DisplayBackend::choose(const Session& session) {
     }
     if (!session.waylandDisplay.empty() || session.sessionType == "wayland") {
         return {Kind::none,
-                _("Display controls are unavailable: this Wayland session’s compositor does not "
-                  "offer GNOME’s display configuration, and X11 RandR cannot switch its "
-                  "displays.")};
+                _("Display controls are unavailable: this Wayland session’s compositor offers "
+                  "neither GNOME’s display configuration nor KDE’s or wlroots’ output "
+                  "management, and X11 RandR cannot switch its displays.")};
     }
     if (session.display.empty()) {
-        return {Kind::none, _("Display controls are unavailable: neither GNOME’s display "
-                              "configuration is on the session bus nor an X server is named by "
-                              "DISPLAY.")};
+        return {Kind::none, _("Display controls are unavailable: GNOME’s display configuration "
+                              "is not on the session bus, and neither WAYLAND_DISPLAY nor "
+                              "DISPLAY names a display server.")};
     }
     return {Kind::x11, X11Displays::name};
 }
