@@ -1,11 +1,10 @@
-// The libwayland-client functions the KWin adapter calls, each passed on to the library's own
-// once it is loaded. Orvane's command line starts in a few milliseconds, and binding
-// libwayland-client and libffi at every start (an X11 listing, a usage error) would cost a good
-// part of them: the library is loaded with dlopen only when a Wayland display is connected to.
+// The libwayland-client functions the KWin adapter's generated protocol code calls, each passed
+// on to the library's own once it is loaded (Platform/Linux/WaylandClientLibrary): the library
+// is loaded only when a Wayland display is connected to.
 // Like the sd-bus stand-ins, these functions stay inside the program that links them
 // (--exclude-libs), so a toolkit's own libwayland-client in the same process is never shadowed.
 
-#include "Platform/Linux/BindSymbol.hpp"
+#include "Platform/Linux/WaylandClientLibrary.hpp"
 
 #include "kde-output-management-v2-client-protocol.h"
 #include "kde-output-order-v1-client-protocol.h"
@@ -21,23 +20,7 @@
 
 namespace {
 
-struct Functions {
-    decltype(&::wl_display_connect) connect = nullptr;
-    decltype(&::wl_display_disconnect) disconnect = nullptr;
-    decltype(&::wl_display_get_fd) getFd = nullptr;
-    decltype(&::wl_display_prepare_read) prepareRead = nullptr;
-    decltype(&::wl_display_read_events) readEvents = nullptr;
-    decltype(&::wl_display_cancel_read) cancelRead = nullptr;
-    decltype(&::wl_display_dispatch_pending) dispatchPending = nullptr;
-    decltype(&::wl_display_flush) flush = nullptr;
-    decltype(&::wl_display_get_error) getError = nullptr;
-    decltype(&::wl_proxy_marshal_array_flags) marshalArrayFlags = nullptr;
-    decltype(&::wl_proxy_add_listener) addListener = nullptr;
-    decltype(&::wl_proxy_destroy) destroy = nullptr;
-    decltype(&::wl_proxy_get_id) getId = nullptr;
-    decltype(&::wl_proxy_get_version) getVersion = nullptr;
-    decltype(&::wl_proxy_get_class) getClass = nullptr;
-};
+using Functions = orvane::WaylandClientFunctions;
 
 std::atomic<const Functions*> bound{nullptr};
 
@@ -48,31 +31,7 @@ const Functions& functions() {
 }
 
 const Functions* load() {
-    static const Functions* const loaded = []() -> const Functions* {
-        void* library = dlopen("libwayland-client.so.0", RTLD_LAZY | RTLD_LOCAL);
-        if (library == nullptr) {
-            return nullptr;
-        }
-        using orvane::bindSymbol;
-        static Functions f;
-        const bool complete =
-            bindSymbol(library, "wl_display_connect", f.connect) &&
-            bindSymbol(library, "wl_display_disconnect", f.disconnect) &&
-            bindSymbol(library, "wl_display_get_fd", f.getFd) &&
-            bindSymbol(library, "wl_display_prepare_read", f.prepareRead) &&
-            bindSymbol(library, "wl_display_read_events", f.readEvents) &&
-            bindSymbol(library, "wl_display_cancel_read", f.cancelRead) &&
-            bindSymbol(library, "wl_display_dispatch_pending", f.dispatchPending) &&
-            bindSymbol(library, "wl_display_flush", f.flush) &&
-            bindSymbol(library, "wl_display_get_error", f.getError) &&
-            bindSymbol(library, "wl_proxy_marshal_array_flags", f.marshalArrayFlags) &&
-            bindSymbol(library, "wl_proxy_add_listener", f.addListener) &&
-            bindSymbol(library, "wl_proxy_destroy", f.destroy) &&
-            bindSymbol(library, "wl_proxy_get_id", f.getId) &&
-            bindSymbol(library, "wl_proxy_get_version", f.getVersion) &&
-            bindSymbol(library, "wl_proxy_get_class", f.getClass);
-        return complete ? &f : nullptr;
-    }();
+    const Functions* loaded = orvane::waylandClient();
     bound.store(loaded, std::memory_order_release);
     return loaded;
 }

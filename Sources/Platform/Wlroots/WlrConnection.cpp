@@ -1,6 +1,6 @@
 #include "Platform/Wlroots/WlrConnection.hpp"
 
-#include "Platform/Linux/BindSymbol.hpp"
+#include "Platform/Linux/WaylandClientLibrary.hpp"
 
 #include "Platform/Wlroots/wlr-output-management-client.h"
 
@@ -22,54 +22,11 @@
 namespace orvane::wlr {
 namespace {
 
-// libwayland-client's functions Orvane calls; requests are sent with the array form of the
-// marshalling call, so no variadic function is called through a pointer.
-struct Functions {
-    decltype(&::wl_display_connect) connect = nullptr;
-    decltype(&::wl_display_disconnect) disconnect = nullptr;
-    decltype(&::wl_display_get_fd) getFd = nullptr;
-    decltype(&::wl_display_get_error) getError = nullptr;
-    decltype(&::wl_display_flush) flush = nullptr;
-    decltype(&::wl_display_prepare_read) prepareRead = nullptr;
-    decltype(&::wl_display_read_events) readEvents = nullptr;
-    decltype(&::wl_display_cancel_read) cancelRead = nullptr;
-    decltype(&::wl_display_dispatch_pending) dispatchPending = nullptr;
-    decltype(&::wl_proxy_marshal_array_flags) marshal = nullptr;
-    decltype(&::wl_proxy_add_listener) addListener = nullptr;
-    decltype(&::wl_proxy_destroy) destroy = nullptr;
-    decltype(&::wl_proxy_get_version) getVersion = nullptr;
-    decltype(&::wl_proxy_get_user_data) getUserData = nullptr;
-    const wl_interface* registryInterface = nullptr;
-    const wl_interface* callbackInterface = nullptr;
-};
+using Functions = WaylandClientFunctions;
 
-// Loaded once per process and never closed; none when the library or a symbol is missing.
+// The library's functions; none when it cannot be loaded.
 const Functions* functions() {
-    static const Functions* const loaded = []() -> const Functions* {
-        void* library = dlopen("libwayland-client.so.0", RTLD_LAZY | RTLD_LOCAL);
-        if (library == nullptr) {
-            return nullptr;
-        }
-        static Functions f;
-        const bool all = bindSymbol(library, "wl_display_connect", f.connect) &&
-                         bindSymbol(library, "wl_display_disconnect", f.disconnect) &&
-                         bindSymbol(library, "wl_display_get_fd", f.getFd) &&
-                         bindSymbol(library, "wl_display_get_error", f.getError) &&
-                         bindSymbol(library, "wl_display_flush", f.flush) &&
-                         bindSymbol(library, "wl_display_prepare_read", f.prepareRead) &&
-                         bindSymbol(library, "wl_display_read_events", f.readEvents) &&
-                         bindSymbol(library, "wl_display_cancel_read", f.cancelRead) &&
-                         bindSymbol(library, "wl_display_dispatch_pending", f.dispatchPending) &&
-                         bindSymbol(library, "wl_proxy_marshal_array_flags", f.marshal) &&
-                         bindSymbol(library, "wl_proxy_add_listener", f.addListener) &&
-                         bindSymbol(library, "wl_proxy_destroy", f.destroy) &&
-                         bindSymbol(library, "wl_proxy_get_version", f.getVersion) &&
-                         bindSymbol(library, "wl_proxy_get_user_data", f.getUserData) &&
-                         bindSymbol(library, "wl_registry_interface", f.registryInterface) &&
-                         bindSymbol(library, "wl_callback_interface", f.callbackInterface);
-        return all ? &f : nullptr;
-    }();
-    return loaded;
+    return waylandClient();
 }
 
 constexpr const char* managerName = "zwlr_output_manager_v1";
@@ -140,7 +97,8 @@ struct WlrConnection::Wayland {
 
     wl_proxy* request(wl_proxy* proxy, std::uint32_t opcode, const wl_interface* interface,
                       wl_argument* arguments, std::uint32_t flags = 0) {
-        return f->marshal(proxy, opcode, interface, f->getVersion(proxy), flags, arguments);
+        return f->marshalArrayFlags(proxy, opcode, interface, f->getVersion(proxy), flags,
+                                    arguments);
     }
 
     static Object* objectOf(void* data) { return static_cast<Object*>(data); }
@@ -402,8 +360,8 @@ std::int32_t WlrConnection::open() {
     bind[1].s = zwlr_output_manager_v1_interface.name;
     bind[2].u = w.boundVersion;
     bind[3].n = 0;
-    w.manager = w.f->marshal(w.registry, WL_REGISTRY_BIND, &zwlr_output_manager_v1_interface,
-                             w.boundVersion, 0, bind);
+    w.manager = w.f->marshalArrayFlags(w.registry, WL_REGISTRY_BIND,
+                                       &zwlr_output_manager_v1_interface, w.boundVersion, 0, bind);
     static const zwlr_output_manager_v1_listener managerListener{Wayland::onHead, Wayland::onDone,
                                                                  Wayland::onFinished};
     w.f->addListener(w.manager,
