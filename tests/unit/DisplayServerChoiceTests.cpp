@@ -82,5 +82,18 @@ TEST(DisplayServerChoice, TheWlrootsOutputManagerAfterGnomeAndKwinBeforeX11) {
     }
 }
 
+// KWin is asked first on KDE, wherever KDE stands in the list of desktops; elsewhere a wlroots
+// compositor is.
+TEST(DisplayServerChoice, KwinIsAskedFirstOnKde) {
+    const std::pair<std::string, bool> cases[] = {
+        {"KDE", true},       {"sway", false},         {"", false},     {"GNOME:KDE", true},
+        {"KDE:X", true},     {"KDEx", false},         {"xKDE", false}, {"wlroots", false},
+        {"Hyprland", false}, {"X-Generic:KDE", true},
+    };
+    for (const auto& [desktop, kwinFirst] : cases) {
+        EXPECT_EQ(DisplayBackend::asksKwinFirst(desktop), kwinFirst) << desktop;
+    }
+}
+
 } // namespace
 } // namespace orvane

@@ -7,6 +7,7 @@
 #include "Platform/Wlroots/WlrootsDisplays.hpp"
 #include "Platform/X11/X11Displays.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string_view>
 #include <utility>
@@ -64,24 +65,45 @@ DisplayBackend::Choice DisplayBackend::choose(const Session& session) {
     return {Kind::x11, X11Displays::name};
 }
 
+bool DisplayBackend::asksKwinFirst(const std::string& currentDesktop) {
+    std::size_t at = 0;
+    while (at <= currentDesktop.size()) {
+        const auto end = std::min(currentDesktop.find(':', at), currentDesktop.size());
+        if (currentDesktop.compare(at, end - at, "KDE") == 0) {
+            return true;
+        }
+        at = end + 1;
+    }
+    return false;
+}
+
 DisplayBackend::DisplayBackend(DefaultsStore& defaults, ErrorLog& log) {
     auto gnome = std::make_unique<MutterDisplays>(defaults, log);
     Session session{gnome->available(), variable("WAYLAND_DISPLAY"), variable("XDG_SESSION_TYPE"),
                     variable("DISPLAY")};
     // Wayland compositors are asked only where GNOME is not, and only when a Wayland socket
     // exists, so that an X11 session never waits for a Wayland connection: KWin's output
-    // management first, then a wlroots compositor's output manager.
+    // management and a wlroots compositor's output manager, the one the desktop suggests first.
     std::unique_ptr<KwinDisplays> kwin;
     std::unique_ptr<WlrootsDisplays> wlroots;
     if (!session.gnomeAnswers && !wlr::waylandSocket().empty()) {
-        kwin = std::make_unique<KwinDisplays>(defaults, log);
-        session.kwinAnswers = kwin->available();
-        if (!session.kwinAnswers) {
+        const auto askKwin = [&] {
+            kwin = std::make_unique<KwinDisplays>(defaults, log);
+            session.kwinAnswers = kwin->available();
+            return session.kwinAnswers;
+        };
+        const auto askWlroots = [&] {
             wlroots = std::make_unique<WlrootsDisplays>(defaults, log);
             session.wlrootsAnswers = wlroots->available();
             if (session.wlrootsAnswers) {
                 session.wlrootsName = wlroots->description();
             }
+            return session.wlrootsAnswers;
+        };
+        if (asksKwinFirst(variable("XDG_CURRENT_DESKTOP"))) {
+            askKwin() || askWlroots();
+        } else {
+            askWlroots() || askKwin();
         }
     }
     const Choice choice = choose(session);

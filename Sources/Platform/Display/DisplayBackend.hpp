@@ -49,6 +49,10 @@ public:
         friend bool operator==(const Choice&, const Choice&) = default;
     };
     static Choice choose(const Session& session);
+    // Whether KWin is asked before a wlroots compositor, by the desktops XDG_CURRENT_DESKTOP
+    // names (a list with ':' between names): on KDE. Both are asked where the first does not
+    // answer; the order only saves a session a Wayland connection made in vain.
+    static bool asksKwinFirst(const std::string& currentDesktop);
 
     Kind kind() const { return kind_; }
     // The display server in use, as the user knows it ("GNOME (Mutter display configuration)",
