@@ -1,6 +1,7 @@
 #include "Platform/Gnome/MutterDisplays.hpp"
 
 #include "Platform/Display/PendingConfigurations.hpp"
+#include "Platform/Display/RememberedStates.hpp"
 #include "Platform/Gnome/MutterBus.hpp"
 #include "Platform/Gnome/MutterPlan.hpp"
 
@@ -20,7 +21,6 @@ namespace failure = mutter::failure;
 namespace {
 
 constexpr const char* monitorStatesKey = "gnomeMonitorStates";
-constexpr const char* connectorKey = "connector";
 
 } // namespace
 
@@ -126,9 +126,10 @@ private:
         if (target == listed.end()) {
             return failure::unknownMonitor;
         }
-        const std::optional<mutter::RememberedMonitor> stored = storedPlace(target->uuid);
-        const mutter::SwitchPlan plan = mutter::planSwitch(
-            state, target->connector, enabled, enabled ? stored : std::nullopt, storedHomes());
+        const std::optional<mutter::RememberedMonitor> stored = remembered_.place(target->uuid);
+        const mutter::SwitchPlan plan =
+            mutter::planSwitch(state, target->connector, enabled, enabled ? stored : std::nullopt,
+                               remembered_.homes());
         if (plan.error != 0 || !plan.request) {
             return plan.error;
         }
@@ -141,71 +142,25 @@ private:
         }
         // Without it the monitor could not come back where it was: do not switch it off.
         const bool remembering = plan.remember && plan.remember != stored;
-        if (remembering && !tryRemember(target->uuid, target->connector, plan.remember)) {
+        if (remembering &&
+            !remembered_.tryRemember(target->uuid, target->connector, plan.remember)) {
             return failure::stateNotSaved;
         }
         if (const DisplayResult result = bus_.apply(*plan.request); result != 0) {
             if (remembering) {
-                tryRemember(target->uuid, target->connector, stored);
+                remembered_.tryRemember(target->uuid, target->connector, stored);
             }
             return result;
         }
         if (enabled && stored) {
             // What is stored now only helps the next switch-off, which stores its own.
-            tryRemember(target->uuid, target->connector, std::nullopt);
+            remembered_.tryRemember(target->uuid, target->connector, std::nullopt);
         }
         return 0;
     }
 
-    std::optional<mutter::RememberedMonitor> storedPlace(const std::string& uuid) const {
-        const auto stored = defaults_.value(monitorStatesKey);
-        if (!stored || !stored->is_object()) {
-            return std::nullopt;
-        }
-        const auto entry = stored->find(uuid);
-        return entry == stored->end() ? std::nullopt : mutter::RememberedMonitor::fromJson(*entry);
-    }
-
-    // The homes remembered with the monitors switched off (layout::planOff).
-    std::vector<layout::Layout> storedHomes() const {
-        std::vector<layout::Layout> homes;
-        const auto stored = defaults_.value(monitorStatesKey);
-        if (!stored || !stored->is_object()) {
-            return homes;
-        }
-        for (const auto& [_, entry] : stored->items()) {
-            const auto place = mutter::RememberedMonitor::fromJson(entry);
-            if (place && !place->home.empty()) {
-                homes.push_back(place->home);
-            }
-        }
-        return homes;
-    }
-
-    // Stores `place` of the monitor on `connector` under `uuid`, or forgets what is stored there
-    // when there is no place.
-    bool tryRemember(const std::string& uuid, const std::string& connector,
-                     const std::optional<mutter::RememberedMonitor>& place) {
-        try {
-            defaults_.update(monitorStatesKey, [&](const std::optional<nlohmann::json>& stored) {
-                nlohmann::json states =
-                    stored && stored->is_object() ? *stored : nlohmann::json::object();
-                if (place) {
-                    nlohmann::json entry = place->toJson();
-                    entry[connectorKey] = connector;
-                    states[uuid] = std::move(entry);
-                } else {
-                    states.erase(uuid);
-                }
-                return states;
-            });
-            return true;
-        } catch (const std::exception&) {
-            return false;
-        }
-    }
-
     DefaultsStore& defaults_;
+    RememberedStates<mutter::RememberedMonitor> remembered_{defaults_, monitorStatesKey};
     mutter::MutterBus bus_;
     mutter::EdidSource edid_;
     std::optional<std::vector<mutter::Listed>> listed_;

@@ -1,6 +1,7 @@
 #include "Platform/Wlroots/WlrootsDisplays.hpp"
 
 #include "Platform/Display/PendingConfigurations.hpp"
+#include "Platform/Display/RememberedStates.hpp"
 #include "Platform/Gnome/MutterDisplays.hpp"
 #include "Platform/Wlroots/WlrConnection.hpp"
 
@@ -14,7 +15,6 @@ namespace failure = wlr::failure;
 namespace {
 
 constexpr const char* outputStatesKey = "wlrootsOutputStates";
-constexpr const char* connectorKey = "connector";
 
 } // namespace
 
@@ -162,9 +162,10 @@ private:
         if (target == listed.end()) {
             return failure::unknownMonitor;
         }
-        const auto stored = storedPlace(target->uuid);
-        const wlr::SwitchPlan plan = wlr::planSwitch(
-            *state, target->connector, enabled, enabled ? stored : std::nullopt, storedHomes());
+        const auto stored = remembered_.place(target->uuid);
+        const wlr::SwitchPlan plan =
+            wlr::planSwitch(*state, target->connector, enabled, enabled ? stored : std::nullopt,
+                            remembered_.homes());
         if (plan.error != 0 || !plan.request) {
             return plan.error;
         }
@@ -175,7 +176,8 @@ private:
         }
         // Without it the head could not come back where it was: do not switch it off.
         const bool remembering = plan.remember && plan.remember != stored;
-        if (remembering && !tryRemember(target->uuid, target->connector, plan.remember)) {
+        if (remembering &&
+            !remembered_.tryRemember(target->uuid, target->connector, plan.remember)) {
             return failure::stateNotSaved;
         }
         DisplayResult result = connection_->send(*plan.request, false);
@@ -194,13 +196,13 @@ private:
         if (result != 0) {
             // Only a configuration known not to have been made gives the place up.
             if (remembering && (result == failure::refused || result == failure::cancelled)) {
-                tryRemember(target->uuid, target->connector, stored);
+                remembered_.tryRemember(target->uuid, target->connector, stored);
             }
             return result;
         }
         if (enabled && stored) {
             // What is stored now only helps the next switch-off, which stores its own.
-            tryRemember(target->uuid, target->connector, std::nullopt);
+            remembered_.tryRemember(target->uuid, target->connector, std::nullopt);
         }
         return 0;
     }
@@ -220,55 +222,8 @@ private:
         }
     }
 
-    std::optional<wlr::RememberedHead> storedPlace(const std::string& uuid) const {
-        const auto stored = defaults_.value(outputStatesKey);
-        if (!stored || !stored->is_object()) {
-            return std::nullopt;
-        }
-        const auto entry = stored->find(uuid);
-        return entry == stored->end() ? std::nullopt : wlr::RememberedHead::fromJson(*entry);
-    }
-
-    // The homes remembered with the heads switched off (layout::planOff).
-    std::vector<layout::Layout> storedHomes() const {
-        std::vector<layout::Layout> homes;
-        const auto stored = defaults_.value(outputStatesKey);
-        if (!stored || !stored->is_object()) {
-            return homes;
-        }
-        for (const auto& [_, entry] : stored->items()) {
-            const auto place = wlr::RememberedHead::fromJson(entry);
-            if (place && !place->home.empty()) {
-                homes.push_back(place->home);
-            }
-        }
-        return homes;
-    }
-
-    // Stores `place` of the head named `connector` under `uuid`, or forgets what is stored there
-    // when there is no place.
-    bool tryRemember(const std::string& uuid, const std::string& connector,
-                     const std::optional<wlr::RememberedHead>& place) {
-        try {
-            defaults_.update(outputStatesKey, [&](const std::optional<nlohmann::json>& stored) {
-                nlohmann::json states =
-                    stored && stored->is_object() ? *stored : nlohmann::json::object();
-                if (place) {
-                    nlohmann::json entry = place->toJson();
-                    entry[connectorKey] = connector;
-                    states[uuid] = std::move(entry);
-                } else {
-                    states.erase(uuid);
-                }
-                return states;
-            });
-            return true;
-        } catch (const std::exception&) {
-            return false;
-        }
-    }
-
     DefaultsStore& defaults_;
+    RememberedStates<wlr::RememberedHead> remembered_{defaults_, outputStatesKey};
     ErrorLog& log_;
     wlr::EdidSource edid_;
     WlrootsDisplays::Connect connect_;
