@@ -1,7 +1,7 @@
 #include "Trial.hpp"
 
 #include "OrvaneCore/PresetRepository.hpp"
-#include "Platform/Wlroots/WlrState.hpp"
+#include "Platform/Display/ConnectorNumbers.hpp"
 #include "support/ControllerRig.hpp"
 #include "support/ListedDisplays.hpp"
 #include "support/TrayRig.hpp"
@@ -111,7 +111,7 @@ protected:
             return displayUUID(output);
         }
         const auto listing = test::listDisplays(program("Orvane"), environment());
-        const auto display = listing.numbered(std::to_string(wlr::numberFor(output, {})));
+        const auto display = listing.numbered(std::to_string(connector_numbers::numberFor(output, {})));
         return display ? display->uuid : std::string();
     }
 

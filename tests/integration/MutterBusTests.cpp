@@ -1,5 +1,6 @@
 #include "Orvane/DisplayManager.hpp"
 #include "OrvaneCore/Errors.hpp"
+#include "Platform/Display/ConnectorNumbers.hpp"
 #include "Platform/Display/DisplayBackend.hpp"
 #include "Platform/Gnome/MutterBus.hpp"
 #include "Platform/Gnome/MutterDisplays.hpp"
@@ -185,7 +186,8 @@ protected:
         DisplayManager manager(gnome, defaults, log_);
         std::string uuid;
         for (const Display& display : manager.displays()) {
-            if (display.id == mutter::numberFor("Meta-1", {mutter::numberFor("Meta-0", {})})) {
+            if (display.id == connector_numbers::numberFor(
+                                  "Meta-1", {connector_numbers::numberFor("Meta-0", {})})) {
                 uuid = display.uuid;
             }
         }

@@ -1,3 +1,4 @@
+#include "Platform/Display/ConnectorNumbers.hpp"
 #include "Platform/Gnome/MutterBus.hpp"
 #include "Platform/Gnome/MutterDisplays.hpp"
 #include "Platform/Gnome/MutterPlan.hpp"
@@ -117,7 +118,8 @@ TEST(MutterDisplays, KillingTheCompositorUnderACycleTestEndsItWithASentence) {
     const std::map<std::string, std::string> environment{
         {"DBUS_SESSION_BUS_ADDRESS", mutter->address()}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
     const auto listing = test::listDisplays(orvane, environment);
-    const auto listed = listing.numbered(std::to_string(mutter::numberFor("Meta-1", {})));
+    const auto listed =
+        listing.numbered(std::to_string(connector_numbers::numberFor("Meta-1", {})));
     ASSERT_TRUE(listed) << listing.describe();
     const std::string uuid = listed->uuid;
 

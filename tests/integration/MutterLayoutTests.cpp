@@ -1,5 +1,6 @@
 #include "OrvaneCore/PresetRepository.hpp"
 #include "OrvaneCore/Presets.hpp"
+#include "Platform/Display/ConnectorNumbers.hpp"
 #include "Platform/Gnome/MutterPlan.hpp"
 
 #include "support/ListedDisplays.hpp"
@@ -65,7 +66,7 @@ protected:
     // The (number, UUID) Orvane lists the monitor on `connector` under.
     std::pair<std::string, std::string> identity(const std::string& connector) {
         const auto listing = test::listDisplays(orvane(), environment_);
-        const std::string number = std::to_string(mutter::numberFor(connector, {}));
+        const std::string number = std::to_string(connector_numbers::numberFor(connector, {}));
         const auto listed = listing.numbered(number);
         EXPECT_TRUE(listed) << listing.describe();
         return {number, listed ? listed->uuid : std::string()};

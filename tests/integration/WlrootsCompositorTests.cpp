@@ -1,4 +1,5 @@
 #include "Orvane/DisplayManager.hpp"
+#include "Platform/Display/ConnectorNumbers.hpp"
 #include "Platform/Display/DisplayBackend.hpp"
 #include "Platform/Wlroots/WlrConnection.hpp"
 #include "Platform/Wlroots/WlrootsDisplays.hpp"
@@ -125,7 +126,8 @@ TEST_F(WlrootsCompositorTest, OnTheTestCompositorARefusalIsReportedAndChangesNot
             EXPECT_THROW(rig_->switchOff("HEADLESS-1"), std::runtime_error);
         }
         const auto listing = test::listDisplays(orvane(), environment());
-        const auto display = listing.numbered(std::to_string(wlr::numberFor(c.head, {})));
+        const auto display =
+            listing.numbered(std::to_string(connector_numbers::numberFor(c.head, {})));
         ASSERT_TRUE(display) << listing.describe();
         const Finished cycled = run({"--test-cycle", display->uuid});
         EXPECT_EQ(cycled.exitCode, 1);

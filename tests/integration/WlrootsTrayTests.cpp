@@ -1,5 +1,6 @@
 #include "OrvaneCore/PresetRepository.hpp"
 #include "OrvaneCore/Presets.hpp"
+#include "Platform/Display/ConnectorNumbers.hpp"
 
 #include "support/ListedDisplays.hpp"
 #include "support/PrivateBus.hpp"
@@ -48,7 +49,7 @@ protected:
     std::string uuidOf(const std::string& head) {
         const auto listing = test::listDisplays(orvane(), environment_);
         for (const auto& display : listing.displays) {
-            if (display.number == std::to_string(wlr::numberFor(head, {}))) {
+            if (display.number == std::to_string(connector_numbers::numberFor(head, {}))) {
                 return display.uuid;
             }
         }

@@ -38,7 +38,7 @@
 namespace orvane {
 namespace {
 
-const char* const childVariable = "ORVANE_WINDOW_FIT_CHILD"; // the font's point size
+const char* const fitChildVariable = "ORVANE_WINDOW_FIT_CHILD"; // the font's point size
 
 bool pseudoLanguage() {
     return qgetenv("LANGUAGE") == test::pseudoLanguage;
@@ -139,7 +139,7 @@ void expectFits(QWidget& window, const char* name) {
 }
 
 TEST(WindowFit, EveryWindowFitsTheAvailableAreaAtScaleTwoWithItsTextWhole) {
-    if (!qEnvironmentVariableIsEmpty(childVariable)) {
+    if (!qEnvironmentVariableIsEmpty(fitChildVariable)) {
         GTEST_SKIP() << "runs in the parent only";
     }
     QTemporaryDir dir;
@@ -164,7 +164,7 @@ TEST(WindowFit, EveryWindowFitsTheAvailableAreaAtScaleTwoWithItsTextWhole) {
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"),
                            QStringLiteral("offscreen:configfile=") + config);
         environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
-        environment.insert(QString::fromLatin1(childVariable), QString::fromLatin1(points));
+        environment.insert(QString::fromLatin1(fitChildVariable), QString::fromLatin1(points));
         child.setProcessEnvironment(environment);
         child.setProcessChannelMode(QProcess::MergedChannels);
         // This program again; ctest runs each test alone, before any QApplication exists.
@@ -179,7 +179,7 @@ TEST(WindowFit, EveryWindowFitsTheAvailableAreaAtScaleTwoWithItsTextWhole) {
 }
 
 TEST(WindowFitChild, SettingsEditorAndDoNotDisturbSettingsFit) {
-    const QByteArray points = qgetenv(childVariable);
+    const QByteArray points = qgetenv(fitChildVariable);
     if (points.isEmpty()) {
         GTEST_SKIP() << "runs in the child process only";
     }

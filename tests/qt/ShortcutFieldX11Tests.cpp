@@ -30,10 +30,10 @@
 namespace orvane {
 namespace {
 
-const char* const childVariable = "ORVANE_SHORTCUT_FIELD_CHILD";
+const char* const shortcutChildVariable = "ORVANE_SHORTCUT_FIELD_CHILD";
 
 TEST(ShortcutFieldOnX11, AKeyAnotherProgramHoldsIsReportedInTheEditor) {
-    if (!qEnvironmentVariableIsEmpty(childVariable)) {
+    if (!qEnvironmentVariableIsEmpty(shortcutChildVariable)) {
         GTEST_SKIP() << "runs in the parent only";
     }
     const test::TemporaryHome home;
@@ -45,9 +45,9 @@ TEST(ShortcutFieldOnX11, AKeyAnotherProgramHoldsIsReportedInTheEditor) {
                         {{"DISPLAY", xorg.display()}});
     ASSERT_TRUE(test::printsWithin(grabber, "starting loop", 10000));
 
-    const auto editor =
-        test::run({"/proc/self/exe", "--gtest_filter=ShortcutFieldOnX11.InTheEditor"},
-                  {{"DISPLAY", xorg.display()}, {"QT_QPA_PLATFORM", "xcb"}, {childVariable, "1"}});
+    const auto editor = test::run(
+        {"/proc/self/exe", "--gtest_filter=ShortcutFieldOnX11.InTheEditor"},
+        {{"DISPLAY", xorg.display()}, {"QT_QPA_PLATFORM", "xcb"}, {shortcutChildVariable, "1"}});
     EXPECT_EQ(editor.exitCode, 0) << editor.out << editor.err;
     EXPECT_NE(editor.out.find("[  PASSED  ] 1 test."), std::string::npos) << editor.out;
 
@@ -56,7 +56,7 @@ TEST(ShortcutFieldOnX11, AKeyAnotherProgramHoldsIsReportedInTheEditor) {
 }
 
 TEST(ShortcutFieldOnX11, InTheEditor) {
-    if (qEnvironmentVariableIsEmpty(childVariable)) {
+    if (qEnvironmentVariableIsEmpty(shortcutChildVariable)) {
         GTEST_SKIP() << "runs in the process the test above starts";
     }
     test::qtTestApplication();

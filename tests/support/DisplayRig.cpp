@@ -1,10 +1,12 @@
 #include "support/DisplayRig.hpp"
 
+#include "Platform/Display/ConnectorNumbers.hpp"
 #include "Platform/Gnome/MutterBus.hpp"
 #include "Platform/Gnome/MutterPlan.hpp"
 #include "Platform/Wlroots/WlrState.hpp"
 #include "support/KwinRig.hpp"
 #include "support/MutterRig.hpp"
+#include "support/PrivateBus.hpp"
 #include "support/RandrWatcher.hpp"
 #include "support/WlrootsRig.hpp"
 #include "support/XorgDummy.hpp"
@@ -17,19 +19,16 @@
 namespace orvane::test {
 namespace {
 
-// Where no session bus is: the X11 rig's programs must not find a GNOME session of the machine.
-constexpr const char* noBus = "unix:path=/nonexistent/orvane-no-session-bus";
-
 class X11Rig : public DisplayRig {
 public:
     X11Rig(int lit, const std::vector<std::string>& modes) : xorg_(lit, withoutScale(modes)) {
-        setenv("DBUS_SESSION_BUS_ADDRESS", noBus, 1);
+        setenv("DBUS_SESSION_BUS_ADDRESS", noSessionBus, 1);
         unsetenv("WAYLAND_DISPLAY");
     }
 
     std::map<std::string, std::string> environment() const override {
         return {{"DISPLAY", xorg_.display()},
-                {"DBUS_SESSION_BUS_ADDRESS", noBus},
+                {"DBUS_SESSION_BUS_ADDRESS", noSessionBus},
                 {"WAYLAND_DISPLAY", ""}};
     }
     bool isMonitor(int index, const std::string&, const std::string& name) const override {
@@ -67,7 +66,7 @@ public:
                 {"WAYLAND_DISPLAY", ""}};
     }
     bool isMonitor(int index, const std::string& number, const std::string&) const override {
-        return number == std::to_string(mutter::numberFor(connector(index), {}));
+        return number == std::to_string(connector_numbers::numberFor(connector(index), {}));
     }
     std::string placement(int index) override {
         const mutter::State state = mutter_.state();
@@ -109,11 +108,11 @@ public:
 
     std::map<std::string, std::string> environment() const override {
         return {{"WAYLAND_DISPLAY", compositor_.socket()},
-                {"DBUS_SESSION_BUS_ADDRESS", noBus},
+                {"DBUS_SESSION_BUS_ADDRESS", noSessionBus},
                 {"DISPLAY", ""}};
     }
     bool isMonitor(int index, const std::string& number, const std::string&) const override {
-        return number == std::to_string(wlr::numberFor(head(index), {}));
+        return number == std::to_string(connector_numbers::numberFor(head(index), {}));
     }
     std::string placement(int index) override { return compositor_.placement(head(index)); }
     void switchOff(int index) override { compositor_.switchOff(head(index)); }
@@ -162,7 +161,7 @@ public:
         return size_.substr(0, x) + "\u00D7" + size_.substr(x + 1);
     }
     bool isMonitor(int index, const std::string& number, const std::string&) const override {
-        return number == std::to_string(mutter::numberFor(connector(index), {}));
+        return number == std::to_string(connector_numbers::numberFor(connector(index), {}));
     }
     std::string placement(int index) override {
         for (const auto& output : kwin_.outputs()) {

@@ -2,6 +2,8 @@
 
 #include "Platform/Kwin/KwinClient.hpp"
 #include "support/Processes.hpp"
+#include "support/RecordingPorts.hpp"
+#include "support/TemporaryFiles.hpp"
 
 #include <signal.h>
 #include <stdlib.h>
@@ -21,15 +23,8 @@
 namespace orvane::test {
 namespace {
 
-std::string script() {
+std::string kwinScript() {
     return sourceDir() + "/scripts/kwin-headless.sh";
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 bool listening(const std::string& path) {
@@ -42,12 +37,6 @@ bool listening(const std::string& path) {
     ::close(fd);
     return connected;
 }
-
-class LastErrorLog : public ErrorLog {
-public:
-    void error(std::string_view text) override { last = text; }
-    std::string last;
-};
 
 } // namespace
 
@@ -90,11 +79,11 @@ std::map<std::string, std::string> KwinRig::environment() const {
 }
 
 void KwinRig::start() {
-    std::vector<std::string> arguments{"bash", script(), "start", dir_, std::to_string(count_)};
+    std::vector<std::string> arguments{"bash", kwinScript(), "start", dir_, std::to_string(count_)};
     arguments.insert(arguments.end(), modes_.begin(), modes_.end());
     const Finished started = run(arguments, {{"ORVANE_PROGRAM", binaryDir() + "/Sources/Orvane"}});
     if (started.exitCode != 0) {
-        const std::string log = readFile(dir_ + "/kwin.log");
+        const std::string log = readIfPresent(dir_ + "/kwin.log");
         stop();
         throw std::runtime_error("kwin_wayland --virtual could not be started: " + started.err +
                                  "\n" + log);
@@ -106,11 +95,11 @@ void KwinRig::start() {
 }
 
 void KwinRig::stop() {
-    run({"bash", script(), "stop", dir_});
+    run({"bash", kwinScript(), "stop", dir_});
 }
 
 void KwinRig::killCompositor() {
-    const std::string pid = readFile(dir_ + "/kwin.pid");
+    const std::string pid = readIfPresent(dir_ + "/kwin.pid");
     if (!pid.empty()) {
         const pid_t process = static_cast<pid_t>(std::stol(pid));
         ::kill(process, SIGKILL);
@@ -128,20 +117,20 @@ void KwinRig::killCompositor() {
 }
 
 std::vector<kwin::Listed> KwinRig::outputs() {
-    LastErrorLog log;
+    RecordingErrorLog log;
     kwin::KwinClient client(log);
     if (const auto result = client.refresh(); result != 0) {
         throw std::runtime_error("KWin's outputs could not be read (" + std::to_string(result) +
-                                 "): " + log.last);
+                                 "): " + log.last());
     }
     return kwin::list(client.outputs(), {});
 }
 
 void KwinRig::set(const std::string& connector, bool on) {
-    LastErrorLog log;
+    RecordingErrorLog log;
     kwin::KwinClient client(log);
     if (client.refresh() != 0) {
-        throw std::runtime_error("KWin's outputs could not be read: " + log.last);
+        throw std::runtime_error("KWin's outputs could not be read: " + log.last());
     }
     const auto listed = kwin::list(client.outputs(), {});
     const auto target = std::find_if(listed.begin(), listed.end(),
@@ -152,7 +141,7 @@ void KwinRig::set(const std::string& connector, bool on) {
     const auto plan = kwin::planSwitch(listed, target->number, on, {});
     if (plan.error != 0 || !plan.request || client.apply(*plan.request) != 0) {
         throw std::runtime_error("Could not switch " + connector + (on ? " on: " : " off: ") +
-                                 log.last);
+                                 log.last());
     }
 }
 

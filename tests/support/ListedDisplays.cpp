@@ -4,7 +4,7 @@
 
 namespace orvane::test {
 
-std::optional<ListedDisplay> DisplayListing::named(const std::string& name) const {
+std::optional<ListedDisplay> ListedDisplays::named(const std::string& name) const {
     for (const ListedDisplay& display : displays) {
         if (display.name == name) {
             return display;
@@ -13,7 +13,7 @@ std::optional<ListedDisplay> DisplayListing::named(const std::string& name) cons
     return std::nullopt;
 }
 
-std::optional<ListedDisplay> DisplayListing::numbered(const std::string& number) const {
+std::optional<ListedDisplay> ListedDisplays::numbered(const std::string& number) const {
     for (const ListedDisplay& display : displays) {
         if (display.number == number) {
             return display;
@@ -22,14 +22,14 @@ std::optional<ListedDisplay> DisplayListing::numbered(const std::string& number)
     return std::nullopt;
 }
 
-std::string DisplayListing::describe() const {
+std::string ListedDisplays::describe() const {
     return "scripts/display-uuids.sh exit code " + std::to_string(run.exitCode) + ", output \"" +
            run.out + "\", error \"" + run.err + "\"";
 }
 
-DisplayListing listDisplays(const std::string& orvane,
+ListedDisplays listDisplays(const std::string& orvane,
                             const std::map<std::string, std::string>& environment) {
-    DisplayListing listing;
+    ListedDisplays listing;
     listing.run =
         test::run({"bash", sourceDir() + "/scripts/display-uuids.sh", orvane}, environment);
     std::istringstream lines(listing.run.out);

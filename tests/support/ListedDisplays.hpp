@@ -18,7 +18,7 @@ struct ListedDisplay {
 
 // What scripts/display-uuids.sh printed for the Orvane executable `orvane`, run with
 // `environment`: the script's run itself (for failure messages) and its lines.
-struct DisplayListing {
+struct ListedDisplays {
     Finished run;
     std::vector<ListedDisplay> displays;
 
@@ -30,7 +30,7 @@ struct DisplayListing {
     std::string describe() const;
 };
 
-DisplayListing listDisplays(const std::string& orvane,
+ListedDisplays listDisplays(const std::string& orvane,
                             const std::map<std::string, std::string>& environment);
 
 } // namespace orvane::test

@@ -3,6 +3,8 @@
 #include "Platform/Gnome/MutterBus.hpp"
 #include "Platform/Gnome/MutterPlan.hpp"
 #include "support/Processes.hpp"
+#include "support/RecordingPorts.hpp"
+#include "support/TemporaryFiles.hpp"
 
 #include <signal.h>
 #include <stdlib.h>
@@ -18,22 +20,9 @@
 namespace orvane::test {
 namespace {
 
-std::string script() {
+std::string mutterScript() {
     return sourceDir() + "/scripts/mutter-headless.sh";
 }
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-class LastErrorLog : public ErrorLog {
-public:
-    void error(std::string_view text) override { last = text; }
-    std::string last;
-};
 
 } // namespace
 
@@ -62,11 +51,11 @@ MutterRig::~MutterRig() {
 }
 
 void MutterRig::start() {
-    std::vector<std::string> arguments{"bash", script(), "start", dir_, std::to_string(lit_)};
+    std::vector<std::string> arguments{"bash", mutterScript(), "start", dir_, std::to_string(lit_)};
     arguments.insert(arguments.end(), modes_.begin(), modes_.end());
     const Finished started = run(arguments);
     if (started.exitCode != 0) {
-        const std::string log = readFile(dir_ + "/mutter.log");
+        const std::string log = readIfPresent(dir_ + "/mutter.log");
         stop();
         throw std::runtime_error("mutter --headless could not be started: " + started.err + "\n" +
                                  log);
@@ -78,16 +67,16 @@ void MutterRig::start() {
 }
 
 void MutterRig::stop() {
-    run({"bash", script(), "stop", dir_});
+    run({"bash", mutterScript(), "stop", dir_});
 }
 
 void MutterRig::killCompositor() {
-    const std::string pid = readFile(dir_ + "/mutter.pid");
+    const std::string pid = readIfPresent(dir_ + "/mutter.pid");
     if (!pid.empty()) {
         ::kill(static_cast<pid_t>(std::stol(pid)), SIGKILL);
     }
     // Until the bus has seen it go: then its name has no owner.
-    LastErrorLog log;
+    RecordingErrorLog log;
     mutter::MutterBus bus(log);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (bus.compositorPresent()) {
@@ -99,35 +88,35 @@ void MutterRig::killCompositor() {
 }
 
 mutter::State MutterRig::state() {
-    LastErrorLog log;
+    RecordingErrorLog log;
     mutter::MutterBus bus(log);
     mutter::State state;
     if (const auto result = bus.currentState(state); result != 0) {
         throw std::runtime_error("GetCurrentState failed (" + std::to_string(result) +
-                                 "): " + log.last);
+                                 "): " + log.last());
     }
     return state;
 }
 
 void MutterRig::switchOff(const std::string& connector) {
-    LastErrorLog log;
+    RecordingErrorLog log;
     mutter::MutterBus bus(log);
     mutter::State state;
     if (bus.currentState(state) != 0) {
-        throw std::runtime_error("GetCurrentState failed: " + log.last);
+        throw std::runtime_error("GetCurrentState failed: " + log.last());
     }
     const auto plan = mutter::planSwitch(state, connector, false, std::nullopt);
     if (plan.error != 0 || !plan.request || bus.apply(*plan.request) != 0) {
-        throw std::runtime_error("Could not switch " + connector + " off: " + log.last);
+        throw std::runtime_error("Could not switch " + connector + " off: " + log.last());
     }
 }
 
 void MutterRig::place(const std::vector<std::pair<int, int>>& places) {
-    LastErrorLog log;
+    RecordingErrorLog log;
     mutter::MutterBus bus(log);
     mutter::State state;
     if (bus.currentState(state) != 0) {
-        throw std::runtime_error("GetCurrentState failed: " + log.last);
+        throw std::runtime_error("GetCurrentState failed: " + log.last());
     }
     mutter::ApplyRequest request;
     request.serial = state.serial;
@@ -142,7 +131,7 @@ void MutterRig::place(const std::vector<std::pair<int, int>>& places) {
             {places[i].first, places[i].second, 1.0, 0, i == 0, {{connector, mode->id}}});
     }
     if (bus.apply(request) != 0) {
-        throw std::runtime_error("The compositor refused the layout: " + log.last);
+        throw std::runtime_error("The compositor refused the layout: " + log.last());
     }
 }
 

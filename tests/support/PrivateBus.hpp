@@ -6,6 +6,10 @@
 
 namespace orvane::test {
 
+// A session-bus address where no bus listens: a program run with it finds no session bus, as
+// on a machine without one, instead of the bus of whoever runs the tests.
+inline constexpr const char* noSessionBus = "unix:path=/nonexistent/orvane-no-session-bus";
+
 // A private D-Bus daemon (session configuration) for the life of the object. The constructor
 // throws when dbus-daemon cannot be started, so that a test that needs a bus fails. Besides the
 // session's usual service folders, the bus starts services from a folder of its own, empty at

@@ -15,6 +15,8 @@ namespace orvane::test {
 class RecordingErrorLog : public ErrorLog {
 public:
     void error(std::string_view text) override { entries.emplace_back(text); }
+    // The newest entry, or nothing.
+    std::string last() const { return entries.empty() ? std::string() : entries.back(); }
     std::vector<std::string> entries;
 };
 

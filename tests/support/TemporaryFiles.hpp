@@ -58,6 +58,9 @@ files::Stamp stamp(const std::filesystem::path& file);
 std::set<std::string> folderEntries(const std::filesystem::path& folder);
 // Whole-file helpers that fail the calling test loudly (by exception) when they cannot work.
 std::string readBytes(const std::filesystem::path& file);
+// The bytes of `file`, or nothing when it cannot be read (a rig's log or pid file that is
+// not there yet).
+std::string readIfPresent(const std::filesystem::path& file);
 void writeBytes(const std::filesystem::path& file, std::string_view bytes);
 // The permission bits of a file or folder.
 unsigned permissions(const std::filesystem::path& path);

@@ -1,7 +1,9 @@
 #include "support/WlrootsRig.hpp"
 
 #include "Platform/Wlroots/WlrConnection.hpp"
+#include "support/PrivateBus.hpp"
 #include "support/Processes.hpp"
+#include "support/TemporaryFiles.hpp"
 
 #include <signal.h>
 #include <stdlib.h>
@@ -13,19 +15,6 @@
 #include <stdexcept>
 
 namespace orvane::test {
-namespace {
-
-// Where no session bus is: programs started on the rig must not find a GNOME session.
-constexpr const char* noBus = "unix:path=/nonexistent/orvane-no-session-bus";
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-} // namespace
 
 WlrootsRig::WlrootsRig(Compositor compositor, const std::vector<std::string>& arguments) {
     const char* temporary = std::getenv("TMPDIR");
@@ -46,7 +35,7 @@ WlrootsRig::WlrootsRig(Compositor compositor, const std::vector<std::string>& ar
     }
     const Finished started = run(command);
     if (started.exitCode != 0) {
-        const std::string log = readFile(dir_ + "/compositor.log");
+        const std::string log = readIfPresent(dir_ + "/compositor.log");
         run({"bash", sourceDir() + "/scripts/wlroots-headless.sh", "stop", dir_});
         std::error_code ignored;
         std::filesystem::remove_all(dir_, ignored);
@@ -55,7 +44,7 @@ WlrootsRig::WlrootsRig(Compositor compositor, const std::vector<std::string>& ar
     }
     socket_ = started.out.substr(0, started.out.find('\n'));
     setenv("WAYLAND_DISPLAY", socket_.c_str(), 1);
-    setenv("DBUS_SESSION_BUS_ADDRESS", noBus, 1);
+    setenv("DBUS_SESSION_BUS_ADDRESS", noSessionBus, 1);
     unsetenv("DISPLAY");
 }
 
@@ -109,7 +98,7 @@ void WlrootsRig::switchOff(const std::string& name) const {
 }
 
 void WlrootsRig::kill() {
-    const std::string pid = readFile(dir_ + "/compositor.pid");
+    const std::string pid = readIfPresent(dir_ + "/compositor.pid");
     if (!pid.empty()) {
         ::kill(static_cast<pid_t>(std::stol(pid)), SIGKILL);
     }

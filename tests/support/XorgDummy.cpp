@@ -1,6 +1,7 @@
 #include "support/XorgDummy.hpp"
 
 #include "support/Processes.hpp"
+#include "support/TemporaryFiles.hpp"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -17,15 +18,8 @@
 namespace orvane::test {
 namespace {
 
-std::string script() {
+std::string xorgScript() {
     return sourceDir() + "/scripts/xorg-dummy.sh";
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 } // namespace
@@ -51,16 +45,16 @@ XorgDummy::XorgDummy(int lit, const std::vector<std::string>& modes) {
 }
 
 void XorgDummy::start(int lit, const std::vector<std::string>& modes) {
-    std::vector<std::string> arguments{"bash", script(), "start", dir_, std::to_string(lit)};
+    std::vector<std::string> arguments{"bash", xorgScript(), "start", dir_, std::to_string(lit)};
     arguments.insert(arguments.end(), modes.begin(), modes.end());
     const Finished started = run(arguments);
-    const std::string pidText = readFile(dir_ + "/pid");
+    const std::string pidText = readIfPresent(dir_ + "/pid");
     if (!pidText.empty()) {
         pid_ = static_cast<pid_t>(std::stol(pidText));
         running_ = true;
     }
     if (started.exitCode != 0) {
-        const std::string log = readFile(dir_ + "/Xorg.log");
+        const std::string log = readIfPresent(dir_ + "/Xorg.log");
         std::string stopped;
         try {
             stop();
@@ -84,7 +78,7 @@ XorgDummy::~XorgDummy() {
 }
 
 void XorgDummy::rig(const std::vector<std::string>& arguments) {
-    std::vector<std::string> command{"bash", script()};
+    std::vector<std::string> command{"bash", xorgScript()};
     command.insert(command.end(), arguments.begin(), arguments.end());
     const Finished done = run(command, {{"DISPLAY", display_}});
     if (done.exitCode != 0) {
@@ -136,7 +130,7 @@ void XorgDummy::kill() {
     // The server is not this process's child: wait until it is gone (or a zombie), then take
     // away the lock and socket it could not remove itself.
     for (int i = 0; i < 100; ++i) {
-        const std::string stat = readFile("/proc/" + std::to_string(pid_) + "/stat");
+        const std::string stat = readIfPresent("/proc/" + std::to_string(pid_) + "/stat");
         const auto close = stat.rfind(')');
         if (stat.empty() ||
             (close != std::string::npos && stat.size() > close + 2 && stat[close + 2] == 'Z')) {
@@ -147,7 +141,7 @@ void XorgDummy::kill() {
     // Only while the lock still names this server: another one may have taken the number.
     const std::string number = display_.substr(1);
     const std::string lock = "/tmp/.X" + number + "-lock";
-    std::string owner = readFile(lock);
+    std::string owner = readIfPresent(lock);
     owner.erase(0, owner.find_first_not_of(' '));
     if (!owner.empty() && std::stol(owner) == pid_) {
         std::error_code ignored;
@@ -161,7 +155,7 @@ void XorgDummy::stop() {
         return;
     }
     running_ = false;
-    const Finished stopped = run({"bash", script(), "stop", dir_});
+    const Finished stopped = run({"bash", xorgScript(), "stop", dir_});
     if (stopped.exitCode != 0) {
         throw std::runtime_error("Xorg did not stop cleanly: " + stopped.err);
     }

@@ -69,7 +69,8 @@ TEST(GnomeKeybindingList, FindsGnomesOwnAcceleratorsWhateverTheirSpelling) {
 TEST(GnomeKeybindingList, ChangesOnlyOrvanesEntries) {
     const std::string desk = List::pathFor("9C6B4B8E-0000-4000-8000-000000000001");
     const std::string games = List::pathFor("9C6B4B8E-0000-4000-8000-000000000002");
-    EXPECT_EQ(desk, std::string(List::folder) + "orvane-9c6b4b8e-0000-4000-8000-000000000001/");
+    EXPECT_TRUE(desk.starts_with(List::folder)) << desk;
+    EXPECT_EQ(desk.substr(List::folder.size()), "orvane-9c6b4b8e-0000-4000-8000-000000000001/");
     EXPECT_TRUE(List::isOurs(desk));
     EXPECT_FALSE(List::isOurs(custom0));
     EXPECT_FALSE(List::isOurs("/elsewhere/orvane-1/"));

@@ -1,5 +1,6 @@
 #include "Platform/Gnome/MutterState.hpp"
 
+#include "Platform/Display/ConnectorNumbers.hpp"
 #include "Platform/X11/RandrModel.hpp"
 #include "support/EdidFixtures.hpp"
 #include "support/MutterFixtures.hpp"
@@ -97,18 +98,7 @@ TEST(MutterState, NumbersAndUuidsDependOnTheMonitorAloneNotOnTheOthers) {
     EXPECT_EQ(entry(alone, "Meta-0").uuid, entry(three, "Meta-0").uuid);
     EXPECT_EQ(entry(three, "Meta-2").uuid, entry(dark, "Meta-2").uuid) << "lit or dark";
     EXPECT_EQ(entry(three, "Meta-2").number, entry(dark, "Meta-2").number);
-    EXPECT_EQ(entry(three, "Meta-1").number, numberFor("Meta-1", {}));
-}
-
-TEST(MutterState, ANumberCollisionMovesOnAndNeverGivesZero) {
-    const DisplayNumber first = numberFor("DP-1", {});
-    EXPECT_NE(first, 0u);
-    // "BR42qf" hashes to 0, which is no display number: it moves on like a collision.
-    EXPECT_EQ(numberFor("BR42qf", {}), 1u);
-    EXPECT_EQ(numberFor("BR42qf", {1u}), 2u);
-    EXPECT_EQ(numberFor("DP-1", {first}), first + 1);
-    EXPECT_EQ(numberFor("DP-1", {first, first + 1}), first + 2);
-    EXPECT_NE(numberFor("DP-1", {}), numberFor("DP-2", {}));
+    EXPECT_EQ(entry(three, "Meta-1").number, connector_numbers::numberFor("Meta-1", {}));
 }
 
 TEST(MutterState, NamesByProductNameElseConnector) {

@@ -1,4 +1,5 @@
 #include "OrvaneCore/DefaultsStore.hpp"
+#include "Platform/Display/ConnectorNumbers.hpp"
 #include "Platform/Display/Edid.hpp"
 #include "Platform/Display/MonitorIdentity.hpp"
 #include "Platform/Wlroots/WlrState.hpp"
@@ -70,7 +71,7 @@ TEST(WlrootsListing, EveryHeadOnOrOffWithItsSizePlaceAndName) {
         EXPECT_EQ(head.pixelsWide, expected[i].wide);
         EXPECT_EQ(head.pixelsHigh, expected[i].high);
         EXPECT_EQ(head.origin, expected[i].origin);
-        EXPECT_EQ(head.number, wlr::numberFor(head.connector, {}));
+        EXPECT_EQ(head.number, connector_numbers::numberFor(head.connector, {}));
         EXPECT_EQ(head.uuid.size(), 36u);
         uuids.insert(head.uuid);
         numbers.insert(head.number);
@@ -204,7 +205,9 @@ protected:
     DisplayResult change(const std::string& connector, bool enabled) {
         const ConfigurationStart start = displays().beginSwitch();
         EXPECT_TRUE(start.handle);
-        EXPECT_EQ(displays().setEnabled(*start.handle, wlr::numberFor(connector, {}), enabled), 0);
+        EXPECT_EQ(displays().setEnabled(*start.handle, connector_numbers::numberFor(connector, {}),
+                                        enabled),
+                  0);
         return displays().completeForSession(*start.handle);
     }
 
@@ -282,7 +285,8 @@ TEST_F(WlrootsSwitch, TheAnswersOfTheCompositorDecideTheResult) {
         }
         const auto start = displays.beginSwitch();
         ASSERT_TRUE(start.handle);
-        ASSERT_EQ(displays.setEnabled(*start.handle, wlr::numberFor("DP-1", {}), false), 0);
+        ASSERT_EQ(
+            displays.setEnabled(*start.handle, connector_numbers::numberFor("DP-1", {}), false), 0);
         EXPECT_EQ(displays.completeForSession(*start.handle), c.result);
         EXPECT_EQ(compositor.sent().size(), c.sends);
         EXPECT_EQ(compositor.answersLeft(), 0u);

@@ -20,7 +20,7 @@ class MutterSession;
 // GNOME's compositor as a display server, through its display configuration interface on the
 // session bus (mutter::MutterBus).
 //
-// Display numbers are stable hashes of the connector names (mutter::numberFor). The display
+// Display numbers are stable hashes of the connector names (connector_numbers::numbersFor). The display
 // list holds every monitor the compositor knows, lit or not; each listing reads GetCurrentState
 // once (the first one after available() uses the reading it took), and the screens answer from
 // that reading.

@@ -1,5 +1,6 @@
 #include "Platform/Gnome/MutterState.hpp"
 
+#include "Platform/Display/ConnectorNumbers.hpp"
 #include "Platform/Display/Edid.hpp"
 #include "Platform/Display/MonitorIdentity.hpp"
 
@@ -131,19 +132,6 @@ Extent extentOf(const State& state, const LogicalMonitor& logical) {
     return {};
 }
 
-DisplayNumber numberFor(const std::string& connector, const std::vector<DisplayNumber>& taken) {
-    // FNV-1a: small, and fixed for good, which is all a number that must survive restarts needs.
-    std::uint32_t hash = 2166136261u;
-    for (const char c : connector) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 16777619u;
-    }
-    while (hash == 0 || std::find(taken.begin(), taken.end(), hash) != taken.end()) {
-        ++hash;
-    }
-    return hash;
-}
-
 std::vector<Listed> list(const State& state, const EdidSource& edid) {
     std::vector<monitor_identity::Facts> facts;
     facts.reserve(state.monitors.size());
@@ -162,19 +150,11 @@ std::vector<Listed> list(const State& state, const EdidSource& edid) {
     }
     const auto uuids = monitor_identity::uuids(facts);
 
-    std::vector<std::size_t> byConnector(state.monitors.size());
-    for (std::size_t i = 0; i < byConnector.size(); ++i) {
-        byConnector[i] = i;
+    std::vector<std::string> connectors;
+    for (const Monitor& monitor : state.monitors) {
+        connectors.push_back(monitor.connector);
     }
-    std::sort(byConnector.begin(), byConnector.end(), [&](std::size_t a, std::size_t b) {
-        return state.monitors[a].connector < state.monitors[b].connector;
-    });
-    std::vector<DisplayNumber> numbers(state.monitors.size());
-    std::vector<DisplayNumber> taken;
-    for (const std::size_t i : byConnector) {
-        numbers[i] = numberFor(state.monitors[i].connector, taken);
-        taken.push_back(numbers[i]);
-    }
+    const std::vector<DisplayNumber> numbers = connector_numbers::numbersFor(connectors);
 
     std::vector<Listed> listed;
     for (std::size_t i = 0; i < state.monitors.size(); ++i) {

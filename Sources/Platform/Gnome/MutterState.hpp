@@ -96,11 +96,6 @@ Extent extentOf(const Mode& mode, double scale, std::uint32_t transform, std::ui
 // The extent of a lit logical monitor in `state` (from its first monitor's current mode).
 Extent extentOf(const State& state, const LogicalMonitor& logical);
 
-// The display number of the monitor on `connector`: a 32-bit hash of the connector's name, the
-// same in every run and every session; never 0. `taken` are numbers of other connectors in the
-// same state: a collision moves on to the next free number.
-DisplayNumber numberFor(const std::string& connector, const std::vector<DisplayNumber>& taken);
-
 // How Orvane lists one monitor.
 struct Listed {
     DisplayNumber number = 0;

@@ -1,8 +1,8 @@
 #include "Platform/Kwin/KwinOutputs.hpp"
 
+#include "Platform/Display/ConnectorNumbers.hpp"
 #include "Platform/Display/Edid.hpp"
 #include "Platform/Display/MonitorIdentity.hpp"
-#include "Platform/Gnome/MutterState.hpp"
 
 #include <algorithm>
 #include <set>
@@ -293,20 +293,11 @@ std::vector<Listed> list(const Outputs& outputs, const EdidSource& kernelEdid) {
     }
     const auto uuids = monitor_identity::uuids(facts);
 
-    // Numbers in connector order, so that a collision is settled the same way in every run.
-    std::vector<std::size_t> byConnector(devices.size());
-    for (std::size_t i = 0; i < byConnector.size(); ++i) {
-        byConnector[i] = i;
+    std::vector<std::string> names;
+    for (const auto& device : devices) {
+        names.push_back(device.second->name);
     }
-    std::sort(byConnector.begin(), byConnector.end(), [&](std::size_t a, std::size_t b) {
-        return devices[a].second->name < devices[b].second->name;
-    });
-    std::vector<DisplayNumber> numbers(devices.size());
-    std::vector<DisplayNumber> taken;
-    for (const std::size_t i : byConnector) {
-        numbers[i] = mutter::numberFor(devices[i].second->name, taken);
-        taken.push_back(numbers[i]);
-    }
+    const std::vector<DisplayNumber> numbers = connector_numbers::numbersFor(names);
 
     // Enabled outputs the order leaves out (a compositor without kde_output_order_v1) come after
     // those it names, in announcement order.

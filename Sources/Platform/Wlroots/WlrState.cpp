@@ -1,6 +1,7 @@
 #include "Platform/Wlroots/WlrState.hpp"
 
 #include "OrvaneCore/LayoutJson.hpp"
+#include "Platform/Display/ConnectorNumbers.hpp"
 #include "Platform/Display/Edid.hpp"
 #include "Platform/Display/MonitorIdentity.hpp"
 
@@ -499,19 +500,6 @@ Request restoring(const State& before, const State& now) {
     return request;
 }
 
-DisplayNumber numberFor(const std::string& connector, const std::vector<DisplayNumber>& taken) {
-    // FNV-1a: small, and fixed for good, which is all a number that must survive restarts needs.
-    std::uint32_t hash = 2166136261u;
-    for (const char c : connector) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 16777619u;
-    }
-    while (hash == 0 || std::find(taken.begin(), taken.end(), hash) != taken.end()) {
-        ++hash;
-    }
-    return hash;
-}
-
 std::vector<Listed> list(const State& state, const EdidSource& edid) {
     std::vector<monitor_identity::Facts> facts;
     for (const Head& head : state.heads) {
@@ -528,20 +516,11 @@ std::vector<Listed> list(const State& state, const EdidSource& edid) {
     }
     const auto uuids = monitor_identity::uuids(facts);
 
-    // Numbers in name order, so that a collision is settled the same way in every run.
-    std::vector<std::size_t> byName(state.heads.size());
-    for (std::size_t i = 0; i < byName.size(); ++i) {
-        byName[i] = i;
+    std::vector<std::string> names;
+    for (const Head& head : state.heads) {
+        names.push_back(head.name);
     }
-    std::sort(byName.begin(), byName.end(), [&](std::size_t a, std::size_t b) {
-        return state.heads[a].name < state.heads[b].name;
-    });
-    std::vector<DisplayNumber> numbers(state.heads.size());
-    std::vector<DisplayNumber> taken;
-    for (const std::size_t i : byName) {
-        numbers[i] = numberFor(state.heads[i].name, taken);
-        taken.push_back(numbers[i]);
-    }
+    const std::vector<DisplayNumber> numbers = connector_numbers::numbersFor(names);
 
     std::vector<Listed> listed;
     for (std::size_t i = 0; i < state.heads.size(); ++i) {

@@ -208,10 +208,6 @@ Request restoring(const State& before, const State& now);
 using EdidSource =
     std::function<std::vector<std::vector<std::uint8_t>>(const std::string& connector)>;
 
-// The display number of the head named `connector`: a 32-bit hash of the name, the same in every
-// run; never 0. `taken` are numbers of other heads: a collision moves on to the next free one.
-DisplayNumber numberFor(const std::string& connector, const std::vector<DisplayNumber>& taken);
-
 // How Orvane lists one head.
 struct Listed {
     DisplayNumber number = 0;

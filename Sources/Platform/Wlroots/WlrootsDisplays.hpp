@@ -18,7 +18,7 @@ class WlrootsSession;
 // A wlroots compositor (sway, phoc, labwc, river, …) as a display server, through its output
 // manager (wlr::WlrConnection).
 //
-// Display numbers are stable hashes of the head names (wlr::numberFor). The list holds every
+// Display numbers are stable hashes of the head names (connector_numbers::numbersFor). The list holds every
 // head the compositor reports, on or off; a listing takes in what the compositor sent since the
 // last one (one round trip).
 //
