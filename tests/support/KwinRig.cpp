@@ -41,14 +41,7 @@ bool listening(const std::string& path) {
 } // namespace
 
 KwinRig::KwinRig(int count, const std::vector<std::string>& modes) : count_(count), modes_(modes) {
-    const char* temporary = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(temporary != nullptr && *temporary == '/' ? temporary : "/tmp") +
-        "/orvane-kwin-test.XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("Cannot make a folder for KWin in " + pattern + ".");
-    }
-    dir_ = pattern;
+    dir_ = makeScratchFolder("orvane-kwin-test.");
     try {
         start();
     } catch (...) {

@@ -27,14 +27,7 @@ std::string mutterScript() {
 } // namespace
 
 MutterRig::MutterRig(int lit, const std::vector<std::string>& modes) : lit_(lit), modes_(modes) {
-    const char* temporary = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(temporary != nullptr && *temporary == '/' ? temporary : "/tmp") +
-        "/orvane-mutter-test.XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("Cannot make a folder for mutter in " + pattern + ".");
-    }
-    dir_ = pattern;
+    dir_ = makeScratchFolder("orvane-mutter-test.");
     try {
         start();
     } catch (...) {

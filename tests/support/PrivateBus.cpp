@@ -1,5 +1,7 @@
 #include "PrivateBus.hpp"
 
+#include "support/TemporaryFiles.hpp"
+
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
@@ -14,11 +16,7 @@
 namespace orvane::test {
 
 PrivateBus::PrivateBus() {
-    std::string folder = std::filesystem::temp_directory_path() / "orvane-bus-XXXXXX";
-    if (::mkdtemp(folder.data()) == nullptr) {
-        throw std::runtime_error("cannot create a folder for dbus-daemon");
-    }
-    dir_ = folder;
+    dir_ = makeScratchFolder("orvane-bus-");
     services_ = dir_ + "/services";
     std::filesystem::create_directory(services_);
     const std::string config = dir_ + "/session.conf";

@@ -25,6 +25,14 @@ void capabilities(long call, __user_cap_data_struct* data) {
 
 } // namespace
 
+std::string makeScratchFolder(const std::string& prefix) {
+    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("Cannot make a folder " + pattern + ".");
+    }
+    return pattern;
+}
+
 TemporaryHome::TemporaryHome() : TemporaryHome(std::filesystem::temp_directory_path()) {}
 
 TemporaryHome::TemporaryHome(InMemory)

@@ -51,6 +51,10 @@ private:
     __user_cap_data_struct saved_[2]{};
 };
 
+// A new, empty folder named `prefix` and six random characters in the temporary folder
+// (TMPDIR, else /tmp), for a rig's sockets, logs and pid files; throws when it cannot be made.
+std::string makeScratchFolder(const std::string& prefix);
+
 // The stamp of the file at `file`; throws when there is none.
 files::Stamp stamp(const std::filesystem::path& file);
 

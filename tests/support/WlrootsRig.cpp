@@ -17,14 +17,7 @@
 namespace orvane::test {
 
 WlrootsRig::WlrootsRig(Compositor compositor, const std::vector<std::string>& arguments) {
-    const char* temporary = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(temporary != nullptr && *temporary == '/' ? temporary : "/tmp") +
-        "/orvane-wlroots-test.XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("Cannot make a folder for the compositor in " + pattern + ".");
-    }
-    dir_ = pattern;
+    dir_ = makeScratchFolder("orvane-wlroots-test.");
     std::vector<std::string> command{"bash", sourceDir() + "/scripts/wlroots-headless.sh", "start"};
     if (compositor == Compositor::test) {
         command.insert(command.end(), {"test", dir_, binaryDir() + "/tests/wlr-test-compositor"});

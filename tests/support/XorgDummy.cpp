@@ -25,14 +25,7 @@ std::string xorgScript() {
 } // namespace
 
 XorgDummy::XorgDummy(int lit, const std::vector<std::string>& modes) {
-    const char* temporary = std::getenv("TMPDIR");
-    std::string pattern =
-        std::string(temporary != nullptr && *temporary == '/' ? temporary : "/tmp") +
-        "/orvane-xorg-test.XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("Cannot make a folder for Xorg in " + pattern + ".");
-    }
-    dir_ = pattern;
+    dir_ = makeScratchFolder("orvane-xorg-test.");
     // The destructor does not run for an object whose constructor failed: a server that could
     // not start takes its folder with it here.
     try {
