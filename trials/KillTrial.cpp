@@ -111,7 +111,8 @@ protected:
             return displayUUID(output);
         }
         const auto listing = test::listDisplays(program("Orvane"), environment());
-        const auto display = listing.numbered(std::to_string(connector_numbers::numberFor(output, {})));
+        const auto display =
+            listing.numbered(std::to_string(connector_numbers::numberFor(output, {})));
         return display ? display->uuid : std::string();
     }
 

@@ -20,10 +20,10 @@ class MutterSession;
 // GNOME's compositor as a display server, through its display configuration interface on the
 // session bus (mutter::MutterBus).
 //
-// Display numbers are stable hashes of the connector names (connector_numbers::numbersFor). The display
-// list holds every monitor the compositor knows, lit or not; each listing reads GetCurrentState
-// once (the first one after available() uses the reading it took), and the screens answer from
-// that reading.
+// Display numbers are stable hashes of the connector names (connector_numbers::numbersFor). The
+// display list holds every monitor the compositor knows, lit or not; each listing reads
+// GetCurrentState once (the first one after available() uses the reading it took), and the screens
+// answer from that reading.
 //
 // A switch is one ApplyMonitorsConfig call with the temporary method, built from a fresh reading
 // of the state (mutter::planSwitch); a reading that went stale before the call is taken again

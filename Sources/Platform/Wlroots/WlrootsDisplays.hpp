@@ -18,9 +18,9 @@ class WlrootsSession;
 // A wlroots compositor (sway, phoc, labwc, river, …) as a display server, through its output
 // manager (wlr::WlrConnection).
 //
-// Display numbers are stable hashes of the head names (connector_numbers::numbersFor). The list holds every
-// head the compositor reports, on or off; a listing takes in what the compositor sent since the
-// last one (one round trip).
+// Display numbers are stable hashes of the head names (connector_numbers::numbersFor). The list
+// holds every head the compositor reports, on or off; a listing takes in what the compositor sent
+// since the last one (one round trip).
 //
 // A switch is one configuration naming every head, built from a fresh state (wlr::planSwitch),
 // first tested, then applied. It counts only once the compositor reports, after its next `done`,
