@@ -1,4 +1,4 @@
-#include "Orvane/PresetController.hpp"
+#include "Orvane/Presets/PresetController.hpp"
 #include "Platform/Display/DisplayBackend.hpp"
 #include "Platform/Linux/SystemClock.hpp"
 

@@ -1,4 +1,4 @@
-#include "Orvane/PresetShortcuts.hpp"
+#include "Orvane/Shortcuts/PresetShortcuts.hpp"
 #include "Platform/Qt/GnomeCustomKeybindings.hpp"
 #include "support/PrivateBus.hpp"
 #include "support/Processes.hpp"

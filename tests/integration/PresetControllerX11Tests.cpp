@@ -1,4 +1,4 @@
-#include "Orvane/PresetController.hpp"
+#include "Orvane/Presets/PresetController.hpp"
 #include "Platform/Linux/SystemClock.hpp"
 #include "Platform/X11/X11Displays.hpp"
 

@@ -1,4 +1,4 @@
-#include "Orvane/DisplayManager.hpp"
+#include "Orvane/Displays/DisplayManager.hpp"
 #include "Platform/Linux/FileDefaultsStore.hpp"
 #include "support/ChildProcess.hpp"
 #include "support/FakeDisplayServer.hpp"

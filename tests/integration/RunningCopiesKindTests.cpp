@@ -1,4 +1,4 @@
-#include "Orvane/CommandLine.hpp"
+#include "Orvane/CommandLine/CommandLine.hpp"
 #include "Platform/Linux/ProcProcessList.hpp"
 #include "support/Processes.hpp"
 #include "support/TemporaryFiles.hpp"

@@ -1,5 +1,5 @@
-#include "Orvane/CommandLine.hpp"
-#include "Orvane/TrayModule.hpp"
+#include "Orvane/CommandLine/CommandLine.hpp"
+#include "Orvane/Tray/TrayModule.hpp"
 #include "Platform/Linux/ProcProcessList.hpp"
 #include "Platform/Linux/SystemClock.hpp"
 #include "support/Processes.hpp"

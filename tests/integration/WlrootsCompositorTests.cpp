@@ -1,4 +1,4 @@
-#include "Orvane/DisplayManager.hpp"
+#include "Orvane/Displays/DisplayManager.hpp"
 #include "Platform/Display/ConnectorNumbers.hpp"
 #include "Platform/Display/DisplayBackend.hpp"
 #include "Platform/Wlroots/WlrConnection.hpp"

@@ -1,4 +1,4 @@
-#include "Orvane/DisplayManager.hpp"
+#include "Orvane/Displays/DisplayManager.hpp"
 #include "OrvaneCore/Errors.hpp"
 #include "Platform/X11/X11Displays.hpp"
 

@@ -1,4 +1,4 @@
-#include "Orvane/MenuBarIconSvg.hpp"
+#include "Orvane/Tray/MenuBarIconSvg.hpp"
 #include "Platform/QtWidgets/QtMenuBarIcon.hpp"
 #include "QtTestApplication.hpp"
 

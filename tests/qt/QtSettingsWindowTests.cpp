@@ -1,4 +1,4 @@
-#include "Orvane/SettingsText.hpp"
+#include "Orvane/Settings/SettingsText.hpp"
 #include "Platform/QtWidgets/QtPresetEditor.hpp"
 #include "Platform/QtWidgets/QtPresetRow.hpp"
 #include "Platform/QtWidgets/QtSettingsWindow.hpp"

@@ -1,5 +1,5 @@
-#include "Orvane/DisplaysSection.hpp"
-#include "Orvane/StatusMenuModel.hpp"
+#include "Orvane/Settings/DisplaysSection.hpp"
+#include "Orvane/Tray/StatusMenuModel.hpp"
 #include "Platform/QtWidgets/QtDisplaysSection.hpp"
 #include "Platform/QtWidgets/QtIdentifyOverlays.hpp"
 #include "Platform/QtWidgets/QtPresetEditor.hpp"

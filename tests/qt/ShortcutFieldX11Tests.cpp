@@ -1,5 +1,5 @@
-#include "Orvane/PresetEditorModel.hpp"
-#include "Orvane/PresetShortcuts.hpp"
+#include "Orvane/Settings/PresetEditorModel.hpp"
+#include "Orvane/Shortcuts/PresetShortcuts.hpp"
 #include "Platform/QtWidgets/QtPresetEditor.hpp"
 #include "Platform/QtWidgets/XcbKeyGrabs.hpp"
 #include "QtTestApplication.hpp"

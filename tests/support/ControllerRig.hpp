@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Orvane/PresetController.hpp"
+#include "Orvane/Presets/PresetController.hpp"
 #include "support/FakeDisplayServer.hpp"
 #include "support/RecordingPorts.hpp"
 #include "support/TemporaryFiles.hpp"

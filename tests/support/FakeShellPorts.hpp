@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Orvane/ShellPorts.hpp"
+#include "Orvane/Tray/ShellPorts.hpp"
 #include "OrvaneCore/Clock.hpp"
 
 #include <chrono>

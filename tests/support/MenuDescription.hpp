@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Orvane/StatusMenuItem.hpp"
+#include "Orvane/Tray/StatusMenuItem.hpp"
 
 #include <string>
 #include <vector>

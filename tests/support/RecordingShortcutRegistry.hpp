@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Orvane/ShortcutPorts.hpp"
+#include "Orvane/Shortcuts/ShortcutPorts.hpp"
 
 #include <map>
 #include <string>

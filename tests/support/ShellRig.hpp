@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Orvane/AppDelegate.hpp"
+#include "Orvane/Tray/AppDelegate.hpp"
 #include "support/ControllerRig.hpp"
 #include "support/FakeShellPorts.hpp"
 

@@ -1,6 +1,6 @@
-#include "Orvane/CommandLine.hpp"
+#include "Orvane/CommandLine/CommandLine.hpp"
 
-#include "Orvane/ShortcutModes.hpp"
+#include "Orvane/CommandLine/ShortcutModes.hpp"
 #include "OrvaneCore/BuildInfo.hpp"
 #include "OrvaneCore/Errors.hpp"
 #include "OrvaneCore/Task.hpp"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Orvane/CommandLine.hpp"
+#include "Orvane/CommandLine/CommandLine.hpp"
 
 #include <string>
 

@@ -1,6 +1,6 @@
-#include "Orvane/ShortcutTargets.hpp"
+#include "Orvane/CommandLine/ShortcutTargets.hpp"
 
-#include "Orvane/CommandLine.hpp"
+#include "Orvane/CommandLine/CommandLine.hpp"
 #include "OrvaneCore/Errors.hpp"
 #include "OrvaneCore/TextRules.hpp"
 #include "OrvaneCore/Translation.hpp"

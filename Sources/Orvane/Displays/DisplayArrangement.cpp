@@ -1,4 +1,4 @@
-#include "Orvane/DisplayArrangement.hpp"
+#include "Orvane/Displays/DisplayArrangement.hpp"
 
 #include "OrvaneCore/TextRules.hpp"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Orvane/DisplayManager.hpp"
+#include "Orvane/Displays/DisplayManager.hpp"
 
 #include <vector>
 

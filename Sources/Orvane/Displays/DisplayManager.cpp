@@ -1,5 +1,5 @@
-#include "Orvane/DisplayManager.hpp"
-#include "Orvane/DisplayArrangement.hpp"
+#include "Orvane/Displays/DisplayManager.hpp"
+#include "Orvane/Displays/DisplayArrangement.hpp"
 
 #include "OrvaneCore/DisplaySafety.hpp"
 #include "OrvaneCore/Errors.hpp"

@@ -1,4 +1,4 @@
-#include "Orvane/ReconnectAll.hpp"
+#include "Orvane/Displays/ReconnectAll.hpp"
 
 #include "OrvaneCore/Errors.hpp"
 #include "OrvaneCore/TextRules.hpp"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Orvane/DisplayManager.hpp"
+#include "Orvane/Displays/DisplayManager.hpp"
 #include "OrvaneCore/Clock.hpp"
 #include "OrvaneCore/Task.hpp"
 

@@ -1,4 +1,4 @@
-#include "Orvane/WindowPlacement.hpp"
+#include "Orvane/Displays/WindowPlacement.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "Orvane/FocusFilterConfiguration.hpp"
+#include "Orvane/DoNotDisturb/FocusFilterConfiguration.hpp"
 
 #include "OrvaneCore/BuildInfo.hpp"
 #include "OrvaneCore/Errors.hpp"

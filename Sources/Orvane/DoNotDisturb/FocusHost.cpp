@@ -1,4 +1,4 @@
-#include "Orvane/FocusHost.hpp"
+#include "Orvane/DoNotDisturb/FocusHost.hpp"
 
 #include "OrvaneCore/Errors.hpp"
 #include "OrvaneCore/Translation.hpp"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Orvane/FocusFilterConfiguration.hpp"
-#include "Orvane/FocusHostPorts.hpp"
-#include "Orvane/FocusSettingsContent.hpp"
+#include "Orvane/DoNotDisturb/FocusFilterConfiguration.hpp"
+#include "Orvane/DoNotDisturb/FocusHostPorts.hpp"
+#include "Orvane/DoNotDisturb/FocusSettingsContent.hpp"
 #include "OrvaneCore/ErrorLog.hpp"
 #include "OrvaneCore/FocusBridge.hpp"
 

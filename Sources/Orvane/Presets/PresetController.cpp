@@ -1,4 +1,4 @@
-#include "Orvane/PresetController.hpp"
+#include "Orvane/Presets/PresetController.hpp"
 
 #include "OrvaneCore/DisplayTransaction.hpp"
 #include "OrvaneCore/Errors.hpp"

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "Orvane/DisplayManager.hpp"
-#include "Orvane/ObserverList.hpp"
+#include "Orvane/Displays/DisplayManager.hpp"
 #include "OrvaneCore/Clock.hpp"
 #include "OrvaneCore/DisplayTransaction.hpp"
 #include "OrvaneCore/FocusBridge.hpp"
 #include "OrvaneCore/FocusSession.hpp"
+#include "OrvaneCore/ObserverList.hpp"
 #include "OrvaneCore/PresetRepository.hpp"
 #include "OrvaneCore/PresetTopology.hpp"
 #include "OrvaneCore/Presets.hpp"

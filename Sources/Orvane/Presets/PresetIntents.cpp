@@ -1,9 +1,9 @@
-#include "Orvane/PresetIntents.hpp"
+#include "Orvane/Presets/PresetIntents.hpp"
 
 #include "OrvaneCore/Translation.hpp"
 
-#include "Orvane/PresetController.hpp"
-#include "Orvane/ReconnectAll.hpp"
+#include "Orvane/Displays/ReconnectAll.hpp"
+#include "Orvane/Presets/PresetController.hpp"
 #include "OrvaneCore/Errors.hpp"
 #include "OrvaneCore/Uuid.hpp"
 

@@ -1,4 +1,4 @@
-#include "Orvane/PresetSearch.hpp"
+#include "Orvane/Presets/PresetSearch.hpp"
 
 #include "OrvaneCore/Translation.hpp"
 

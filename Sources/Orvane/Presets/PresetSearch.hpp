@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Orvane/PresetIntents.hpp"
+#include "Orvane/Presets/PresetIntents.hpp"
 #include "OrvaneCore/Task.hpp"
 
 #include <functional>

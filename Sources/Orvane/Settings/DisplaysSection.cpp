@@ -1,4 +1,4 @@
-#include "Orvane/DisplaysSection.hpp"
+#include "Orvane/Settings/DisplaysSection.hpp"
 
 #include <algorithm>
 

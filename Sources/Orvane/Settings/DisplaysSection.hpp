@@ -2,7 +2,7 @@
 
 #include "OrvaneCore/Translation.hpp"
 
-#include "Orvane/StatusMenuItem.hpp"
+#include "Orvane/Tray/StatusMenuItem.hpp"
 
 #include <optional>
 #include <string>

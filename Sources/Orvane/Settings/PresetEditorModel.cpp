@@ -1,4 +1,4 @@
-#include "Orvane/PresetEditorModel.hpp"
+#include "Orvane/Settings/PresetEditorModel.hpp"
 
 #include "OrvaneCore/Errors.hpp"
 #include "OrvaneCore/PresetPlanner.hpp"

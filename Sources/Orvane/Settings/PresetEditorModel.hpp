@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Orvane/DisplayManager.hpp"
-#include "Orvane/ObserverList.hpp"
-#include "Orvane/PresetController.hpp"
-#include "Orvane/PresetShortcuts.hpp"
+#include "Orvane/Displays/DisplayManager.hpp"
+#include "Orvane/Presets/PresetController.hpp"
+#include "Orvane/Shortcuts/PresetShortcuts.hpp"
+#include "OrvaneCore/ObserverList.hpp"
 #include "OrvaneCore/Presets.hpp"
 
 #include <functional>

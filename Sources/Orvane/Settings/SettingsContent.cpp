@@ -1,6 +1,6 @@
-#include "Orvane/SettingsContent.hpp"
+#include "Orvane/Settings/SettingsContent.hpp"
 
-#include "Orvane/SettingsText.hpp"
+#include "Orvane/Settings/SettingsText.hpp"
 #include "OrvaneCore/Presets.hpp"
 #include "OrvaneCore/TextRules.hpp"
 #include "OrvaneCore/Translation.hpp"

@@ -1,6 +1,6 @@
-#include "Orvane/SettingsViewModel.hpp"
+#include "Orvane/Settings/SettingsViewModel.hpp"
 
-#include "Orvane/PresetEditorModel.hpp"
+#include "Orvane/Settings/PresetEditorModel.hpp"
 #include "OrvaneCore/Errors.hpp"
 
 #include <algorithm>

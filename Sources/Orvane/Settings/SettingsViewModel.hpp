@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Orvane/ObserverList.hpp"
-#include "Orvane/PresetController.hpp"
-#include "Orvane/SettingsContent.hpp"
+#include "Orvane/Presets/PresetController.hpp"
+#include "Orvane/Settings/SettingsContent.hpp"
+#include "OrvaneCore/ObserverList.hpp"
 #include "OrvaneCore/Task.hpp"
 
 #include <functional>

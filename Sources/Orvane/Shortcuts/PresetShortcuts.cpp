@@ -1,6 +1,6 @@
-#include "Orvane/PresetShortcuts.hpp"
+#include "Orvane/Shortcuts/PresetShortcuts.hpp"
 
-#include "Orvane/PresetSearch.hpp"
+#include "Orvane/Presets/PresetSearch.hpp"
 
 #include "OrvaneCore/Errors.hpp"
 #include "OrvaneCore/KeyChord.hpp"

@@ -1,4 +1,4 @@
-#include "Orvane/ShortcutPorts.hpp"
+#include "Orvane/Shortcuts/ShortcutPorts.hpp"
 
 #include <algorithm>
 #include <cctype>

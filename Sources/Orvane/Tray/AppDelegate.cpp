@@ -1,6 +1,6 @@
-#include "Orvane/AppDelegate.hpp"
+#include "Orvane/Tray/AppDelegate.hpp"
 
-#include "Orvane/ReconnectAll.hpp"
+#include "Orvane/Displays/ReconnectAll.hpp"
 #include "OrvaneCore/BuildInfo.hpp"
 #include "OrvaneCore/Errors.hpp"
 #include "OrvaneCore/TextRules.hpp"

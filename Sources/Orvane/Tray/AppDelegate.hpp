@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Orvane/PresetController.hpp"
-#include "Orvane/ShellPorts.hpp"
-#include "Orvane/StatusIconLook.hpp"
-#include "Orvane/StatusMenuModel.hpp"
+#include "Orvane/Presets/PresetController.hpp"
+#include "Orvane/Tray/ShellPorts.hpp"
+#include "Orvane/Tray/StatusIconLook.hpp"
+#include "Orvane/Tray/StatusMenuModel.hpp"
 #include "OrvaneCore/Clock.hpp"
 #include "OrvaneCore/Completion.hpp"
 #include "OrvaneCore/DefaultsStore.hpp"

@@ -1,4 +1,4 @@
-#include "Orvane/AppDelegate.hpp"
+#include "Orvane/Tray/AppDelegate.hpp"
 
 #include "OrvaneCore/Errors.hpp"
 

@@ -1,4 +1,4 @@
-#include "Orvane/MenuBarIconSvg.hpp"
+#include "Orvane/Tray/MenuBarIconSvg.hpp"
 
 #include <algorithm>
 #include <locale>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Orvane/MenuBarIcon.hpp"
+#include "Orvane/Tray/MenuBarIcon.hpp"
 
 #include <string>
 #include <string_view>

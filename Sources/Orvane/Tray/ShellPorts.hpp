@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Orvane/MenuBarIcon.hpp"
-#include "Orvane/StatusMenuItem.hpp"
+#include "Orvane/Tray/MenuBarIcon.hpp"
+#include "Orvane/Tray/StatusMenuItem.hpp"
 
 #include <functional>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "Orvane/StatusIconLook.hpp"
+#include "Orvane/Tray/StatusIconLook.hpp"
 
 #include "OrvaneCore/Translation.hpp"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Orvane/DisplayManager.hpp"
-#include "Orvane/MenuBarIcon.hpp"
+#include "Orvane/Displays/DisplayManager.hpp"
+#include "Orvane/Tray/MenuBarIcon.hpp"
 #include "OrvaneCore/Translation.hpp"
 
 #include <set>

@@ -1,4 +1,4 @@
-#include "Orvane/StatusMenuModel.hpp"
+#include "Orvane/Tray/StatusMenuModel.hpp"
 
 #include "OrvaneCore/DisplaySafety.hpp"
 #include "OrvaneCore/Presets.hpp"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Orvane/DisplayManager.hpp"
-#include "Orvane/ShellPorts.hpp"
-#include "Orvane/StatusMenuItem.hpp"
+#include "Orvane/Displays/DisplayManager.hpp"
+#include "Orvane/Tray/ShellPorts.hpp"
+#include "Orvane/Tray/StatusMenuItem.hpp"
 #include "OrvaneCore/Presets.hpp"
 #include "OrvaneCore/Translation.hpp"
 #include "OrvaneCore/Uuid.hpp"

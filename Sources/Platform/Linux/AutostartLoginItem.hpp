@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Orvane/ShellPorts.hpp"
+#include "Orvane/Tray/ShellPorts.hpp"
 
 #include <filesystem>
 #include <optional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Orvane/RunningApplication.hpp"
+#include "Orvane/CommandLine/RunningApplication.hpp"
 
 #include <optional>
 #include <string>

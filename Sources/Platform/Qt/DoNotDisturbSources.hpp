@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Orvane/FocusHostPorts.hpp"
+#include "Orvane/DoNotDisturb/FocusHostPorts.hpp"
 
 #include <QDBusConnection>
 

@@ -1,6 +1,6 @@
 #include "Platform/Qt/KRunnerProvider.hpp"
 
-#include "Orvane/PresetSearch.hpp"
+#include "Orvane/Presets/PresetSearch.hpp"
 
 #include "OrvaneCore/BuildInfo.hpp"
 #include "OrvaneCore/TextRules.hpp"

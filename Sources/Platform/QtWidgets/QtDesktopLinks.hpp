@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Orvane/ShellPorts.hpp"
+#include "Orvane/Tray/ShellPorts.hpp"
 #include "Platform/Linux/DisplaySettingsCommand.hpp"
 
 namespace orvane {

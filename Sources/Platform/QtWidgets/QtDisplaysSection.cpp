@@ -1,6 +1,6 @@
 #include "Platform/QtWidgets/QtDisplaysSection.hpp"
 
-#include "Orvane/StatusMenuModel.hpp"
+#include "Orvane/Tray/StatusMenuModel.hpp"
 #include "OrvaneCore/Translation.hpp"
 #include "Platform/QtWidgets/QtSettingsStyle.hpp"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Orvane/DisplaysSection.hpp"
+#include "Orvane/Settings/DisplaysSection.hpp"
 
 #include <QGroupBox>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Orvane/FocusFilterConfiguration.hpp"
-#include "Orvane/FocusSettingsContent.hpp"
+#include "Orvane/DoNotDisturb/FocusFilterConfiguration.hpp"
+#include "Orvane/DoNotDisturb/FocusSettingsContent.hpp"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Orvane/DisplayIdentifier.hpp"
+#include "Orvane/Displays/DisplayIdentifier.hpp"
 
 #include <QPointer>
 #include <QWidget>

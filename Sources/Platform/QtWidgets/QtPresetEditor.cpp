@@ -1,7 +1,7 @@
 #include "Platform/QtWidgets/QtPresetEditor.hpp"
 
-#include "Orvane/DisplaysSection.hpp"
-#include "Orvane/SettingsText.hpp"
+#include "Orvane/Settings/DisplaysSection.hpp"
+#include "Orvane/Settings/SettingsText.hpp"
 #include "OrvaneCore/Translation.hpp"
 #include "Platform/QtWidgets/LiteralText.hpp"
 #include "Platform/QtWidgets/QtSettingsStyle.hpp"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Orvane/PresetEditorModel.hpp"
+#include "Orvane/Settings/PresetEditorModel.hpp"
 
 #include <QDialog>
 

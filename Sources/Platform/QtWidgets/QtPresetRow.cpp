@@ -1,6 +1,6 @@
 #include "Platform/QtWidgets/QtPresetRow.hpp"
 
-#include "Orvane/SettingsText.hpp"
+#include "Orvane/Settings/SettingsText.hpp"
 #include "OrvaneCore/Translation.hpp"
 #include "Platform/QtWidgets/QtElidedLabel.hpp"
 #include "Platform/QtWidgets/QtSettingsStyle.hpp"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Orvane/SettingsContent.hpp"
+#include "Orvane/Settings/SettingsContent.hpp"
 #include "OrvaneCore/Uuid.hpp"
 
 #include <QFrame>

@@ -1,6 +1,6 @@
 #include "Platform/QtWidgets/QtReconnectAllShortcut.hpp"
 
-#include "Orvane/SettingsText.hpp"
+#include "Orvane/Settings/SettingsText.hpp"
 #include "OrvaneCore/Errors.hpp"
 #include "OrvaneCore/Translation.hpp"
 #include "Platform/QtWidgets/QtSettingsStyle.hpp"

@@ -1,8 +1,8 @@
 #include "Platform/QtWidgets/QtSettingsWindow.hpp"
 #include "Platform/QtWidgets/QtWindowPlacement.hpp"
 
-#include "Orvane/PresetEditorModel.hpp"
-#include "Orvane/SettingsText.hpp"
+#include "Orvane/Settings/PresetEditorModel.hpp"
+#include "Orvane/Settings/SettingsText.hpp"
 #include "OrvaneCore/Translation.hpp"
 #include "Platform/QtWidgets/QtDisplaysSection.hpp"
 #include "Platform/QtWidgets/QtFreeSlotButton.hpp"

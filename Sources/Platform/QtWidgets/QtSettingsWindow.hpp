@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Orvane/PresetController.hpp"
-#include "Orvane/SettingsViewModel.hpp"
-#include "Orvane/ShellPorts.hpp"
+#include "Orvane/Presets/PresetController.hpp"
+#include "Orvane/Settings/SettingsViewModel.hpp"
+#include "Orvane/Tray/ShellPorts.hpp"
 #include "Platform/QtWidgets/QtPresetEditor.hpp"
 
 #include <QMessageBox>

@@ -1,6 +1,6 @@
 #include "Platform/QtWidgets/QtWindowPlacement.hpp"
 
-#include "Orvane/WindowPlacement.hpp"
+#include "Orvane/Displays/WindowPlacement.hpp"
 
 #include <QApplication>
 #include <QCursor>

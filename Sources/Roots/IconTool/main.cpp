@@ -2,7 +2,7 @@
 // installed icons are always the ones the tray draws:
 //   OrvaneIconSvg FILE COLOUR                   the application's icon in one colour
 //   OrvaneIconSvg --symbolic FILE on|off        the tray's symbolic icon, switch on or off
-#include "Orvane/MenuBarIconSvg.hpp"
+#include "Orvane/Tray/MenuBarIconSvg.hpp"
 
 #include <fstream>
 #include <iostream>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Orvane/FocusFilterConfiguration.hpp"
-#include "Orvane/FocusHost.hpp"
+#include "Orvane/DoNotDisturb/FocusFilterConfiguration.hpp"
+#include "Orvane/DoNotDisturb/FocusHost.hpp"
 #include "Platform/Linux/SyslogErrorLog.hpp"
 #include "Platform/Qt/ProcessFocusFilterProgram.hpp"
 #include "Platform/QtWidgets/QtFocusSettingsWindow.hpp"

@@ -1,4 +1,4 @@
-#include "Orvane/TrayModule.hpp"
+#include "Orvane/Tray/TrayModule.hpp"
 
 #include "OrvaneCore/Translation.hpp"
 #include "Roots/Tray/TrayApplication.hpp"

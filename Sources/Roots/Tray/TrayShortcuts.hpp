@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Orvane/PresetController.hpp"
-#include "Orvane/PresetShortcuts.hpp"
+#include "Orvane/Presets/PresetController.hpp"
+#include "Orvane/Shortcuts/PresetShortcuts.hpp"
 
 #include <QObject>
 

@@ -1,8 +1,8 @@
 #include "Roots/Tray/TrayStandIn.hpp"
 
-#include "Orvane/AppDelegate.hpp"
-#include "Orvane/DisplaysSection.hpp"
-#include "Orvane/PresetController.hpp"
+#include "Orvane/Presets/PresetController.hpp"
+#include "Orvane/Settings/DisplaysSection.hpp"
+#include "Orvane/Tray/AppDelegate.hpp"
 #include "OrvaneCore/Translation.hpp"
 #include "Platform/Qt/DesktopNotification.hpp"
 #include "Platform/QtWidgets/QtDisplaysSection.hpp"

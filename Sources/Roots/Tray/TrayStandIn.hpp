@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Orvane/PresetController.hpp"
-#include "Orvane/ShellPorts.hpp"
+#include "Orvane/Presets/PresetController.hpp"
+#include "Orvane/Tray/ShellPorts.hpp"
 
 #include <QDBusConnection>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "Orvane/CommandLine.hpp"
+#include "Orvane/CommandLine/CommandLine.hpp"
 
 #include "support/FakeDisplayServer.hpp"
 #include "support/FakeProcessList.hpp"

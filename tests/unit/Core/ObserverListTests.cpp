@@ -1,4 +1,4 @@
-#include "Orvane/ObserverList.hpp"
+#include "OrvaneCore/ObserverList.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Orvane/DisplayIdentifier.hpp"
+#include "Orvane/Displays/DisplayIdentifier.hpp"
 
 #include "support/VirtualClock.hpp"
 

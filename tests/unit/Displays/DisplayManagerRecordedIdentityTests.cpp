@@ -1,4 +1,4 @@
-#include "Orvane/DisplayManager.hpp"
+#include "Orvane/Displays/DisplayManager.hpp"
 
 #include "support/Failures.hpp"
 #include "support/FakeDisplayServer.hpp"

@@ -1,4 +1,4 @@
-#include "Orvane/DisplayManager.hpp"
+#include "Orvane/Displays/DisplayManager.hpp"
 
 #include "support/FakeDisplayServer.hpp"
 #include "support/RecordingPorts.hpp"

@@ -1,6 +1,6 @@
-#include "Orvane/PresetIntents.hpp"
+#include "Orvane/Presets/PresetIntents.hpp"
 
-#include "Orvane/PresetController.hpp"
+#include "Orvane/Presets/PresetController.hpp"
 #include "OrvaneCore/Errors.hpp"
 #include "OrvaneCore/PresetRepository.hpp"
 #include "support/ControllerRig.hpp"

@@ -1,4 +1,4 @@
-#include "Orvane/PresetSearch.hpp"
+#include "Orvane/Presets/PresetSearch.hpp"
 #include "OrvaneCore/Errors.hpp"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "Orvane/DisplaysSection.hpp"
+#include "Orvane/Settings/DisplaysSection.hpp"
 
-#include "Orvane/StatusMenuModel.hpp"
+#include "Orvane/Tray/StatusMenuModel.hpp"
 
 #include <gtest/gtest.h>
 

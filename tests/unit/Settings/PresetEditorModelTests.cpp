@@ -1,4 +1,4 @@
-#include "Orvane/PresetEditorModel.hpp"
+#include "Orvane/Settings/PresetEditorModel.hpp"
 
 #include "support/ControllerRig.hpp"
 #include "support/RecordingShortcutRegistry.hpp"

@@ -1,4 +1,4 @@
-#include "Orvane/SettingsContent.hpp"
+#include "Orvane/Settings/SettingsContent.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

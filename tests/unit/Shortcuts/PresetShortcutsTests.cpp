@@ -1,4 +1,4 @@
-#include "Orvane/PresetShortcuts.hpp"
+#include "Orvane/Shortcuts/PresetShortcuts.hpp"
 #include "OrvaneCore/Errors.hpp"
 #include "OrvaneCore/KeyChord.hpp"
 #include "support/RecordingShortcutRegistry.hpp"

@@ -1,4 +1,4 @@
-#include "Orvane/StatusMenuModel.hpp"
+#include "Orvane/Tray/StatusMenuModel.hpp"
 
 #include "support/MenuDescription.hpp"
 
