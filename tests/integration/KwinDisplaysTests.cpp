@@ -86,6 +86,51 @@ TEST(KWinDisplays, OutputsEnabledAgainTakeBackTheirPriority) {
     EXPECT_TRUE(log.entries.empty()) << log.entries.front();
 }
 
+// Each lit output's place by connector.
+std::map<std::string, DesktopPoint> places(KwinRig& rig) {
+    std::map<std::string, DesktopPoint> result;
+    for (const auto& output : rig.outputs()) {
+        if (output.active) {
+            result[output.connector] = *output.origin;
+        }
+    }
+    return result;
+}
+
+// Three outputs in a row: switching off the middle one moves the right one next to the left
+// one, so the pointer can reach it; coming back, in any order, gives the layout they left.
+TEST(KWinDisplays, SwitchingOffAMiddleOutputClosesTheGapAndBackIsExact) {
+    const auto rig = startKwin(3);
+    ASSERT_TRUE(rig);
+    const auto home = places(*rig);
+    ASSERT_EQ(home,
+              (std::map<std::string, DesktopPoint>{
+                  {"Virtual-0", {0, 0}}, {"Virtual-1", {1920, 0}}, {"Virtual-2", {3840, 0}}}));
+    MemoryDefaultsStore defaults;
+    test::RecordingErrorLog log;
+    KwinDisplays server(defaults, log);
+    const DisplayNumber left = numberOf(server, "Virtual-0");
+    const DisplayNumber middle = numberOf(server, "Virtual-1");
+
+    ASSERT_EQ(switchOne(server, middle, false), 0);
+    EXPECT_EQ(places(*rig), (std::map<std::string, DesktopPoint>{{"Virtual-0", {0, 0}},
+                                                                 {"Virtual-2", {1920, 0}}}));
+    ASSERT_EQ(switchOne(server, middle, true), 0);
+    EXPECT_EQ(places(*rig), home);
+
+    ASSERT_EQ(switchOne(server, left, false), 0);
+    ASSERT_EQ(switchOne(server, middle, false), 0);
+    EXPECT_EQ(places(*rig), (std::map<std::string, DesktopPoint>{{"Virtual-2", {0, 0}}}));
+    ASSERT_EQ(switchOne(server, left, true), 0);
+    EXPECT_EQ(places(*rig), (std::map<std::string, DesktopPoint>{{"Virtual-0", {0, 0}},
+                                                                 {"Virtual-2", {1920, 0}}}));
+    ASSERT_EQ(switchOne(server, middle, true), 0);
+    EXPECT_EQ(places(*rig), home);
+    EXPECT_EQ(priorities(*rig), (std::map<std::string, std::uint32_t>{
+                                    {"Virtual-0", 1}, {"Virtual-1", 2}, {"Virtual-2", 3}}));
+    EXPECT_TRUE(log.entries.empty()) << log.entries.front();
+}
+
 // KWin keeps its last output enabled. The adapter refuses that before sending, and when it is
 // sent anyway, KWin's own refusal comes back as a number with a sentence, the output still lit.
 TEST(KWinDisplays, TheLastOutputIsRefusedByTheAdapterAndByKwin) {

@@ -116,5 +116,42 @@ TEST(NotificationsInhibited, IsOnWhileInhibitedAndFollowsAServerThatComesLater) 
     EXPECT_TRUE(source->isOn());
 }
 
+// A notification server the bus could start but that never answers (another desktop's,
+// installed here) is neither started nor waited for: the source is made at once, and it reads
+// the server that then takes the name on its own.
+TEST(NotificationsInhibited, NeverStartsAServerAndFollowsTheOneThatAppears) {
+    test::qtTestApplication();
+    test::TemporaryHome home;
+    test::PrivateBus bus;
+    const auto started = home.path() / "started";
+    test::writeBytes(std::filesystem::path(bus.servicesDir()) /
+                         "org.freedesktop.Notifications.service",
+                     "[D-BUS Service]\nName=org.freedesktop.Notifications\n"
+                     "Exec=/bin/sh -c 'touch " +
+                         started.string() + "; exec sleep 30'\n");
+    test::BusConnections connections;
+    QDBusConnection connection = connections.connect(bus, "inhibited");
+    const auto source = NotificationsInhibited::open(connection);
+    ASSERT_NE(source, nullptr);
+    EXPECT_FALSE(source->available());
+    // The bus has taken in the question once it answers a later call on the same connection.
+    ASSERT_EQ(connection
+                  .call(QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"),
+                                                       QStringLiteral("/org/freedesktop/DBus"),
+                                                       QStringLiteral("org.freedesktop.DBus"),
+                                                       QStringLiteral("GetId")))
+                  .type(),
+              QDBusMessage::ReplyMessage);
+    EXPECT_FALSE(std::filesystem::exists(started)) << "the question started the server";
+
+    test::Child server({"/usr/bin/python3", "-m", "dbusmock", "--session", "--template",
+                        test::sourceDir() + "/tests/support/notification_server.py"},
+                       {{"DBUS_SESSION_BUS_ADDRESS", bus.address()}});
+    ASSERT_TRUE(spinUntil([&] { return source->available(); }))
+        << "the server that took the name was not read";
+    EXPECT_FALSE(source->isOn());
+    EXPECT_FALSE(std::filesystem::exists(started));
+}
+
 } // namespace
 } // namespace orvane

@@ -65,7 +65,10 @@ protected:
                     }
                     outcome = std::make_shared<Completion<std::optional<std::string>>>(clock);
                     return awaitOutcome(outcome);
-                }});
+                },
+                {},
+                {},
+                [this](const std::string& sentence) { failures.push_back(sentence); }});
     }
     ~PresetsServiceTest() override {
         service.reset();
@@ -126,6 +129,8 @@ protected:
     std::optional<std::string> listing; // when set, listing fails with this sentence
     std::vector<std::string> asked;
     std::vector<std::string> applied;
+    // The sentences the service handed on as failed changes.
+    std::vector<std::string> failures;
     std::shared_ptr<Completion<std::optional<std::string>>> outcome;
 };
 
@@ -175,6 +180,8 @@ TEST_F(PresetsServiceTest, ApplyPresetAnswersOnlyWhenTheApplyHasEndedWhileTheLoo
     // An apply that cannot even begin answers at once.
     expectError(call(QStringLiteral("ApplyPreset"), {QStringLiteral("throws")}),
                 "The request could not be taken.");
+    // Each failed change, and only those, is handed on to be shown to the user as well.
+    EXPECT_EQ(failures, (std::vector<std::string>{busy, "The request could not be taken."}));
 }
 
 } // namespace

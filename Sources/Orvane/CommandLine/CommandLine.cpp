@@ -136,6 +136,9 @@ void line(std::ostream& stream, const std::string& text) {
 
 int fail(const CommandLineContext& context, const std::string& message) {
     line(context.err, message);
+    if (context.notifyFailure) {
+        context.notifyFailure(message);
+    }
     return 1;
 }
 

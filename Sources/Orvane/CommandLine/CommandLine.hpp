@@ -37,6 +37,11 @@ struct CommandLineContext {
     std::function<PresetCollection()> loadPresets = {};
     // The controller that applies a preset when no tray application runs.
     std::function<std::unique_ptr<PresetController>()> makePresetController = {};
+    // Where a failure's sentence goes besides `err`, for a run whose standard error nobody
+    // reads (the executable sets it when that is no terminal): a desktop notification. A
+    // failure of a change the running application made is not given here: it reports that
+    // itself. Empty: nowhere.
+    std::function<void(const std::string& sentence)> notifyFailure = {};
 };
 
 // Whether `arguments` (the whole argument vector) ask for a command-line mode, rather than

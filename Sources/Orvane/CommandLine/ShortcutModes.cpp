@@ -15,8 +15,12 @@ namespace orvane {
 
 namespace {
 
-int fail(const CommandLineContext& context, const std::string& message) {
+// `asked`: the running application made the change, and reports its failure itself.
+int fail(const CommandLineContext& context, const std::string& message, bool asked) {
     context.err << message << '\n' << std::flush;
+    if (!asked && context.notifyFailure) {
+        context.notifyFailure(message);
+    }
     return 1;
 }
 
@@ -73,10 +77,12 @@ void switchAlone(const CommandLineContext& context, DisplayManager& manager, boo
 } // namespace
 
 int applyPresetMode(const CommandLineContext& context, const std::string& presetText) {
+    bool asked = false;
     try {
         const PresetCollection collection = context.loadPresets();
         const DisplayPreset preset = presetCalled(collection, presetText);
         if (applicationRuns(context)) {
+            asked = true;
             context.application->applyPreset(preset.id.string());
         } else {
             auto controller = context.makePresetController();
@@ -88,23 +94,33 @@ int applyPresetMode(const CommandLineContext& context, const std::string& preset
                     << std::flush;
         return 0;
     } catch (const std::exception& failure) {
-        return fail(context, failure.what());
+        return fail(context, failure.what(), asked);
     }
 }
 
 int displayMode(const CommandLineContext& context, DisplayAction action,
                 const std::string& displayText) {
+    bool asked = false;
     try {
         auto manager = context.makeDisplayManager();
         const Display display = displayCalled(manager->displays(), displayText);
         const bool enabled =
             action == DisplayAction::toggle ? !display.active : action == DisplayAction::reconnect;
-        if (display.active != enabled) {
-            if (applicationRuns(context)) {
-                context.application->setDisplayEnabled(enabled, display.uuid);
-            } else {
-                switchAlone(context, *manager, enabled, display.uuid);
-            }
+        if (display.active == enabled) {
+            // Said apart from a switch made, so that a display the server reports otherwise than
+            // the user sees it explains why nothing happened.
+            context.out << formatText(enabled ? _("\u201C{name}\u201D is already switched on.")
+                                              : _("\u201C{name}\u201D is already switched off."),
+                                      {{"name", display.name}})
+                        << '\n'
+                        << std::flush;
+            return 0;
+        }
+        if (applicationRuns(context)) {
+            asked = true;
+            context.application->setDisplayEnabled(enabled, display.uuid);
+        } else {
+            switchAlone(context, *manager, enabled, display.uuid);
         }
         context.out << formatText(enabled ? _("\u201C{name}\u201D is connected.")
                                           : _("\u201C{name}\u201D is disconnected."),
@@ -113,13 +129,15 @@ int displayMode(const CommandLineContext& context, DisplayAction action,
                     << std::flush;
         return 0;
     } catch (const std::exception& failure) {
-        return fail(context, failure.what());
+        return fail(context, failure.what(), asked);
     }
 }
 
 int reconnectAllMode(const CommandLineContext& context) {
+    bool asked = false;
     try {
         if (applicationRuns(context)) {
+            asked = true;
             context.application->reconnectAll();
         } else {
             auto manager = context.makeDisplayManager();
@@ -128,7 +146,7 @@ int reconnectAllMode(const CommandLineContext& context) {
         context.out << _("Every display is connected.") << '\n' << std::flush;
         return 0;
     } catch (const std::exception& failure) {
-        return fail(context, failure.what());
+        return fail(context, failure.what(), asked);
     }
 }
 

@@ -377,6 +377,12 @@ DisplayResult KwinClient::apply(const Request& request) {
             kde_output_configuration_v2_set_primary_output(configuration, found->second);
         }
     }
+    for (const Position& position : request.positions) {
+        if (const auto found = byId.find(position.device); found != byId.end()) {
+            kde_output_configuration_v2_position(configuration, found->second, position.x,
+                                                 position.y);
+        }
+    }
     kde_output_configuration_v2_apply(configuration);
     const auto deadline = std::chrono::steady_clock::now() + timeout_;
     const bool answered =

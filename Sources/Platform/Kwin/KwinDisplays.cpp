@@ -12,6 +12,7 @@ namespace failure = kwin::failure;
 namespace {
 
 constexpr const char* orderKey = "kwinOutputOrder";
+constexpr const char* layoutsKey = "kwinOutputLayouts";
 
 } // namespace
 
@@ -22,7 +23,8 @@ KwinDisplays::KwinDisplays(DefaultsStore& defaults, ErrorLog& log)
       }) {}
 
 KwinDisplays::KwinDisplays(DefaultsStore& defaults, ErrorLog& log, kwin::EdidSource edid)
-    : defaults_(defaults), log_(log), client_(log), edid_(std::move(edid)) {}
+    : defaults_(defaults), log_(log), client_(log), edid_(std::move(edid)),
+      remembered_(defaults, layoutsKey) {}
 
 bool KwinDisplays::available() {
     if (!kwin::waylandSocketExists() || !client_.managementOffered()) {
@@ -119,7 +121,12 @@ DisplayResult KwinDisplays::apply(DisplayNumber display, bool enabled) {
         return result;
     }
     const auto listed = kwin::list(client_.outputs(), edid_);
-    const kwin::SwitchPlan plan = kwin::planSwitch(listed, display, enabled, storedOrder());
+    const auto target = std::find_if(listed.begin(), listed.end(), [&](const kwin::Listed& entry) {
+        return entry.number == display;
+    });
+    const auto stored = target == listed.end() ? std::nullopt : remembered_.place(target->uuid);
+    const kwin::SwitchPlan plan =
+        kwin::planSwitch(listed, display, enabled, storedOrder(), remembered_.homes(), stored);
     if (plan.error != 0) {
         log_.error(kwin::describe(plan.error));
         return plan.error;
@@ -127,13 +134,29 @@ DisplayResult KwinDisplays::apply(DisplayNumber display, bool enabled) {
     if (!plan.request) {
         return 0;
     }
+    // Both are stored before sending, so that an output switched off comes back where it was
+    // after a crash too.
+    const bool remembering = plan.remember && plan.remember != stored;
     try {
         defaults_.setValue(orderKey, plan.order);
     } catch (const std::exception&) {
         log_.error(kwin::describe(failure::orderNotSaved));
         return failure::orderNotSaved;
     }
-    return client_.apply(*plan.request);
+    if (remembering && !remembered_.tryRemember(target->uuid, target->connector, plan.remember)) {
+        log_.error(kwin::describe(failure::orderNotSaved));
+        return failure::orderNotSaved;
+    }
+    const DisplayResult result = client_.apply(*plan.request);
+    if (result == failure::refused && remembering) {
+        // Nothing was switched: what was stored before stays the home.
+        remembered_.tryRemember(target->uuid, target->connector, stored);
+    }
+    if (result == 0 && enabled && stored) {
+        // Back in its home: the next switch-off stores its own.
+        remembered_.tryRemember(target->uuid, target->connector, std::nullopt);
+    }
+    return result;
 }
 
 } // namespace orvane

@@ -4,6 +4,7 @@
 #include "OrvaneCore/DisplayServer.hpp"
 #include "OrvaneCore/ErrorLog.hpp"
 #include "Platform/Display/PendingConfigurations.hpp"
+#include "Platform/Display/RememberedStates.hpp"
 #include "Platform/Kwin/KwinClient.hpp"
 #include "Platform/Kwin/KwinOutputs.hpp"
 
@@ -20,11 +21,14 @@ namespace orvane {
 // every output device KWin knows, enabled or not; each listing reads the compositor's events
 // once, and the screens (the enabled outputs, most important first) answer from that reading.
 //
-// A switch is one output configuration that enables or disables the output and sets every
-// output's priority (kwin::planSwitch): KWin would put an output enabled again last, which would
-// change the primary output through an off/on cycle. The order to come back to is stored in the
-// user defaults under "kwinOutputOrder" before the configuration is sent, so that it survives a
-// crash. KWin keeps a disabled output's mode, place, scale and transform itself. The switch is
+// A switch is one output configuration that enables or disables the output, sets every
+// output's priority and places every output lit afterwards (kwin::planSwitch): KWin would put an
+// output enabled again last, which would change the primary output through an off/on cycle, and
+// it moves none of the others when one goes dark, which would leave a gap the pointer cannot
+// cross. The order to come back to is stored in the user defaults under "kwinOutputOrder", and
+// the layout an output switched off comes back into under "kwinOutputLayouts", before the
+// configuration is sent, so that they survive a crash. KWin keeps a disabled output's mode,
+// place, scale and transform itself. The switch is
 // verified by reading the devices back after KWin's answer; its refusal and every other failure
 // are kwin::failure's numbers, with a sentence in the log. The compositor going away never ends
 // the process; the next call connects again.
@@ -63,6 +67,7 @@ private:
     std::optional<std::vector<kwin::Listed>> listed_;
     bool fresh_ = false;
     PendingConfigurations pending_;
+    RememberedStates<kwin::RememberedOutput> remembered_;
 };
 
 } // namespace orvane

@@ -1,10 +1,12 @@
 #include "Platform/Kwin/KwinOutputs.hpp"
 
+#include "OrvaneCore/LayoutJson.hpp"
 #include "Platform/Display/ConnectorNumbers.hpp"
 #include "Platform/Display/Edid.hpp"
 #include "Platform/Display/MonitorIdentity.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <utility>
 
@@ -49,6 +51,37 @@ std::optional<std::vector<std::uint8_t>> decodeBase64(const std::string& text) {
 bool isPanel(const std::string& connector) {
     return connector.starts_with("eDP") || connector.starts_with("LVDS") ||
            connector.starts_with("DSI");
+}
+
+// The part of the desktop a device covers in its mode: KWin's logical size is the mode's,
+// turned by the transform and divided by the scale.
+layout::Rect areaOf(const Device& device) {
+    layout::Rect area{device.x, device.y, 0, 0};
+    if (const Mode* mode = device.current()) {
+        const bool swap = swapsSides(device.transform);
+        const double scale = device.scale > 0 ? device.scale : 1;
+        area.width =
+            static_cast<std::int32_t>(std::lround((swap ? mode->height : mode->width) / scale));
+        area.height =
+            static_cast<std::int32_t>(std::lround((swap ? mode->width : mode->height) / scale));
+    }
+    return area;
+}
+
+layout::Monitor monitorOf(const Listed& entry) {
+    return {entry.connector, entry.area, entry.scale, static_cast<std::uint32_t>(entry.transform),
+            entry.priority == 1};
+}
+
+// The enabled outputs as the planner's layout; the primary one is KWin's most important.
+layout::Layout litLayout(const std::vector<Listed>& listed) {
+    layout::Layout lit;
+    for (const Listed& entry : listed) {
+        if (entry.active) {
+            lit.push_back(monitorOf(entry));
+        }
+    }
+    return lit;
 }
 
 } // namespace
@@ -325,6 +358,7 @@ std::vector<Listed> list(const Outputs& outputs, const EdidSource& kernelEdid) {
         entry.uuid = uuids[i];
         entry.name = monitor_identity::name(facts[i]);
         entry.builtin = isPanel(device.name);
+        entry.area = areaOf(device);
         entry.scale = device.scale;
         entry.transform = device.transform;
         if (device.enabled) {
@@ -388,7 +422,9 @@ std::vector<std::string> mergeOrder(const std::vector<std::string>& lit,
 }
 
 SwitchPlan planSwitch(const std::vector<Listed>& listed, DisplayNumber display, bool enable,
-                      const std::vector<std::string>& rememberedOrder) {
+                      const std::vector<std::string>& rememberedOrder,
+                      const std::vector<layout::Layout>& homes,
+                      const std::optional<RememberedOutput>& remembered) {
     const auto target = std::find_if(listed.begin(), listed.end(),
                                      [&](const Listed& entry) { return entry.number == display; });
     if (target == listed.end()) {
@@ -401,11 +437,25 @@ SwitchPlan planSwitch(const std::vector<Listed>& listed, DisplayNumber display, 
     if (!enable && lit.size() == 1) {
         return {failure::lastOutput};
     }
+    // Where every output lit afterwards goes.
+    const layout::Layout current = litLayout(listed);
+    layout::Layout planned;
+    SwitchPlan plan;
+    if (enable) {
+        planned = layout::planOn(current, monitorOf(*target),
+                                 remembered ? remembered->home : layout::Layout{}, {});
+    } else {
+        const auto off = layout::planOff(current, target->connector, homes, {});
+        if (!off) {
+            return {failure::lastOutput};
+        }
+        planned = off->lit;
+        plan.remember = RememberedOutput{off->home};
+    }
     std::vector<std::string> litOrder;
     for (const Listed* entry : lit) {
         litOrder.push_back(entry->uuid);
     }
-    SwitchPlan plan;
     plan.order = mergeOrder(litOrder, rememberedOrder);
     if (enable &&
         std::find(plan.order.begin(), plan.order.end(), target->uuid) == plan.order.end()) {
@@ -430,6 +480,11 @@ SwitchPlan planSwitch(const std::vector<Listed>& listed, DisplayNumber display, 
             request.priorities.emplace_back(entry.device, 0);
         }
     }
+    for (const Listed& entry : listed) {
+        if (const layout::Monitor* place = layout::find(planned, entry.connector)) {
+            request.positions.push_back({entry.device, place->rect.x, place->rect.y});
+        }
+    }
     plan.request = std::move(request);
     return plan;
 }
@@ -448,7 +503,28 @@ DisplayResult settle(const Outputs& outputs, ConfigurationId configuration,
     if (device == nullptr || device->enabled != request.enable) {
         return failure::notApplied;
     }
+    for (const Position& position : request.positions) {
+        const Device* placed = outputs.device(position.device);
+        if (placed == nullptr || placed->x != position.x || placed->y != position.y) {
+            return failure::notApplied;
+        }
+    }
     return 0;
+}
+
+nlohmann::json RememberedOutput::toJson() const {
+    return {{"home", layout::toJson(home)}};
+}
+
+std::optional<RememberedOutput> RememberedOutput::fromJson(const nlohmann::json& json) {
+    if (!json.is_object() || !json.contains("home")) {
+        return std::nullopt;
+    }
+    auto home = layout::layoutFromJson(json.at("home"));
+    if (!home) {
+        return std::nullopt;
+    }
+    return RememberedOutput{std::move(*home)};
 }
 
 } // namespace orvane::kwin

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "OrvaneCore/DisplayServer.hpp"
+#include "OrvaneCore/LayoutPlanner.hpp"
+
+#include <nlohmann/json.hpp>
 
 #include <cstdint>
 #include <functional>
@@ -157,7 +160,10 @@ struct Listed {
     std::int64_t pixelsWide = 0;
     std::int64_t pixelsHigh = 0;
     std::optional<DesktopPoint> origin{};
-    // As the device reports them, also while it is disabled.
+    // As the device reports them, also while it is disabled: KWin keeps a disabled output's
+    // place and mode. The area is the place and the mode's size as it covers the desktop
+    // (rotation applied, divided by the scale).
+    layout::Rect area{};
     double scale = 1;
     std::int32_t transform = 0;
     // 1 for the most important enabled output, 0 for a disabled one.
@@ -179,13 +185,33 @@ std::vector<const Listed*> byPriority(const std::vector<Listed>& listed);
 std::vector<std::string> mergeOrder(const std::vector<std::string>& lit,
                                     const std::vector<std::string>& remembered);
 
-// One configuration: the device to enable or disable and the priority of every device (1 for the
-// most important enabled one, 0 for disabled ones).
+// Where one enabled device goes on the desktop.
+struct Position {
+    DeviceId device = 0;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    friend bool operator==(const Position&, const Position&) = default;
+};
+
+// One configuration: the device to enable or disable, the priority of every device (1 for the
+// most important enabled one, 0 for disabled ones) and the place of every device lit after it.
 struct Request {
     DeviceId device = 0;
     bool enable = false;
     std::vector<std::pair<DeviceId, std::uint32_t>> priorities{};
+    std::vector<Position> positions{};
     friend bool operator==(const Request&, const Request&) = default;
+};
+
+// What Orvane keeps for an output it switched off: the layout it comes back into
+// (layout::planOn), by connector.
+struct RememberedOutput {
+    layout::Layout home;
+
+    nlohmann::json toJson() const;
+    // No value when `json` is not an object of this shape.
+    static std::optional<RememberedOutput> fromJson(const nlohmann::json& json);
+    friend bool operator==(const RememberedOutput&, const RememberedOutput&) = default;
 };
 
 struct SwitchPlan {
@@ -196,17 +222,27 @@ struct SwitchPlan {
     // The order of priority to store before sending (see mergeOrder); an output enabled again
     // takes its place in it rather than the last one, where KWin would put it.
     std::vector<std::string> order{};
+    // Switching off: what to store with the output before sending, so that it survives a crash.
+    std::optional<RememberedOutput> remember{};
     friend bool operator==(const SwitchPlan&, const SwitchPlan&) = default;
 };
 
 // The configuration that switches `display` on or off in `listed`, keeping the others' order of
-// priority. KWin refuses to disable its last enabled output: that plan is refused before sending.
+// priority, the places decided by the layout planner: switching off moves the others together
+// as layout::planOff does (`homes` are those remembered with the outputs dark now); switching on
+// puts the output and the others where layout::planOn puts them, with `remembered`, the home
+// stored with this output (none after a switch-off Orvane did not make: then KWin's kept place
+// is the one to come back to). KWin refuses to disable its last enabled output: that plan is
+// refused before sending.
 SwitchPlan planSwitch(const std::vector<Listed>& listed, DisplayNumber display, bool enable,
-                      const std::vector<std::string>& rememberedOrder);
+                      const std::vector<std::string>& rememberedOrder,
+                      const std::vector<layout::Layout>& homes = {},
+                      const std::optional<RememberedOutput>& remembered = std::nullopt);
 
 // The result of a configuration sent for `request`, from what the compositor said until now:
-// 0 when it applied it and the device reads back as asked; refused when it answered `failed`;
-// notApplied when it said `applied` but the device reads otherwise; noAnswer while pending.
+// 0 when it applied it and the devices read back as asked (enabled or not, and where it placed
+// them); refused when it answered `failed`; notApplied when it said `applied` but a device reads
+// otherwise; noAnswer while pending.
 DisplayResult settle(const Outputs& outputs, ConfigurationId configuration, const Request& request);
 
 } // namespace orvane::kwin

@@ -3,7 +3,8 @@
 #include "OrvaneCore/Translation.hpp"
 
 #include <QDBusMessage>
-#include <QDBusReply>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QDBusVariant>
 
 namespace orvane {
@@ -27,22 +28,21 @@ std::unique_ptr<NotificationsInhibited> NotificationsInhibited::open(QDBusConnec
     self->owner_ = new QDBusServiceWatcher(service, self->bus_,
                                            QDBusServiceWatcher::WatchForOwnerChange, self);
     QObject::connect(self->owner_, &QDBusServiceWatcher::serviceOwnerChanged, self,
-                     [self] { self->ownerChanged(); });
+                     [self](const QString&, const QString&, const QString& owner) {
+                         self->ownerChanged(owner);
+                     });
     self->bus_.connect(service, path, properties, QStringLiteral("PropertiesChanged"), self,
                        SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
-    if (const auto now = self->read()) {
-        self->available_ = true;
-        self->on_ = *now;
-    }
+    self->read();
     return source;
 }
 
-void NotificationsInhibited::ownerChanged() {
-    const auto now = read();
-    if (now) {
-        set(*now);
-    } else {
+void NotificationsInhibited::ownerChanged(const QString& owner) {
+    if (owner.isEmpty()) {
+        ++reads_;
         setAvailable(false);
+    } else {
+        read();
     }
 }
 
@@ -64,15 +64,28 @@ std::string NotificationsInhibited::description() const {
     return _("the notification server’s “Inhibited” property");
 }
 
-std::optional<bool> NotificationsInhibited::read() const {
+void NotificationsInhibited::read() {
     QDBusMessage get =
         QDBusMessage::createMethodCall(service, path, properties, QStringLiteral("Get"));
     get << service << inhibited;
-    const QDBusReply<QDBusVariant> reply = bus_.call(get, QDBus::Block, 5000);
-    if (!reply.isValid() || reply.value().variant().metaType().id() != QMetaType::Bool) {
-        return std::nullopt;
-    }
-    return reply.value().variant().toBool();
+    // Only a server that runs is asked: one the bus would start for the question (another
+    // desktop's, installed here) may take long to answer or never answer at all, and the
+    // watcher reads it once it takes its name.
+    get.setAutoStartService(false);
+    const unsigned int asked = ++reads_;
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(get, 5000), this);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, asked] {
+        watcher->deleteLater();
+        if (asked != reads_) {
+            return; // a later question or owner change decides
+        }
+        const QDBusPendingReply<QDBusVariant> reply = *watcher;
+        if (reply.isValid() && reply.value().variant().metaType().id() == QMetaType::Bool) {
+            set(reply.value().variant().toBool());
+        } else {
+            setAvailable(false);
+        }
+    });
 }
 
 void NotificationsInhibited::propertiesChanged(const QString& interface, const QVariantMap& changed,
@@ -83,9 +96,7 @@ void NotificationsInhibited::propertiesChanged(const QString& interface, const Q
     if (const auto value = changed.find(inhibited); value != changed.end()) {
         set(value->toBool());
     } else if (invalidated.contains(inhibited)) {
-        if (const auto now = read()) {
-            set(*now);
-        }
+        read();
     }
 }
 

@@ -15,12 +15,13 @@ namespace orvane {
 // The Do Not Disturb of a freedesktop notifications server that offers the "Inhibited"
 // property (KDE Plasma and others): read at first, then followed through PropertiesChanged on
 // /org/freedesktop/Notifications. A server that appears later (started after the application,
-// or restarted) is read when its name is taken on the bus.
+// or restarted) is read when its name is taken on the bus. Every read is asked without waiting
+// and without starting a server, so that no peer on the bus ever holds up the caller.
 class NotificationsInhibited final : public QObject, public DoNotDisturb {
     Q_OBJECT
 public:
     // The source, or none without a bus. Until a server answers with the property it is not
-    // available().
+    // available(); the answer comes through the event loop.
     static std::unique_ptr<NotificationsInhibited> open(QDBusConnection bus);
     ~NotificationsInhibited() override;
 
@@ -38,15 +39,17 @@ private slots:
 
 private:
     explicit NotificationsInhibited(QDBusConnection bus) : bus_(std::move(bus)) {}
-    // The property now; none when it cannot be read.
-    std::optional<bool> read() const;
+    // Asks for the property; the answer sets it, or makes the source unavailable when there is
+    // none. Only the answer to the last question counts.
+    void read();
     void set(bool on);
-    // The server's name was taken or given up: read again.
-    void ownerChanged();
+    // The server's name was taken (read again) or given up.
+    void ownerChanged(const QString& owner);
     void setAvailable(bool available);
 
     QDBusConnection bus_;
     QDBusServiceWatcher* owner_ = nullptr;
+    unsigned int reads_ = 0;
     bool available_ = false;
     bool on_ = false;
     std::function<void(bool)> changed_;

@@ -67,7 +67,7 @@ PresetEntries PresetsService::Entities(const QStringList& ids, const QDBusMessag
 
 void PresetsService::replyLater(const QDBusMessage& message,
                                 const std::function<Task<void>()>& work) {
-    replyWhenDone(bus_, message, work, errorName);
+    replyWhenDone(bus_, message, work, errorName, handlers_.changeFailed);
 }
 
 void PresetsService::ApplyPreset(const QString& id, const QDBusMessage& message) {

@@ -58,6 +58,9 @@ public:
         std::function<Task<void>(bool enabled, std::string uuid)> switchDisplay = {};
         // Ends when every display is lit, or fails with a sentence.
         std::function<Task<void>()> reconnectAll = {};
+        // Gets the sentence of every change asked for that failed (apply, switch, reconnect
+        // all): its caller is often a keyboard binding whose output nobody reads.
+        std::function<void(const std::string& sentence)> changeFailed = {};
     };
 
     // Adds the interface to `exported`, an object registered on `bus` with its adaptors

@@ -5,6 +5,7 @@
 #include "OrvaneCore/Errors.hpp"
 #include "OrvaneCore/Translation.hpp"
 #include "Platform/Display/DisplayBackend.hpp"
+#include "Platform/Linux/DesktopNotice.hpp"
 #include "Platform/Linux/FileDefaultsStore.hpp"
 #include "Platform/Linux/ProcProcessList.hpp"
 #include "Platform/Linux/SessionBusApplication.hpp"
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 namespace {
 
@@ -150,20 +152,20 @@ int main(int argc, char** argv) {
     };
     SessionBusApplication application;
     SessionBusPoster poster;
-    const CommandLineContext context{std::cout,
-                                     std::cerr,
-                                     clock,
-                                     processes,
-                                     makeDisplayManager,
-                                     [] { return interruptionRequested != 0; },
-                                     &application,
-                                     [] { return PresetRepository::standard().load(); },
-                                     [&] {
-                                         return std::make_unique<PresetController>(
-                                             makeDisplayManager(), clock,
-                                             PresetRepository::standard(),
-                                             FocusBridge::standard(&poster));
-                                     }};
+    const CommandLineContext context{
+        std::cout, std::cerr, clock, processes, makeDisplayManager,
+        [] { return interruptionRequested != 0; }, &application,
+        [] { return PresetRepository::standard().load(); },
+        [&] {
+            return std::make_unique<PresetController>(makeDisplayManager(), clock,
+                                                      PresetRepository::standard(),
+                                                      FocusBridge::standard(&poster));
+        },
+        // A keyboard binding's or a launcher's run: nobody reads
+        // its standard error.
+        isatty(STDERR_FILENO) != 0
+            ? std::function<void(const std::string&)>()
+            : [](const std::string& sentence) { postDesktopNotice(sentence); }};
     if (const auto code = runCommandLine(arguments, context)) {
         return *code;
     }

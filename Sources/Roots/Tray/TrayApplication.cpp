@@ -18,6 +18,7 @@
 #include "Platform/Linux/SyslogErrorLog.hpp"
 #include "Platform/Linux/TrayHint.hpp"
 #include "Platform/Qt/DBusNotificationListener.hpp"
+#include "Platform/Qt/DesktopNotification.hpp"
 #include "Platform/Qt/GnomeSearchProvider.hpp"
 #include "Platform/Qt/KRunnerProvider.hpp"
 #include "Platform/Qt/PresetsService.hpp"
@@ -200,7 +201,10 @@ int run(int argc, char** argv) {
          [](bool enabled, std::string uuid) {
              return switchDisplayIntent(enabled, std::move(uuid));
          },
-         [] { return reconnectAllIntent(); }});
+         [] { return reconnectAllIntent(); },
+         [&](const std::string& sentence) {
+             notifyDesktop(session, QStringLiteral("Orvane"), QString::fromStdString(sentence));
+         }});
     // Typing a preset's name in the GNOME overview or in KRunner offers to apply it.
     const PresetSearch presetSearch(
         {[&] { return presetQuery.suggestedEntities(); },

@@ -162,7 +162,8 @@ protected:
                 return std::make_unique<PresetController>(
                     std::make_unique<DisplayManager>(rig.server, rig.defaults, rig.errors),
                     rig.clock, PresetRepository::standard(), FocusBridge::standard(nullptr));
-            }};
+            },
+            [this](const std::string& sentence) { notices.push_back(sentence); }};
         return *runCommandLine(arguments, context);
     }
 
@@ -186,6 +187,8 @@ protected:
     DisplayPreset desk;
     std::ostringstream out;
     std::ostringstream err;
+    // What the run posted as desktop notifications.
+    std::vector<std::string> notices;
 };
 
 TEST_F(ShortcutModes, WhileTheApplicationRunsItIsAskedAndNothingIsSwitchedHere) {
@@ -233,6 +236,25 @@ TEST_F(ShortcutModes, AloneTheRunSwitchesVerifiesAndLeavesTheDisplayOffAndRecord
     EXPECT_EQ(application.calls, std::vector<std::string>{});
 }
 
+// A display already as asked is left alone, and the run says so rather than report a switch,
+// with or without a running application.
+TEST_F(ShortcutModes, ADisplayAlreadyAsAskedIsLeftAloneAndSaidSo) {
+    for (const bool runs : {true, false}) {
+        SCOPED_TRACE(runs ? "the application runs" : "alone");
+        application.runs = runs;
+        application.calls.clear();
+        EXPECT_EQ(run({"--reconnect", "Left"}), 0) << err.str();
+        EXPECT_EQ(out.str(), "\u201CLeft\u201D is already switched on.\n");
+        rig.server.display(ControllerRig::rightID).active = false;
+        EXPECT_EQ(run({"--disconnect", "Right"}), 0) << err.str();
+        EXPECT_EQ(out.str(), "\u201CRight\u201D is already switched off.\n");
+        EXPECT_EQ(err.str(), "");
+        rig.server.display(ControllerRig::rightID).active = true;
+        EXPECT_EQ(application.calls, std::vector<std::string>{});
+        EXPECT_EQ(switches(), std::vector<std::string>{});
+    }
+}
+
 TEST_F(ShortcutModes, AloneReconnectAllNamesTheDisplaysStillDarkAndKeepsThemRecorded) {
     application.runs = false;
     ASSERT_EQ(run({"--disconnect", "Left"}), 0) << err.str();
@@ -251,6 +273,32 @@ TEST_F(ShortcutModes, AloneASwitchOffThatNeverShowsIsPutBackAndSaid) {
     EXPECT_NE(err.str().find("has not reported that it is disconnected"), std::string::npos)
         << err.str();
     EXPECT_EQ(out.str(), "");
+}
+
+// A failure goes where nobody reads it unless it is also posted: by the run when it made the
+// change itself, never twice when the running application made it (it posts its own).
+TEST_F(ShortcutModes, AFailureIsPostedUnlessTheApplicationMadeTheChange) {
+    application.runs = false;
+    EXPECT_EQ(run({"--toggle", "Nowhere"}), 1);
+    EXPECT_EQ(run({"--apply-preset", "Nothing"}), 1);
+    rig.server.switchNever(ControllerRig::leftID);
+    EXPECT_EQ(run({"--disconnect", "Left"}), 1);
+    ASSERT_EQ(notices.size(), 3u);
+    EXPECT_EQ(notices[0], "Orvane lists no display named \u201CNowhere\u201D; Orvane --list shows "
+                          "the names, numbers and UUIDs it knows.");
+    EXPECT_EQ(notices[1], "Orvane has no preset named \u201CNothing\u201D.");
+    EXPECT_EQ(notices[2] + "\n", err.str());
+
+    notices.clear();
+    application.runs = true;
+    application.refusal = "Another display change is in progress. Try again shortly.";
+    EXPECT_EQ(run({"--disconnect", "Right"}), 1);
+    EXPECT_EQ(run({"--reconnect-all"}), 1);
+    EXPECT_EQ(err.str(), *application.refusal + "\n");
+    EXPECT_EQ(notices, std::vector<std::string>{});
+    // Not found before the application was asked: the run's own failure.
+    EXPECT_EQ(run({"--apply-preset", "Nothing"}), 1);
+    EXPECT_EQ(notices.size(), 1u);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 namespace orvane::kwin {
@@ -222,6 +223,134 @@ TEST(KwinOutputs, ThePlanRestoresTheOrderOfPriority) {
 
     EXPECT_EQ(planSwitch(before, first, true, {}), SwitchPlan{}) << "already lit";
     EXPECT_EQ(planSwitch(before, 12345, false, {}).error, failure::unknownOutput);
+}
+
+// The places a request sets, by connector.
+std::map<std::string, DesktopPoint> positions(const std::vector<Listed>& all,
+                                              const Request& request) {
+    std::map<std::string, DesktopPoint> result;
+    for (const Position& position : request.positions) {
+        const auto found = std::find_if(
+            all.begin(), all.end(), [&](const Listed& l) { return l.device == position.device; });
+        result[found == all.end() ? "?" : found->connector] = {position.x, position.y};
+    }
+    return result;
+}
+
+// The lit outputs' places, by connector.
+std::map<std::string, DesktopPoint> places(const std::vector<Listed>& all) {
+    std::map<std::string, DesktopPoint> result;
+    for (const Listed& output : all) {
+        if (output.active) {
+            result[output.connector] = *output.origin;
+        }
+    }
+    return result;
+}
+
+// What KWin does with a configuration it applies: the device enabled or disabled, the others
+// where it is told to put them (a disabled one keeps its place).
+void applyTo(Outputs& outputs, const Request& request) {
+    outputs.enabled(request.device, request.enable);
+    for (const Position& position : request.positions) {
+        const Device& device = *outputs.device(position.device);
+        outputs.geometry(position.device, position.x, position.y, device.make, device.model,
+                         device.transform);
+    }
+}
+
+// Three outputs in a row (0, 1920, 3840): the middle one switched off moves the right one to 1920
+// in the same configuration, so that no gap is left; and whatever the order several go dark
+// and come back in, the layout is the one they left.
+TEST(KwinOutputs, ThePlanClosesTheGapAndComesBackToTheLayoutExactly) {
+    const auto before = listed(cycle, listingDone);
+    const auto number = [&](const std::string& connector) { return on(before, connector).number; };
+    const auto home = places(before);
+    ASSERT_EQ(home,
+              (std::map<std::string, DesktopPoint>{
+                  {"Virtual-0", {0, 0}}, {"Virtual-1", {1920, 0}}, {"Virtual-2", {3840, 0}}}));
+
+    const auto off = planSwitch(before, number("Virtual-1"), false, {});
+    ASSERT_EQ(off.error, 0);
+    ASSERT_TRUE(off.request);
+    EXPECT_EQ(
+        positions(before, *off.request),
+        (std::map<std::string, DesktopPoint>{{"Virtual-0", {0, 0}}, {"Virtual-2", {1920, 0}}}));
+    ASSERT_TRUE(off.remember);
+    EXPECT_EQ(off.remember->home.size(), 3u);
+
+    struct Case {
+        std::vector<std::string> off;
+        std::vector<std::string> on;
+        // The lit places once every one in `off` is dark.
+        std::map<std::string, DesktopPoint> dark;
+    };
+    const std::vector<Case> cases{
+        {{"Virtual-1"}, {"Virtual-1"}, {{"Virtual-0", {0, 0}}, {"Virtual-2", {1920, 0}}}},
+        {{"Virtual-0"}, {"Virtual-0"}, {{"Virtual-1", {0, 0}}, {"Virtual-2", {1920, 0}}}},
+        {{"Virtual-0", "Virtual-1"}, {"Virtual-0", "Virtual-1"}, {{"Virtual-2", {0, 0}}}},
+        {{"Virtual-0", "Virtual-1"}, {"Virtual-1", "Virtual-0"}, {{"Virtual-2", {0, 0}}}},
+        {{"Virtual-2", "Virtual-0"}, {"Virtual-0", "Virtual-2"}, {{"Virtual-1", {0, 0}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.off) + " then " + ::testing::PrintToString(c.on));
+        Outputs outputs;
+        replay(outputs, cycle, listingDone);
+        std::map<std::string, RememberedOutput> stored;
+        std::vector<std::string> order;
+        for (const std::string& connector : c.off) {
+            std::vector<layout::Layout> homes;
+            for (const auto& [_, place] : stored) {
+                homes.push_back(place.home);
+            }
+            const auto now = list(outputs, {});
+            const auto plan = planSwitch(now, number(connector), false, order, homes);
+            ASSERT_TRUE(plan.request);
+            ASSERT_TRUE(plan.remember);
+            stored[connector] = *plan.remember;
+            order = plan.order;
+            applyTo(outputs, *plan.request);
+        }
+        EXPECT_EQ(places(list(outputs, {})), c.dark);
+        for (const std::string& connector : c.on) {
+            const auto now = list(outputs, {});
+            const auto plan =
+                planSwitch(now, number(connector), true, order, {}, stored[connector]);
+            ASSERT_TRUE(plan.request);
+            EXPECT_TRUE(plan.request->enable);
+            stored.erase(connector);
+            order = plan.order;
+            applyTo(outputs, *plan.request);
+        }
+        EXPECT_EQ(places(list(outputs, {})), home);
+        EXPECT_EQ(priorities(list(outputs, {})),
+                  (std::vector<std::pair<std::string, std::uint32_t>>{
+                      {"Virtual-0", 1}, {"Virtual-1", 2}, {"Virtual-2", 3}}))
+            << "the fake leaves priorities to the order the plan stores";
+    }
+}
+
+// KWin said `applied`, but an output it was told to move reads back elsewhere.
+TEST(KwinOutputs, AnOutputNotWhereItWasSentIsNotApplied) {
+    Outputs outputs;
+    replay(outputs, cycle, disabled);
+    const auto all = list(outputs, {});
+    const DeviceId first = on(all, "Virtual-0").device;
+    const DeviceId second = on(all, "Virtual-1").device;
+    const DesktopPoint at = *on(all, "Virtual-1").origin;
+    const auto x = static_cast<std::int32_t>(at.x);
+    EXPECT_EQ(settle(outputs, 3, {first, false, {}, {{second, x, 0}}}), 0);
+    EXPECT_EQ(settle(outputs, 3, {first, false, {}, {{second, x + 1920, 0}}}), failure::notApplied);
+}
+
+// The home kept with an output reads back as it was written; anything else reads as none.
+TEST(KwinOutputs, TheRememberedHomeReadsBackAndNothingElse) {
+    const RememberedOutput place{{{"Virtual-0", {0, 0, 1920, 1080}, 1, 0, true},
+                                  {"Virtual-1", {1920, 0, 1920, 1080}, 1.5, 1, false}}};
+    EXPECT_EQ(RememberedOutput::fromJson(place.toJson()), place);
+    for (const char* text : {"null", "[]", "{}", R"({"home": 3})", R"({"home": [{"id": 1}]})"}) {
+        EXPECT_EQ(RememberedOutput::fromJson(nlohmann::json::parse(text)), std::nullopt) << text;
+    }
 }
 
 // The order remembered keeps dark outputs among the lit ones, wherever they come back from.
