@@ -26,9 +26,12 @@ PrivateBus::PrivateBus() {
                "1.0//EN\"\n"
                " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
                "<busconfig>\n"
-               "  <include>/usr/share/dbus-1/session.conf</include>\n"
+               // Before the session's usual folders, so that a service a test offers wins over
+               // one installed on the machine under the same name.
                "  <servicedir>"
-            << services_ << "</servicedir>\n</busconfig>\n";
+            << services_
+            << "</servicedir>\n"
+               "  <include>/usr/share/dbus-1/session.conf</include>\n</busconfig>\n";
     }
     const std::string configOption = "--config-file=" + config;
     int output[2];

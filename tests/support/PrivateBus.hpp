@@ -13,7 +13,8 @@ inline constexpr const char* noSessionBus = "unix:path=/nonexistent/orvane-no-se
 // A private D-Bus daemon (session configuration) for the life of the object. The constructor
 // throws when dbus-daemon cannot be started, so that a test that needs a bus fails. Besides the
 // session's usual service folders, the bus starts services from a folder of its own, empty at
-// first, that a test fills to check activation.
+// first, that a test fills to check activation; a service there wins over one of the same name
+// installed on the machine.
 class PrivateBus {
 public:
     PrivateBus();
