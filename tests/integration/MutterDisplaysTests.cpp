@@ -1,3 +1,5 @@
+#include "Orvane/CommandLine/ShortcutTargets.hpp"
+#include "Orvane/Displays/DisplayManager.hpp"
 #include "Platform/Display/ConnectorNumbers.hpp"
 #include "Platform/Gnome/MutterBus.hpp"
 #include "Platform/Gnome/MutterDisplays.hpp"
@@ -13,7 +15,9 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
+#include <map>
 #include <memory>
 #include <regex>
 #include <thread>
@@ -85,6 +89,51 @@ TEST(MutterDisplays, SurvivesTheCompositorGoingAwayAndConnectsAgainWhenItIsBack)
     EXPECT_EQ(result, 0);
     EXPECT_EQ(again, numbers) << "numbers are fixed per connector";
     EXPECT_TRUE(displays.available());
+}
+
+// Monitors carry the names GNOME's Settings give them (the compositor's display-name); the
+// virtual monitors share one, and each keeps the name that tells it apart while it is switched
+// off, so that a command naming it works both ways; the name earlier versions gave it works too.
+TEST(MutterDisplays, MonitorsCarryGnomesNamesAndTwinsKeepTheirsWhenSwitchedOff) {
+    auto mutter = startMutter(3);
+    ASSERT_TRUE(mutter);
+    std::map<std::string, std::string> gnomeNames;
+    for (const auto& monitor : mutter->state().monitors) {
+        gnomeNames[monitor.connector] = monitor.displayName;
+    }
+    ASSERT_EQ(gnomeNames.size(), 3u);
+    ASSERT_FALSE(gnomeNames["Meta-1"].empty()) << "the compositor gives no display-name";
+    MemoryDefaultsStore defaults;
+    test::RecordingErrorLog log;
+    MutterDisplays server(defaults, log, nullptr);
+    DisplayManager manager(server, defaults, log);
+    const auto names = [&] {
+        std::map<std::string, std::string> result;
+        for (const auto& display : manager.displays()) {
+            result[display.connector] = display.name;
+        }
+        return result;
+    };
+    const auto lit = names();
+    for (const auto& [connector, name] : gnomeNames) {
+        const bool twin =
+            std::count_if(gnomeNames.begin(), gnomeNames.end(),
+                          [&](const auto& other) { return other.second == name; }) > 1;
+        EXPECT_EQ(lit.at(connector), twin ? name + " (" + connector + ")" : name);
+    }
+    const Display middle = displayCalled(manager.displays(), lit.at("Meta-1"));
+    manager.setEnabled(false, middle.uuid);
+    const auto after = manager.displays();
+    ASSERT_TRUE(std::any_of(after.begin(), after.end(), [&](const Display& d) {
+        return d.uuid == middle.uuid && !d.active;
+    })) << "not switched off";
+    EXPECT_EQ(names(), lit) << "a name changed with switching";
+    EXPECT_EQ(displayCalled(manager.displays(), lit.at("Meta-1")).uuid, middle.uuid);
+    EXPECT_EQ(displayCalled(manager.displays(), gnomeNames["Meta-1"] + " (2, Meta-1)").uuid,
+              middle.uuid);
+    EXPECT_EQ(displayCalled(manager.displays(), gnomeNames["Meta-1"] + " (3, Meta-1)").uuid,
+              middle.uuid);
+    manager.setEnabled(true, middle.uuid);
 }
 
 TEST(MutterDisplays, ARefusedLayoutIsAnErrorNumberWithTheCompositorsTextInTheLog) {

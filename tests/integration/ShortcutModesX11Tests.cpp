@@ -106,10 +106,9 @@ TEST_P(ShortcutModesOnX11, PresetsAndDisplaysByNameFoldedNameUuidAndNumber) {
         "More than one display is named \u201CAcme View 24\u201D: " + number["DUMMY1"] + " (" +
         uuid["DUMMY1"] + ") and " + number["DUMMY2"] + " (" + uuid["DUMMY2"] +
         "); give its number or UUID instead.\n";
-    // The twins' names carry their place in the list, left to right, and their connector; a
-    // twin switched back on comes back rightmost, and a dark one is listed after the lit ones.
-    const std::string dummy1Third = "\u201CAcme View 24 (3, DUMMY1)\u201D";
-    const std::string dummy2Third = "\u201CAcme View 24 (3, DUMMY2)\u201D";
+    // The twins' names carry their connector, lit or dark, wherever they are listed.
+    const std::string dummy1Named = "\u201CAcme View 24 (DUMMY1)\u201D";
+    const std::string dummy2Named = "\u201CAcme View 24 (DUMMY2)\u201D";
     // Each step starts from where the one before it left the displays.
     const std::vector<Step> steps = {
         {{"--apply-preset", "Desk"},
@@ -125,22 +124,22 @@ TEST_P(ShortcutModesOnX11, PresetsAndDisplaysByNameFoldedNameUuidAndNumber) {
          "",
          {"DUMMY1"},
          {"DUMMY1"}},
-        {{"--reconnect", number["DUMMY1"]}, 0, dummy1Third + " is connected.\n", "", {}, {}},
+        {{"--reconnect", number["DUMMY1"]}, 0, dummy1Named + " is connected.\n", "", {}, {}},
         {{"--disconnect", "Acme View 24"}, 1, "", ambiguous, {}, {}},
         {{"--toggle", lower(uuid["DUMMY2"])},
          0,
-         dummy2Third + " is disconnected.\n",
+         dummy2Named + " is disconnected.\n",
          "",
          {"DUMMY2"},
          {"DUMMY2"}},
         // Asked for what already holds: nothing is switched, and it says so.
         {{"--disconnect", uuid["DUMMY2"]},
          0,
-         dummy2Third + " is disconnected.\n",
+         dummy2Named + " is already switched off.\n",
          "",
          {"DUMMY2"},
          {"DUMMY2"}},
-        {{"--toggle", number["DUMMY2"]}, 0, dummy2Third + " is connected.\n", "", {}, {}},
+        {{"--toggle", number["DUMMY2"]}, 0, dummy2Named + " is connected.\n", "", {}, {}},
         {{"--disconnect", "DUMMY0"},
          0,
          "\u201CDUMMY0\u201D is disconnected.\n",

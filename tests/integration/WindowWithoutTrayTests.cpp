@@ -164,8 +164,8 @@ TEST_F(WindowWithoutTray, TwoMonitorsOfOneModelAreToldApartInTheListAndTheMenu) 
         names.push_back(name);
     }
     // Left to right; a name no other monitor has stays as it is.
-    EXPECT_EQ(names, (std::vector<std::string>{"DUMMY0", "Acme View 24 (2, DUMMY1)",
-                                               "Acme View 24 (3, DUMMY2)"}))
+    EXPECT_EQ(names, (std::vector<std::string>{"DUMMY0", "Acme View 24 (DUMMY1)",
+                                               "Acme View 24 (DUMMY2)"}))
         << listed.out;
 
     client.startWatcher();
@@ -180,8 +180,8 @@ TEST_F(WindowWithoutTray, TwoMonitorsOfOneModelAreToldApartInTheListAndTheMenu) 
         }
     }
     EXPECT_EQ(rows, (std::vector<QString>{QStringLiteral("DUMMY0"),
-                                          QStringLiteral("Acme View 24 (2, DUMMY1)"),
-                                          QStringLiteral("Acme View 24 (3, DUMMY2)")}));
+                                          QStringLiteral("Acme View 24 (DUMMY1)"),
+                                          QStringLiteral("Acme View 24 (DUMMY2)")}));
 }
 
 } // namespace

@@ -126,9 +126,8 @@ TEST_F(QtWindowWithoutTrayTest, TwinsAreToldApartInTheSectionAndTheEditorWhoseId
     for (auto* box : switches()) {
         names.push_back(box->accessibleName());
     }
-    EXPECT_EQ(names,
-              (std::vector<QString>{QStringLiteral("Twin (1, DP-2)"),
-                                    QStringLiteral("Twin (2, DP-1)"), QStringLiteral("Left")}));
+    EXPECT_EQ(names, (std::vector<QString>{QStringLiteral("Twin (DP-2)"),
+                                           QStringLiteral("Twin (DP-1)"), QStringLiteral("Left")}));
 
     settings->model()->create();
     ASSERT_TRUE(spinUntil([&] { return settings->editor() && settings->editor()->isVisible(); }));
@@ -139,9 +138,8 @@ TEST_F(QtWindowWithoutTrayTest, TwinsAreToldApartInTheSectionAndTheEditorWhoseId
         }
     }
     std::sort(listed.begin(), listed.end());
-    EXPECT_EQ(listed,
-              (std::vector<QString>{QStringLiteral("Left"), QStringLiteral("Twin (1, DP-2)"),
-                                    QStringLiteral("Twin (2, DP-1)")}));
+    EXPECT_EQ(listed, (std::vector<QString>{QStringLiteral("Left"), QStringLiteral("Twin (DP-2)"),
+                                            QStringLiteral("Twin (DP-1)")}));
     auto* identify = settings->editor()->findChild<QPushButton*>("identify");
     ASSERT_NE(identify, nullptr);
     identify->click();

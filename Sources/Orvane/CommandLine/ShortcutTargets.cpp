@@ -30,6 +30,32 @@ std::string listed(const std::vector<std::string>& items) {
     return text;
 }
 
+// A twin as earlier versions named it, "NAME (NUMBER, CONNECTOR)", as keyboard bindings and
+// scripts written then still give it: the number was its place in the list, which changed
+// while it was dark, so only the name and the connector count.
+const Display* namedAsBefore(const std::vector<Display>& displays, const std::string& text) {
+    if (!text.ends_with(')')) {
+        return nullptr;
+    }
+    const auto open = text.rfind(" (");
+    const auto comma = text.find(", ", open == std::string::npos ? 0 : open);
+    if (open == std::string::npos || comma == std::string::npos) {
+        return nullptr;
+    }
+    const std::string number = text.substr(open + 2, comma - open - 2);
+    if (number.empty() ||
+        !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return nullptr;
+    }
+    const std::string name = text.substr(0, open);
+    const std::string connector = text.substr(comma + 2, text.size() - comma - 3);
+    const auto found = std::find_if(displays.begin(), displays.end(), [&](const Display& d) {
+        return !connector.empty() && d.connector == connector &&
+               (d.sharedName.empty() ? d.name : d.sharedName) == name;
+    });
+    return found == displays.end() ? nullptr : &*found;
+}
+
 } // namespace
 
 const DisplayPreset& presetCalled(const PresetCollection& collection, const std::string& text) {
@@ -96,6 +122,11 @@ const Display& displayCalled(const std::vector<Display>& displays, const std::st
     for (const auto& display : displays) {
         if (display.name == text || display.sharedName == text) {
             named.push_back(&display);
+        }
+    }
+    if (named.empty()) {
+        if (const Display* earlier = namedAsBefore(displays, text)) {
+            return *earlier;
         }
     }
     if (named.size() == 1) {

@@ -17,7 +17,9 @@ namespace orvane {
 const DisplayPreset& presetCalled(const PresetCollection& collection, const std::string& text);
 
 // The display meant by `text` among `listed`: its UUID (any letter case), its number as
-// --list prints it, or its name exactly as listed. Two displays of that name are refused.
+// --list prints it, its name exactly as listed, the name it shares with a twin, or a twin's name
+// as earlier versions wrote it ("NAME (NUMBER, CONNECTOR)", whatever the number). Two displays
+// of that name are refused.
 const Display& displayCalled(const std::vector<Display>& listed, const std::string& text);
 
 } // namespace orvane

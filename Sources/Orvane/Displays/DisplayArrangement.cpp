@@ -38,11 +38,11 @@ void arrangeDisplays(std::vector<Display>& displays) {
             continue;
         }
         display.sharedName = display.name;
-        std::string apart = " (" + std::to_string(i + 1);
-        if (!display.connector.empty()) {
-            apart += ", " + display.connector;
-        }
-        display.name += apart + ")";
+        // The connector stays with the monitor whether it is lit or dark; its place in the
+        // order does not (a dark display goes last), so it tells twins apart only where there
+        // is no connector.
+        display.name +=
+            " (" + (display.connector.empty() ? std::to_string(i + 1) : display.connector) + ")";
     }
 }
 

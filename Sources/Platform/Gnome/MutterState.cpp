@@ -163,7 +163,9 @@ std::vector<Listed> list(const State& state, const EdidSource& edid) {
         entry.number = numbers[i];
         entry.connector = monitor.connector;
         entry.uuid = uuids[i];
-        entry.name = monitor_identity::name(facts[i]);
+        // GNOME's own name, as its Settings show it; the EDID's where it gives none.
+        entry.name =
+            monitor.displayName.empty() ? monitor_identity::name(facts[i]) : monitor.displayName;
         entry.builtin = monitor.builtin;
         if (const LogicalMonitor* logical = state.logicalMonitorOf(monitor.connector)) {
             entry.active = true;

@@ -48,6 +48,8 @@ struct Monitor {
     std::string serial;
     std::vector<Mode> modes;
     bool builtin = false;
+    // The compositor's name for it ("LG Electronics 27\"", "Built-in display"); empty when it
+    // sends none.
     std::string displayName;
     friend bool operator==(const Monitor&, const Monitor&) = default;
 
@@ -133,8 +135,9 @@ std::vector<std::string> kernelConnectorNames(const std::string& connector);
 bool describes(const Edid& edid, const Monitor& monitor);
 
 // Every monitor of `state` in the compositor's order, with its number, UUID (the same rule as on
-// X11: monitor_identity) and name (the EDID's monitor name, else the product name the compositor
-// reports, else the connector). Numbers are given in connector order, so that a collision is
+// X11: monitor_identity) and name (the compositor's display-name, the one GNOME's Settings
+// show; without one the EDID's monitor name, else the product name the compositor reports,
+// else the connector). Numbers are given in connector order, so that a collision is
 // settled the same way in every run.
 std::vector<Listed> list(const State& state, const EdidSource& edid);
 

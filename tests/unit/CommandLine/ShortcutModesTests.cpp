@@ -65,15 +65,18 @@ TEST(ShortcutTargets, DisplaysByUuidNumberOrListedName) {
         // Two of one model, told apart as the list shows them.
         {.id = 7,
          .uuid = "AAAAAAAA-0000-4000-8000-000000000001",
-         .name = "Acme View 24 (1, DP-1)",
+         .name = "Acme View 24 (DP-1)",
          .connector = "DP-1",
          .sharedName = "Acme View 24"},
         {.id = 8,
          .uuid = "BBBBBBBB-0000-4000-8000-000000000002",
-         .name = "Acme View 24 (2, DP-2)",
+         .name = "Acme View 24 (DP-2)",
          .connector = "DP-2",
          .sharedName = "Acme View 24"},
-        {.id = 9, .uuid = "CCCCCCCC-0000-4000-8000-000000000003", .name = "HDMI-1"},
+        {.id = 9,
+         .uuid = "CCCCCCCC-0000-4000-8000-000000000003",
+         .name = "HDMI-1",
+         .connector = "HDMI-1"},
         // A monitor whose name is a number: the number of another display wins.
         {.id = 10, .uuid = "DDDDDDDD-0000-4000-8000-000000000004", .name = "7"},
     };
@@ -91,7 +94,17 @@ TEST(ShortcutTargets, DisplaysByUuidNumberOrListedName) {
          "More than one display is named \u201CAcme View 24\u201D: 7 "
          "(AAAAAAAA-0000-4000-8000-000000000001) and 8 (BBBBBBBB-0000-4000-8000-000000000002); "
          "give its number or UUID instead."},
+        {"Acme View 24 (DP-2)", "BBBBBBBB-0000-4000-8000-000000000002"},
+        // As earlier versions named twins: the number, a place that changed with switching, does
+        // not count.
         {"Acme View 24 (2, DP-2)", "BBBBBBBB-0000-4000-8000-000000000002"},
+        {"Acme View 24 (3, DP-2)", "BBBBBBBB-0000-4000-8000-000000000002"},
+        {"Acme View 24 (1, DP-1)", "AAAAAAAA-0000-4000-8000-000000000001"},
+        {"Acme View 24 (1, HDMI-1)",
+         "Orvane lists no display named \u201CAcme View 24 (1, HDMI-1)\u201D; Orvane --list shows "
+         "the names, numbers and UUIDs it knows."},
+        // A twin named so while its twin was there, asked for once the other is gone.
+        {"HDMI-1 (4, HDMI-1)", "CCCCCCCC-0000-4000-8000-000000000003"},
         // Names are matched as listed, exactly.
         {"hdmi-1", "Orvane lists no display named \u201Chdmi-1\u201D; Orvane --list shows the "
                    "names, numbers and UUIDs it knows."},

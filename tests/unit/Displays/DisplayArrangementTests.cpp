@@ -46,23 +46,28 @@ struct ArrangementCase {
 
 TEST(DisplayArrangementTest, OrdersByPlaceAndTellsRepeatedNamesApart) {
     const ArrangementCase cases[] = {
-        {"three twins given right to left are numbered left to right",
+        {"three twins given right to left are listed left to right, each with its connector",
          {lit(1, "Virtual", "Virtual-3", 3840, 0), lit(2, "Virtual", "Virtual-2", 1920, 0),
           lit(3, "Virtual", "Virtual-1", 0, 0)},
-         {"Virtual (1, Virtual-1)", "Virtual (2, Virtual-2)", "Virtual (3, Virtual-3)"}},
+         {"Virtual (Virtual-1)", "Virtual (Virtual-2)", "Virtual (Virtual-3)"}},
         {"left to right first, then top to bottom",
          {lit(1, "B", "DP-1", 1920, 1080), lit(2, "A", "DP-2", 1920, 0),
           lit(3, "C", "DP-3", 0, 500)},
          {"C", "A", "B"}},
-        {"only repeated names change; the number is the place among all displays",
+        {"only repeated names change",
          {lit(1, "Laptop", "eDP-1", 0, 0), lit(2, "DELL U2720Q", "DP-1", 1920, 0),
           lit(3, "DELL U2720Q", "DP-2", 4480, 0)},
-         {"Laptop", "DELL U2720Q (2, DP-1)", "DELL U2720Q (3, DP-2)"}},
-        {"a dark twin comes after the lit displays, in the order given",
+         {"Laptop", "DELL U2720Q (DP-1)", "DELL U2720Q (DP-2)"}},
+        {"a dark twin comes after the lit displays, in the order given, with the same name as "
+         "when it was lit",
          {dark(1, "Twin", "HDMI-1"), lit(2, "Twin", "HDMI-2", 0, 0),
           lit(3, "Other", "DP-1", 500, 0)},
-         {"Twin (1, HDMI-2)", "Other", "Twin (3, HDMI-1)"}},
-        {"without a connector only the number tells twins apart",
+         {"Twin (HDMI-2)", "Other", "Twin (HDMI-1)"}},
+        {"lit, the same twin is named as while it was dark",
+         {lit(1, "Twin", "HDMI-1", 1000, 0), lit(2, "Twin", "HDMI-2", 0, 0),
+          lit(3, "Other", "DP-1", 500, 0)},
+         {"Twin (HDMI-2)", "Other", "Twin (HDMI-1)"}},
+        {"without a connector the number, the place among all displays, tells twins apart",
          {lit(1, "Twin", "", 0, 0), lit(2, "Twin", "", 100, 0)},
          {"Twin (1)", "Twin (2)"}},
         {"one name in composed and decomposed form is a repeat",
@@ -75,9 +80,9 @@ TEST(DisplayArrangementTest, OrdersByPlaceAndTellsRepeatedNamesApart) {
               "cran",
               "DP-2", 100, 0)},
          {"\xC3\xA9"
-          "cran (1, DP-1)",
+          "cran (DP-1)",
           "e\xCC\x81"
-          "cran (2, DP-2)"}},
+          "cran (DP-2)"}},
         {"names that differ only in case are not repeats",
          {lit(1, "dell", "DP-1", 0, 0), lit(2, "DELL", "DP-2", 100, 0)},
          {"dell", "DELL"}},
@@ -119,12 +124,12 @@ TEST(DisplayArrangementTest, ManagerListsTwinsApartAndKeepsTheirPlainNamesInItsC
     DisplayManager manager(server, store, log);
 
     EXPECT_THAT(names(manager.displays()),
-                ElementsAreArray({"DELL U2720Q (1, DP-1)", "DELL U2720Q (2, DP-2)"}));
+                ElementsAreArray({"DELL U2720Q (DP-1)", "DELL U2720Q (DP-2)"}));
     // Dark, the display is named from the cache: the plain name, told apart once more, never
     // a name that grows on every listing.
     manager.setEnabled(false, "AAAAAAAA-0000-4000-8000-000000000001");
     EXPECT_THAT(names(manager.displays()),
-                ElementsAreArray({"DELL U2720Q (1, DP-1)", "DELL U2720Q (2, DP-2)"}));
+                ElementsAreArray({"DELL U2720Q (DP-1)", "DELL U2720Q (DP-2)"}));
     EXPECT_EQ(manager.names().at("AAAAAAAA-0000-4000-8000-000000000001"), "DELL U2720Q");
 }
 

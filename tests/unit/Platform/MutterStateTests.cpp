@@ -101,13 +101,27 @@ TEST(MutterState, NumbersAndUuidsDependOnTheMonitorAloneNotOnTheOthers) {
     EXPECT_EQ(entry(three, "Meta-1").number, connector_numbers::numberFor("Meta-1", {}));
 }
 
-TEST(MutterState, NamesByProductNameElseConnector) {
+// A monitor is called what GNOME's Settings call it, the compositor's display-name; without one,
+// by the EDID's product name, else by its connector.
+TEST(MutterState, NamesByTheCompositorsNameElseProductNameElseConnector) {
     const auto listed = list(recordedMutterState("two-identical"), nullptr);
-    EXPECT_EQ(entry(listed, "DP-1").name, "LG ULTRAFINE");
-    EXPECT_EQ(entry(listed, "HDMI-1").name, "HDMI-1") << "no EDID";
-    const auto laptop = list(recordedMutterState("no-serial"), nullptr);
-    EXPECT_EQ(entry(laptop, "eDP-1").name, "eDP-1") << "a product code is no name";
-    EXPECT_EQ(entry(laptop, "DP-1").name, "DELL U2720Q");
+    EXPECT_EQ(entry(listed, "DP-1").name, "LG Electronics 27\"");
+    EXPECT_EQ(entry(listed, "HDMI-1").name, "Unknown Display") << "no EDID";
+    EXPECT_EQ(entry(list(recordedMutterState("scale-2"), nullptr), "Meta-0").name, "MetaVendor");
+
+    auto state = recordedMutterState("two-identical");
+    for (auto& monitor : state.monitors) {
+        monitor.displayName.clear();
+    }
+    const auto unnamed = list(state, nullptr);
+    EXPECT_EQ(entry(unnamed, "DP-1").name, "LG ULTRAFINE");
+    EXPECT_EQ(entry(unnamed, "HDMI-1").name, "HDMI-1") << "no EDID";
+    auto laptop = recordedMutterState("no-serial");
+    for (auto& monitor : laptop.monitors) {
+        monitor.displayName.clear();
+    }
+    EXPECT_EQ(entry(list(laptop, nullptr), "eDP-1").name, "eDP-1") << "a product code is no name";
+    EXPECT_EQ(entry(list(laptop, nullptr), "DP-1").name, "DELL U2720Q");
 }
 
 // The UUID of a monitor on GNOME is the one it has on X11, so that its presets and its
