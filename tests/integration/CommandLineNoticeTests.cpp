@@ -41,8 +41,8 @@ TEST(CommandLineNotice, AFailureWithoutATerminalIsAlsoADesktopNotification) {
     const std::string program = test::binaryDir() + "/Sources/Orvane";
 
     // With a terminal the sentence is read there, and nothing is posted.
-    const auto seen = test::run(
-        {"script", "-qefc", program + " --reconnect 1", "/dev/null"}, environment);
+    const auto seen =
+        test::run({"script", "-qefc", program + " --reconnect 1", "/dev/null"}, environment);
     EXPECT_EQ(seen.exitCode, 1) << seen.out;
     EXPECT_NE(seen.out.find("display"), std::string::npos) << seen.out;
     EXPECT_EQ(calls().find("Notify"), std::string::npos) << calls();
