@@ -121,10 +121,11 @@ TEST(KWinDisplays, SwitchingOffAMiddleOutputClosesTheGapAndBackIsExact) {
     ASSERT_EQ(switchOne(server, left, false), 0);
     ASSERT_EQ(switchOne(server, middle, false), 0);
     EXPECT_EQ(places(*rig), (std::map<std::string, DesktopPoint>{{"Virtual-2", {0, 0}}}));
-    ASSERT_EQ(switchOne(server, left, true), 0);
-    EXPECT_EQ(places(*rig), (std::map<std::string, DesktopPoint>{{"Virtual-0", {0, 0}},
-                                                                 {"Virtual-2", {1920, 0}}}));
+    // Back in the other order than they left.
     ASSERT_EQ(switchOne(server, middle, true), 0);
+    EXPECT_EQ(places(*rig), (std::map<std::string, DesktopPoint>{{"Virtual-1", {0, 0}},
+                                                                 {"Virtual-2", {1920, 0}}}));
+    ASSERT_EQ(switchOne(server, left, true), 0);
     EXPECT_EQ(places(*rig), home);
     EXPECT_EQ(priorities(*rig), (std::map<std::string, std::uint32_t>{
                                     {"Virtual-0", 1}, {"Virtual-1", 2}, {"Virtual-2", 3}}));

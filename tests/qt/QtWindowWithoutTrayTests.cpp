@@ -138,8 +138,8 @@ TEST_F(QtWindowWithoutTrayTest, TwinsAreToldApartInTheSectionAndTheEditorWhoseId
         }
     }
     std::sort(listed.begin(), listed.end());
-    EXPECT_EQ(listed, (std::vector<QString>{QStringLiteral("Left"), QStringLiteral("Twin (DP-2)"),
-                                            QStringLiteral("Twin (DP-1)")}));
+    EXPECT_EQ(listed, (std::vector<QString>{QStringLiteral("Left"), QStringLiteral("Twin (DP-1)"),
+                                            QStringLiteral("Twin (DP-2)")}));
     auto* identify = settings->editor()->findChild<QPushButton*>("identify");
     ASSERT_NE(identify, nullptr);
     identify->click();
