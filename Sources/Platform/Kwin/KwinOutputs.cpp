@@ -442,8 +442,11 @@ SwitchPlan planSwitch(const std::vector<Listed>& listed, DisplayNumber display, 
     layout::Layout planned;
     SwitchPlan plan;
     if (enable) {
-        planned = layout::planOn(current, monitorOf(*target),
-                                 remembered ? remembered->home : layout::Layout{}, {});
+        // A device that tells no mode has no size to place: KWin places it itself.
+        if (target->area.width > 0 && target->area.height > 0) {
+            planned = layout::planOn(current, monitorOf(*target),
+                                     remembered ? remembered->home : layout::Layout{}, {});
+        }
     } else {
         const auto off = layout::planOff(current, target->connector, homes, {});
         if (!off) {
