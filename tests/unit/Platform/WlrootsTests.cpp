@@ -420,6 +420,25 @@ TEST_F(WlrootsSwitch, AFailedConfigurationThatMovedOutputsIsPutBack) {
     EXPECT_TRUE(logged("refused"));
 }
 
+// sway's partial apply: switching a dark head on is refused once some heads are applied, which
+// leaves every lit head at the origin. What it moved goes back where it was; the head asked for
+// stays off.
+TEST_F(WlrootsSwitch, ARefusedSwitchOnThatMovedEveryHeadToTheOriginIsPutBack) {
+    compositor_.answer("succeeded");
+    compositor_.answer("failed\nposition 3 0 0\nenabled 2 1\ncurrent 2 21\nposition 2 0 0\n"
+                       "done 8");
+    compositor_.answer("succeeded\nposition 3 1920 0\nenabled 2 0\ndone 9");
+    EXPECT_EQ(change("DP-2", true), wlr::failure::refused);
+    ASSERT_EQ(compositor_.sent().size(), 3u);
+    const wlr::Request& back = compositor_.sent()[2].first;
+    EXPECT_FALSE(compositor_.sent()[2].second);
+    EXPECT_EQ(back.serial, 8u);
+    EXPECT_EQ(std::pair(configOf(back, 1).x, configOf(back, 1).y), std::pair(0, 0));
+    EXPECT_EQ(std::pair(configOf(back, 3).x, configOf(back, 3).y), std::pair(1920, 0));
+    EXPECT_FALSE(configOf(back, 2).enabled);
+    EXPECT_TRUE(logged("refused"));
+}
+
 // sway headless answers `succeeded` and shows another state: that is a failed switch, and what
 // it did change goes back.
 TEST_F(WlrootsSwitch, ASucceededConfigurationShowingAnotherStateFailsAndIsPutBack) {
