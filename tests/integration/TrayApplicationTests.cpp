@@ -314,6 +314,41 @@ TEST_F(TrayApplication, ASigtermDuringAChangeIsRefusedAndLaterBringsTheKeptScree
     EXPECT_TRUE(recoveryRecord().empty());
 }
 
+// A change asked for over the bus (by a keyboard binding's command, whose output nobody reads)
+// that fails is also told in a desktop notification.
+TEST_F(TrayApplication, AChangeAskedOverTheBusThatFailsIsAlsoADesktopNotification) {
+    test::Child notifications({"/usr/bin/python3", "-m", "dbusmock", "--session", "--template",
+                               test::sourceDir() + "/tests/support/notification_server.py"},
+                              environment());
+    const auto calls = [&] {
+        return test::run({"gdbus", "call", "--session", "--dest", "org.freedesktop.Notifications",
+                          "--object-path", "/org/freedesktop/Notifications", "--method",
+                          "org.freedesktop.DBus.Mock.GetCalls"},
+                         environment())
+            .out;
+    };
+    ASSERT_TRUE(eventually([&] { return calls().find("[]") != std::string::npos; }))
+        << "the notifications server did not start";
+    startWatcher();
+    startOrvane();
+    ASSERT_FALSE(trayItem().isEmpty());
+
+    const auto refused = test::run({"gdbus", "call", "--session", "--timeout", "60", "--dest",
+                                    "io.orvane.Orvane", "--object-path", "/io/orvane/Orvane",
+                                    "--method", "io.orvane.Orvane.Presets.DisconnectDisplay",
+                                    "00000000-0000-4000-8000-000000000009"},
+                                   environment());
+    ASSERT_NE(refused.exitCode, 0) << refused.out;
+    const std::string prefix = "io.orvane.Orvane.Error: ";
+    const auto at = refused.err.find(prefix);
+    ASSERT_NE(at, std::string::npos) << refused.err;
+    std::string sentence = refused.err.substr(at + prefix.size());
+    sentence = sentence.substr(0, sentence.find('\n'));
+    ASSERT_FALSE(sentence.empty());
+    EXPECT_TRUE(eventually([&] { return calls().find("'" + sentence + "'") != std::string::npos; }))
+        << "\"" << sentence << "\" was not posted: " << calls();
+}
+
 TEST_F(TrayApplication, OneCopyPerSessionAndWithoutATrayHostTheWindowSaysHowToGetOne) {
     // No tray host yet: the window comes up with the hint instead of a silent start.
     startOrvane();
