@@ -46,7 +46,7 @@ TEST_F(FocusBridgeFiles, WithoutAContainerEveryOperationFailsAndTouchesNothing) 
     ::unsetenv("HOME");
     const FocusBridge homeless = FocusBridge::standard(&poster);
     const std::string message =
-        "The Focus shared folder is unavailable. Set HOME to your home folder.";
+        "The Do Not Disturb shared folder is unavailable. Set HOME to your home folder.";
     const std::vector<std::function<void()>> operations = {
         [&] { homeless.publish(collection({"Work"})); },
         [&] { homeless.entries(); },

@@ -64,8 +64,8 @@ TEST_F(OrvaneFocusProgram, ListsResolvesAndSummarisesThePublishedPresets) {
     expectRun({"summary", "A3BB189E-8BF9-3888-9912-ACE4E6543002"}, 1, "",
               "Select an existing Orvane preset.\n");
     expectRun({"suggested", "extra"}, 2, "",
-              "Usage: OrvaneFocus suggested | entities ID… | summary [ID] | perform [--preset "
-              "ID] [--restore-previous true|false]\n");
+              "Usage: OrvaneFocus suggested | entities UUID… | summary [UUID] | perform "
+              "[--preset UUID] [--restore-previous true|false]\n");
     EXPECT_FALSE(std::filesystem::exists(shared / "selection.json"));
 }
 
@@ -93,8 +93,8 @@ TEST_F(OrvaneFocusProgram, PerformWritesTheSelectionAndSignalsItOnTheSessionBus)
     const std::string written = test::readBytes(shared / "selection.json");
     expectRun({"perform", "--preset", "Work"}, 1, "", "Select an existing Orvane preset.\n");
     expectRun({"perform", "--restore-previous", "no"}, 2, "",
-              "Usage: OrvaneFocus suggested | entities ID… | summary [ID] | perform [--preset "
-              "ID] [--restore-previous true|false]\n");
+              "Usage: OrvaneFocus suggested | entities UUID… | summary [UUID] | perform "
+              "[--preset UUID] [--restore-previous true|false]\n");
     EXPECT_EQ(test::readBytes(shared / "selection.json"), written);
 
     // Without arguments: no preset, and the screens come back afterwards.

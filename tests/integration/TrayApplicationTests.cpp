@@ -354,7 +354,7 @@ TEST_F(TrayApplication, APresetMadeInTheSettingsWindowDisconnectsItsScreenWhenAp
 
     // The window opens on its first control, "Create preset 1": space opens the editor.
     keys({"key", "space"});
-    ASSERT_TRUE(eventually([&] { return focusedWindowName() == "Custom preset"; }))
+    ASSERT_TRUE(eventually([&] { return focusedWindowName() == "Custom Preset"; }))
         << "the editor did not open";
     // The name field has the focus; the screens follow in name order: DUMMY0, DUMMY1, DUMMY2.
     keys({"type", "--delay", "20", "Dark one"});

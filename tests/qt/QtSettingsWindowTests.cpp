@@ -337,7 +337,7 @@ TEST_F(QtSettingsWindowTest, TheEditorsReturnSavesAndEscapeCancels) {
     EXPECT_EQ(slotLabels(), (std::vector<std::string>{"Create preset 2", "Create preset 3"}));
 
     // Edit from the manage menu, change everything, and Escape: nothing changes.
-    chooseFromManageMenu(rows()[0], 1); // "Edit preset…"
+    chooseFromManageMenu(rows()[0], 1); // "Edit Preset…"
     editor = openEditor();
     EXPECT_EQ(nameField(editor)->text(), QStringLiteral("Café ☕"));
     EXPECT_TRUE(screenBox(editor, Rig::right)->isChecked());
@@ -477,7 +477,7 @@ TEST_F(QtSettingsWindowTest, DeletingAsksFirstAndARefusalShowsTheErrorAlertUntil
         return shownBox("deleteQuestion");
     };
 
-    chooseFromManageMenu(rows()[1], 2); // "Delete preset…"
+    chooseFromManageMenu(rows()[1], 2); // "Delete Preset…"
     QMessageBox* box = question();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->informativeText(),
@@ -521,7 +521,7 @@ TEST_F(QtSettingsWindowTest, CopyPresetIDPutsThatPresetsIdentifierOnTheClipboard
     auto* copy =
         rows()[1]->manageButton()->menu()->findChild<QAction*>(QStringLiteral("copyPresetID"));
     ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(copy->text(), QStringLiteral("Copy Preset ID"));
+    EXPECT_EQ(copy->text(), QStringLiteral("Copy Preset UUID"));
 
     chooseFromManageMenu(rows()[1], 3); // past the separator
     EXPECT_TRUE(spinUntil([&] {

@@ -162,6 +162,9 @@ TEST_F(CommandLineTest, HelpVersionAndUnknownArguments) {
                               "       Orvane --test-cycle UUID\n"
                               "       Orvane --recover-saved-display ID UUID\n"
                               "       Orvane --quit-running-copies\n"
+                              "       Orvane --apply-preset NAME-OR-UUID\n"
+                              "       Orvane --disconnect | --reconnect | --toggle DISPLAY\n"
+                              "       Orvane --reconnect-all\n"
                               "       Orvane --help | --version\n";
     const auto refused = [&](const std::string& argument) {
         return "Orvane does not know the argument \u201C" + argument + "\u201D.\n" + usage;
@@ -206,6 +209,8 @@ TEST_F(CommandLineTest, HelpVersionAndUnknownArguments) {
                    c.arguments.end()) {
             EXPECT_TRUE(out.str().starts_with(usage)) << out.str();
             EXPECT_NE(out.str().find("--quit-running-copies"), std::string::npos);
+            // Typographic apostrophes, as in every other text.
+            EXPECT_EQ(out.str().find('\''), std::string::npos) << out.str();
         } else {
             EXPECT_EQ(out.str(), "Orvane 1.1.0\n");
         }

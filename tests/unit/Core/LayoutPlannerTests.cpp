@@ -155,22 +155,22 @@ TEST(LayoutPlannerTest, TheRulesNameWhatIsWrong) {
     const std::vector<Case> cases{
         {ell, {}, std::nullopt},
         {scaled, {}, std::nullopt},
-        {scaled, gnomeOnX11, "The monitors would not all have the same scale."},
-        {{}, {}, "No monitor would be lit."},
+        {scaled, gnomeOnX11, "The displays would not all have the same scale."},
+        {{}, {}, "No display would be connected."},
         {{at("A", 0, 0, 1920, 1080, true), at("B", 1000, 0, 1920, 1080)},
          {},
          "The monitors A and B would overlap."},
         {{at("A", 0, 0, 1920, 1080, true), at("B", 1920, 1080, 1920, 1080)},
          {},
-         "The monitors would not all touch one another."},
+         "The displays would not all touch one another."},
         {{at("A", 0, 0, 1920, 1080, true), at("B", 3840, 0, 1920, 1080)},
          {},
-         "The monitors would not all touch one another."},
+         "The displays would not all touch one another."},
         {{at("A", 10, 0, 1920, 1080, true)},
          {},
          "The layout would not start at the top-left corner of the desktop."},
-        {twoPrimaries, {}, "Not exactly one monitor would be primary."},
-        {{at("A", 0, 0, 1920, 1080)}, {}, "Not exactly one monitor would be primary."},
+        {twoPrimaries, {}, "Not exactly one display would be primary."},
+        {{at("A", 0, 0, 1920, 1080)}, {}, "Not exactly one display would be primary."},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(brokenRule(c.layout, c.rules), c.broken) << describe(c.layout);

@@ -34,7 +34,7 @@ TEST(StrictJson, RefusesBadInputWithOneSentenceNamingTheDocument) {
     for (const auto& [text, reason] : cases) {
         SCOPED_TRACE(text.substr(0, 40));
         try {
-            json::parseStrict(text, "The Focus selection");
+            json::parseStrict(text, "The Do Not Disturb selection file");
             ADD_FAILURE() << "accepted";
         } catch (const DecodingError& error) {
             const std::string message = error.message();

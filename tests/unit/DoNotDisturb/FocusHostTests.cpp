@@ -343,7 +343,7 @@ TEST_F(FocusHostTest, FailuresOfTheFilterAreLoggedShownAndClearedByTheNextSucces
     host_->start();
     dnd.report(true);
     const std::string sentence =
-        "The Focus shared folder is unavailable. Set HOME to your home folder.";
+        "The Do Not Disturb shared folder is unavailable. Set HOME to your home folder.";
     EXPECT_THAT(log.entries, ElementsAre(sentence));
     EXPECT_EQ(window.shown.back().problem, sentence) << "the open window is brought up to date";
 

@@ -168,7 +168,7 @@ TEST(OrvaneFocusFilter, WithoutAContainerEveryCallFailsWithTheContainerSentence)
             ADD_FAILURE() << "call " << i << " succeeded";
         } catch (const PresetError& error) {
             EXPECT_EQ(error.message(),
-                      "The Focus shared folder is unavailable. Set HOME to your home folder.");
+                      "The Do Not Disturb shared folder is unavailable. Set HOME to your home folder.");
         }
     }
     EXPECT_TRUE(poster.posted.empty());

@@ -145,7 +145,7 @@ protected:
 };
 
 const std::string neverReported = "Right has not reported that it is disconnected. Orvane has "
-                                  "kept its recovery information so you can retry reconnecting it.";
+                                  "kept its recovery information so you can reconnect it.";
 
 // --- The per-change step -------------------------------------------------------------------
 
@@ -223,7 +223,8 @@ TEST_F(PresetControllerTest, AppliesAPresetAndSaysHowManySavedScreensAreMissing)
     auto homePreset = disconnecting("Home", {right});
     auto travel = disconnecting("Travel", {middle, "DDDDDDDD-0000-4000-8000-000000000014",
                                            "EEEEEEEE-0000-4000-8000-000000000015"});
-    auto& c = makeWith({homePreset, travel});
+    auto away = disconnecting("Away", {"FFFFFFFF-0000-4000-8000-000000000016"});
+    auto& c = makeWith({homePreset, travel, away});
 
     EXPECT_EQ(run(c.apply(homePreset.id, false)).error, "");
     EXPECT_EQ(c.message(), "Applied Home.");
@@ -233,13 +234,17 @@ TEST_F(PresetControllerTest, AppliesAPresetAndSaysHowManySavedScreensAreMissing)
     EXPECT_FALSE(c.isBusy());
 
     EXPECT_EQ(run(c.apply(travel.id, false)).error, "");
-    EXPECT_EQ(c.message(), "Applied Travel. 2 saved screen(s) are not attached.");
+    EXPECT_EQ(c.message(), "Applied Travel. 2 saved displays are not attached.");
     EXPECT_EQ(c.activePreset(), travel.id);
     // Connections first: the right display comes back before the middle one goes dark.
     EXPECT_EQ(lit(), (std::map<std::string, bool>{{left, true}, {middle, false}, {right, true}}));
     EXPECT_EQ(c.lastConfiguration(), lit());
     ASSERT_EQ(c.displays().size(), 3u);
     EXPECT_FALSE(c.displays()[1].active); // "Middle", the dark one the application owns
+
+    // One missing display takes the singular.
+    EXPECT_EQ(run(c.apply(away.id, false)).error, "");
+    EXPECT_EQ(c.message(), "Applied Away. 1 saved display is not attached.");
 }
 
 TEST_F(PresetControllerTest, ADisplayThatNeverReportsFailsAfterFiveSecondsAndIsRolledBack) {

@@ -27,7 +27,7 @@ TEST(SettingsContent, RowSummaryListsTheRememberedNamesSortedByCharacterCode) {
         std::string summary;
     };
     const Case cases[] = {
-        {{}, "Reconnect all attached screens"},
+        {{}, "Reconnect all attached displays"},
         {{{"B-uuid", "Right"}}, "Disconnect Right"},
         // The identifiers' order is the opposite of the names' and never shows.
         {{{"A-uuid", "Right"}, {"B-uuid", "Left"}}, "Disconnect Left, Right"},
@@ -125,7 +125,7 @@ TEST(SettingsContent, ABusyControllerDisablesApplyAndTheFreeSlotsAndShowsProgres
 TEST(SettingsContent, StatusLineAndAlertsComeFromTheMessageAndTheViewFields) {
     SettingsInputs inputs;
     inputs.presets = {preset("Desk")};
-    inputs.message = "Applied Desk. 2 saved screen(s) are not attached.";
+    inputs.message = "Applied Desk. 2 saved displays are not attached.";
     SettingsViewFields view;
     auto content = makeSettingsContent(inputs, view);
     EXPECT_EQ(content.statusLine, inputs.message);

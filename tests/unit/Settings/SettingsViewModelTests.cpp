@@ -13,7 +13,7 @@ using namespace std::chrono_literals;
 using Rig = ControllerRig;
 
 const std::string neverReported = "Right has not reported that it is disconnected. Orvane has "
-                                  "kept its recovery information so you can retry reconnecting it.";
+                                  "kept its recovery information so you can reconnect it.";
 
 std::vector<std::string> rowNames(const SettingsContent& content) {
     std::vector<std::string> names;

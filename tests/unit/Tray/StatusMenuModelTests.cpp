@@ -150,10 +150,6 @@ TEST(StatusMenuModel, EachStateShowsItsLines) {
         {"login enabled",
          [](StatusMenuInputs& in) { in.login = LoginItemStatus::enabled; },
          {"[x] Start at Login => toggleLogin", "About Orvane… => about"}},
-        {"login requires approval",
-         [](StatusMenuInputs& in) { in.login = LoginItemStatus::requiresApproval; },
-         {"Start at Login => toggleLogin", "Approve in Login Items… => loginSettings",
-          "About Orvane… => about"}},
         {"last error",
          [](StatusMenuInputs& in) { in.lastError = "Something failed."; },
          {"Start at Login => toggleLogin", "View Last Error… => showLastError",
@@ -183,13 +179,13 @@ TEST(StatusMenuModel, EachStateShowsItsLines) {
 }
 
 TEST(StatusMenuModel, ItemsThatOnlyInformStayOutOfTheMenuUnlessTheirStateAsks) {
-    // Without approval pending or an error, neither item exists, and the unreadable list shows
-    // no display rows at all.
+    // Without an error, the error item does not exist, and the unreadable list shows no display
+    // rows at all.
     StatusMenuInputs inputs = usual();
     inputs.displays.reset();
     const auto lines = describe(makeStatusMenu(inputs));
     for (const auto* title :
-         {"Approve in Login Items… => loginSettings", "View Last Error… => showLastError",
+         {"View Last Error… => showLastError",
           "Display controls unavailable on this display server (off)"}) {
         EXPECT_EQ(std::count(lines.begin(), lines.end(), title), 0) << title;
     }
