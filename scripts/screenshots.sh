@@ -175,14 +175,14 @@ xdotool key shift+Tab space
 sleep 1.5
 shoot_settings settings-status.png
 
-# Three presets, then the first one's editor: its manage menu from the keyboard, "Edit preset…".
+# Three presets, then the first one's editor: its manage menu from the keyboard, "Edit Preset…".
 restart_with_presets '{"presets": ['"$cafe, $movie, $desk"']}'
 shoot_settings settings-three-presets.png
 xdotool key Tab space # from the first "Apply", which has the keyboard, to its manage menu
 sleep 0.4
 xdotool key Down Return
 wait_for "the preset editor" \
-    '[ "$(xdotool getwindowfocus getwindowname 2>/dev/null)" = "Custom preset" ]'
+    '[ "$(xdotool getwindowfocus getwindowname 2>/dev/null)" = "Custom Preset" ]'
 shoot_settings preset-editor.png
 # No name: the save is refused and says why in red.
 xdotool key ctrl+a BackSpace Return
@@ -336,7 +336,7 @@ wait_for "the window to close" '[ -z "$(settings_window)" ]'
 LANGUAGE=de LC_ALL=C.UTF-8 "$orvane" >>"$work/orvane.log" 2>&1
 wait_for_settings
 # Past the three switches, Reconnect All, Identify, About, Quit and the first preset's Apply:
-# its menu, whose first item is "Edit preset…".
+# its menu, whose first item is "Edit Preset…".
 xdotool key --delay 50 Tab Tab Tab Tab Tab Tab Tab Tab space
 sleep 0.5
 xdotool key Down Return

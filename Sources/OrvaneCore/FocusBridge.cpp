@@ -40,12 +40,13 @@ Uuid decodeUuid(const nlohmann::json& value, const char* documentName, const cha
                 : formatText(_(ofOwner), {{"member", member}, {"owner", owner}, {"type", type}}));
     };
     if (!value.is_string()) {
-        fail(N_("the member “{member}” of {owner} is not {type}"), N_("the member “{member}” is not {type}"),
-             _("a string"));
+        fail(N_("the member “{member}” of {owner} is not {type}"),
+             N_("the member “{member}” is not {type}"), _("a string"));
     }
     const auto parsed = Uuid::parse(value.get<std::string>());
     if (!parsed) {
-        fail(N_("the member “{member}” of {owner} is not a UUID"), N_("the member “{member}” is not a UUID"), "");
+        fail(N_("the member “{member}” of {owner} is not a UUID"),
+             N_("the member “{member}” is not a UUID"), "");
     }
     return *parsed;
 }
@@ -62,15 +63,24 @@ const std::string& FocusBridge::notificationName() {
     return name;
 }
 
-FocusBridge::FocusBridge(std::optional<std::filesystem::path> container, NotificationPoster* poster)
-    : container_(std::move(container)), poster_(poster) {}
+FocusBridge::FocusBridge(std::optional<std::filesystem::path> folder, NotificationPoster* poster,
+                         std::optional<std::filesystem::path> earlier)
+    : folder_(std::move(folder)), poster_(poster), earlier_(std::move(earlier)) {}
 
-std::optional<std::filesystem::path> FocusBridge::standardContainer() {
+std::optional<std::filesystem::path> FocusBridge::standardFolder() {
     const auto data = folders::dataHome();
     if (!data) {
         return std::nullopt;
     }
-    return *data / groupID();
+    return *data / build::productID;
+}
+
+std::optional<std::filesystem::path> FocusBridge::earlierFolder() {
+    const auto data = folders::dataHome();
+    if (!data) {
+        return std::nullopt;
+    }
+    return *data / groupID() / "Orvane";
 }
 
 double FocusBridge::timestamp(std::chrono::system_clock::time_point time) {
@@ -78,13 +88,20 @@ double FocusBridge::timestamp(std::chrono::system_clock::time_point time) {
 }
 
 std::filesystem::path FocusBridge::file(const std::string& name) const {
-    if (!container_) {
+    if (!folder_) {
         throw PresetError(
             _("The Do Not Disturb shared folder is unavailable. Set HOME to your home folder."));
     }
-    const auto folder = *container_ / "Orvane";
-    files::createPrivateFolders(folder);
-    return folder / name;
+    files::createPrivateFolders(*folder_);
+    const auto path = *folder_ / name;
+    // Versions up to 1.1 kept the files in a folder named after an app group. The move is one
+    // step that never replaces a file (the application and the filter may both get here at
+    // once); the old folders go once they are empty.
+    if (earlier_ && files::moveWithoutReplacing(*earlier_ / name, path) &&
+        files::removeEmptyFolder(*earlier_)) {
+        files::removeEmptyFolder(earlier_->parent_path());
+    }
+    return path;
 }
 
 void FocusBridge::publish(const PresetCollection& collection) const {
@@ -159,8 +176,7 @@ std::vector<FocusBridge::Entry> FocusBridge::decodeEntries(std::string_view docu
     std::vector<Entry> entries;
     for (std::size_t i = 0; i < list.size(); ++i) {
         const auto& item = list[i];
-        const std::string where =
-            formatText(_(entryName), {{"number", std::to_string(i + 1)}});
+        const std::string where = formatText(_(entryName), {{"number", std::to_string(i + 1)}});
         if (!item.is_object()) {
             json::fail(catalogueDocument,
                        formatText(_("{owner} is not an object"), {{"owner", where}}));

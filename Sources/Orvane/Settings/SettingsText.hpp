@@ -55,7 +55,7 @@ inline constexpr const char* deleteMessage =
     N_("This removes {name}. If Do Not Disturb uses it, it will need another preset.");
 // The same question about the preset Do Not Disturb turns on.
 inline constexpr const char* deleteDoNotDisturbMessage =
-    N_("This removes {name}. Do Not Disturb uses it and will change no screens until you choose "
+    N_("This removes {name}. Do Not Disturb uses it and will change no displays until you choose "
        "another preset in Do Not Disturb Settings.");
 inline constexpr const char* cancel = N_("Cancel");
 inline constexpr const char* confirmDelete = N_("Delete");

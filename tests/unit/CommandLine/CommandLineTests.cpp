@@ -21,7 +21,7 @@ const std::string uuidA = "AAAAAAAA-0000-4000-8000-000000000001";
 const std::string uuidB = "BBBBBBBB-0000-4000-8000-000000000002";
 const std::string uuidC = "CCCCCCCC-0000-4000-8000-000000000003";
 const std::string notVerified = " has not reported that it is disconnected. Orvane has kept its "
-                                "recovery information so you can retry reconnecting it.";
+                                "recovery information so you can reconnect it.";
 
 class CommandLineTest : public ::testing::Test {
 protected:
@@ -492,7 +492,7 @@ TEST_F(RecoverSavedDisplayTest, GivesUpAfterTwentyChecksWithoutAFinalOne) {
 TEST_F(RecoverSavedDisplayTest, ReportsTheRecoveryRefusal) {
     server.display(2).uuid = uuidC;
     EXPECT_EQ(run({"--recover-saved-display", "2", uuidB}), 1);
-    EXPECT_EQ(err.str(), "This display ID now belongs to a different monitor.\n");
+    EXPECT_EQ(err.str(), "This display ID now belongs to a different display.\n");
     EXPECT_EQ(clock.elapsed(), 0s);
 }
 

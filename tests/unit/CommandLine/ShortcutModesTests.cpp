@@ -90,13 +90,13 @@ TEST(ShortcutTargets, DisplaysByUuidNumberOrListedName) {
         {"Acme View 24",
          "More than one display is named \u201CAcme View 24\u201D: 7 "
          "(AAAAAAAA-0000-4000-8000-000000000001) and 8 (BBBBBBBB-0000-4000-8000-000000000002); "
-         "give its number or UUID instead."},
+         "give its ID or UUID instead."},
         {"Acme View 24 (2, DP-2)", "BBBBBBBB-0000-4000-8000-000000000002"},
         // Names are matched as listed, exactly.
         {"hdmi-1", "Orvane lists no display named \u201Chdmi-1\u201D; Orvane --list shows the "
-                   "names, numbers and UUIDs it knows."},
+                   "names, IDs and UUIDs it knows."},
         {"11", "Orvane lists no display named \u201C11\u201D; Orvane --list shows the names, "
-               "numbers and UUIDs it knows."},
+               "IDs and UUIDs it knows."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -159,7 +159,7 @@ TEST(LayoutPlannerTest, TheRulesNameWhatIsWrong) {
         {{}, {}, "No display would be connected."},
         {{at("A", 0, 0, 1920, 1080, true), at("B", 1000, 0, 1920, 1080)},
          {},
-         "The monitors A and B would overlap."},
+         "The displays A and B would overlap."},
         {{at("A", 0, 0, 1920, 1080, true), at("B", 1920, 1080, 1920, 1080)},
          {},
          "The displays would not all touch one another."},

@@ -51,9 +51,9 @@ protected:
     }
 
     test::TemporaryHome folder;
-    std::filesystem::path shared = folder.path() / "container" / "Orvane";
+    std::filesystem::path shared = folder.path() / "shared";
     test::RecordingPoster poster{shared / "selection.json"};
-    FocusBridge bridge{folder.path() / "container", &poster};
+    FocusBridge bridge{shared, &poster};
 };
 
 TEST_F(FocusCommandLineTest, ReadingModesPrintTheEntitiesOrTheSummary) {
@@ -173,8 +173,9 @@ TEST(FocusCommandLine, WithoutAContainerEveryModeThatReadsOrWritesSaysSo) {
     for (const auto& mode : modes) {
         err.str("");
         EXPECT_EQ(runFocusCommandLine(mode, context), 1) << ::testing::PrintToString(mode);
-        EXPECT_EQ(err.str(),
-                  "The Focus shared folder is unavailable. Set HOME to your home folder.\n");
+        EXPECT_EQ(
+            err.str(),
+            "The Do Not Disturb shared folder is unavailable. Set HOME to your home folder.\n");
     }
     EXPECT_EQ(out.str(), "");
     // The summary of a filter without a preset needs no shared folder.

@@ -125,8 +125,7 @@ protected:
     static std::filesystem::path presetsFile() { return PresetRepository::standard().url(); }
     static PresetCollection presetsOnDisk() { return PresetRepository::standard().load(); }
     static bool cataloguePublished() {
-        return std::filesystem::exists(*FocusBridge::standardContainer() / "Orvane" /
-                                       "catalogue.json");
+        return std::filesystem::exists(*FocusBridge::standardFolder() / "catalogue.json");
     }
     // The catalogue's names, in order.
     static std::vector<std::string> catalogue() {
@@ -282,9 +281,10 @@ TEST_F(PresetControllerTest, AFailureThatLeavesTheSetupChangedIsShownInTheDispla
     server.failOn(FakeCall::complete, -3, 2);
     server.failOn(FakeCall::complete, -4, 3);
 
-    EXPECT_EQ(run(c.apply(b.id, false)).error,
-              "The preset could not be applied and some screens could not be restored. Use "
-              "Reconnect All. The display server could not apply the display change (-4).");
+    EXPECT_EQ(
+        run(c.apply(b.id, false)).error,
+        "The preset could not be applied and some displays could not be restored. Use "
+        "Reconnect All Displays. The display server could not apply the display change (-4).");
     ASSERT_EQ(lit(), (std::map<std::string, bool>{{left, true}, {middle, true}, {right, true}}));
     EXPECT_THAT(describe(c.displays()),
                 ::testing::UnorderedElementsAre(left + " on", middle + " on", right + " on"));
@@ -565,7 +565,7 @@ TEST_F(PresetControllerTest, SavesAndDeletesOnACopyThatIsWrittenFirst) {
     EXPECT_THAT(catalogue(), ::testing::IsEmpty());
 
     // A catalogue that cannot be published does not undo the save.
-    const auto shared = *FocusBridge::standardContainer() / "Orvane";
+    const auto shared = *FocusBridge::standardFolder();
     std::filesystem::remove_all(shared);
     writeBytes(shared, "in the way");
     c.save(sofa);

@@ -106,14 +106,14 @@ TEST(StatusMenuModel, EachStateShowsItsLines) {
           "  ---", "  Reconnect => toggleDisplay(" + studioUuid + ")", "---"}},
         {"inactive and not owned",
          studioDark,
-         {"Studio <video-display>", "  Inactive · reconnect if available"}},
+         {"Studio <video-display>", "  Inactive · not disconnected by Orvane"}},
         {"mirrored displays",
          [](StatusMenuInputs& in) {
              (*in.displays)[0].mirrored = true;
              (*in.displays)[1].mirrored = true;
          },
          {"  Disconnect => toggleDisplay(" + studioUuid + ") (off)",
-          "  Turn off display mirroring in Display Settings before disconnecting a screen."}},
+          "  Turn off display mirroring in Display Settings before disconnecting a display."}},
         {"no display settings to open",
          [](StatusMenuInputs& in) {
              (*in.displays)[0].mirrored = true;
@@ -121,7 +121,7 @@ TEST(StatusMenuModel, EachStateShowsItsLines) {
              in.displaySettings = false;
          },
          {"  Disconnect => toggleDisplay(" + studioUuid + ") (off)",
-          "  Turn off display mirroring before disconnecting a screen: this desktop has no "
+          "  Turn off display mirroring before disconnecting a display: this desktop has no "
           "display settings, so use its own display tool, or install arandr.",
           "---", "Reconnect All Displays => reconnectAll ^r", "---"},
          {"Display Settings… => displaySettings"}},
@@ -184,9 +184,8 @@ TEST(StatusMenuModel, ItemsThatOnlyInformStayOutOfTheMenuUnlessTheirStateAsks) {
     StatusMenuInputs inputs = usual();
     inputs.displays.reset();
     const auto lines = describe(makeStatusMenu(inputs));
-    for (const auto* title :
-         {"View Last Error… => showLastError",
-          "Display controls unavailable on this display server (off)"}) {
+    for (const auto* title : {"View Last Error… => showLastError",
+                              "Display controls unavailable on this display server (off)"}) {
         EXPECT_EQ(std::count(lines.begin(), lines.end(), title), 0) << title;
     }
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
