@@ -94,7 +94,7 @@ std::filesystem::path FocusBridge::file(const std::string& name) const {
     }
     files::createPrivateFolders(*folder_);
     const auto path = *folder_ / name;
-    // Versions up to 1.1 kept the files in a folder named after an app group. The move is one
+    // Earlier versions kept the files in a folder named after an app group. The move is one
     // step that never replaces a file (the application and the filter may both get here at
     // once); the old folders go once they are empty.
     if (earlier_ && files::moveWithoutReplacing(*earlier_ / name, path) &&

@@ -61,7 +61,7 @@ public:
     // "$XDG_DATA_HOME/io.orvane.Orvane" (default data home "$HOME/.local/share"), or none when
     // neither an absolute XDG_DATA_HOME nor HOME is set. Touches no file.
     static std::optional<std::filesystem::path> standardFolder();
-    // "$XDG_DATA_HOME/<groupID>/Orvane", where versions up to 1.1 kept the files; none as for
+    // "$XDG_DATA_HOME/<groupID>/Orvane", where earlier versions kept the files; none as for
     // standardFolder. Touches no file.
     static std::optional<std::filesystem::path> earlierFolder();
 

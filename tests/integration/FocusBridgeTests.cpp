@@ -232,7 +232,7 @@ TEST_F(FocusBridgeFiles, WritersLeaveAFileTheyCannotReadAsItWas) {
     EXPECT_TRUE(poster.posted.empty());
 }
 
-// The files of versions up to 1.1, in a folder named after an app group, are taken over: each
+// The files of earlier versions, in a folder named after an app group, are taken over: each
 // moves to the shared folder the first time it is used, a file already there is never replaced,
 // and the old folders go once they are empty.
 TEST_F(FocusBridgeFiles, TheEarlierFolderIsTakenOverOnceAndNeverReplacesAFile) {
