@@ -143,9 +143,10 @@ void FocusHost::loadContent(std::function<void(FocusSettingsContent)> ready) {
     };
     const auto loading = std::make_shared<Loading>();
     FocusSettingsContent& content = loading->content;
-    content.source = source_ == nullptr ? _(noSource)
-                     : formatText(_(source_->available() ? followed : followedOnceThere),
-                                  {{"source", source_->description()}});
+    content.source = source_ == nullptr
+                         ? _(noSource)
+                         : formatText(_(source_->available() ? followed : followedOnceThere),
+                                      {{"source", source_->description()}});
     content.choices = {{std::nullopt, _(OrvaneFocusFilter::normalSetup)}};
     FocusFilterConfiguration configuration;
     try {

@@ -166,7 +166,8 @@ void PresetShortcuts::sync(const PresetCollection& collection) {
         }
     }
     if (const auto keys = keysOf(reconnectAllID)) {
-        bindings.push_back({reconnectAllID, _("Reconnect All Displays"), *keys, command(reconnectAllID)});
+        bindings.push_back(
+            {reconnectAllID, _("Reconnect All Displays"), *keys, command(reconnectAllID)});
     }
 
     problems_.clear();

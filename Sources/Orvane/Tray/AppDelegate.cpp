@@ -16,9 +16,10 @@ namespace orvane {
 using TextRules::joined;
 namespace {
 
-constexpr const char* credits = N_("Disconnect and reconnect your displays without touching a cable.\n"
-                                   "Use the Orvane icon in your system tray.\n\n"
-                                   "Made by Tarvell\n");
+constexpr const char* credits =
+    N_("Disconnect and reconnect your displays without touching a cable.\n"
+       "Use the Orvane icon in your system tray.\n\n"
+       "Made by Tarvell\n");
 constexpr const char* creditsLinkText = "orvane.io";
 constexpr const char* creditsLinkTarget = "https://orvane.io";
 

@@ -160,7 +160,8 @@ TEST_F(Shortcuts, RefuseKeysThatBelongToSomethingElseAndStoreNothing) {
     const Case cases[] = {
         {games.id.string(), "Alt+Ctrl+1",
          "Ctrl+Alt+1 is already the shortcut of the preset “Desk”."},
-        {games.id.string(), "Ctrl+Alt+r", "Ctrl+Alt+R is already the shortcut of Reconnect All Displays."},
+        {games.id.string(), "Ctrl+Alt+r",
+         "Ctrl+Alt+R is already the shortcut of Reconnect All Displays."},
         {"reconnect-all", "Ctrl+Alt+1", "Ctrl+Alt+1 is already the shortcut of the preset “Desk”."},
         {games.id.string(), "Ctrl+A, Ctrl+B",
          "“Ctrl+A, Ctrl+B” is not one key with its modifiers; choose a single key combination."},
