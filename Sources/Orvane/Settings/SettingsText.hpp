@@ -32,7 +32,7 @@ inline constexpr const char* createLabel = N_("Create Preset {number}");
 inline constexpr const char* switching = N_("Switching displays…");
 
 // Focus box.
-inline constexpr const char* focusTitle = N_("Link a preset to Do Not Disturb");
+inline constexpr const char* focusTitle = N_("Link a Preset to Do Not Disturb");
 inline constexpr const char* focusExplanation =
     N_("In Do Not Disturb Settings, choose the preset that Do Not Disturb turns on. Keep Orvane "
        "running for automatic switching.");
