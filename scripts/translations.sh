@@ -7,7 +7,8 @@
 #                                   apostrophes and spaces of its language (catalogue-rules.py),
 #                                   and every catalogue of the manual pages (po/man) is up to
 #                                   date with data/man, complete, keeps the same rules and gives
-#                                   pages groff reads cleanly
+#                                   pages groff reads cleanly; and every translator's note of
+#                                   the sources reaches the template
 #   scripts/translations.sh update  merges the texts of the sources into every catalogue, and
 #                                   the paragraphs of the manual pages into po/man
 #   scripts/translations.sh pseudo FILE.mo
@@ -123,6 +124,13 @@ check)
     trap 'rm -rf "$work"' EXIT
     extract "$work/orvane.pot"
     status=0
+    # A translator's note reaches the template only when it stands right above its text.
+    while IFS= read -r note; do
+        if ! grep -qF "#. TRANSLATORS: $note" "$work/orvane.pot"; then
+            echo "The translator's note “$note” is not right above its text, so no catalogue gets it." >&2
+            status=1
+        fi
+    done < <(grep -rhoP '//\s*TRANSLATORS:\s*\K.*' Sources | sort -u)
     for po in po/*.po; do
         msgmerge --quiet --no-location "$po" "$work/orvane.pot" -o "$work/merged.po"
         # --check: the format of each translation against its text ({name} placeholders, the
