@@ -74,7 +74,7 @@ while read -r language; do
     [ -s "$manual" ] || fail "the $language manual page of $page is not in the package."
     ! cmp -s <(zcat "$manual") <(zcat "$work/content/usr/share/man/man1/$page.1.gz") ||
       fail "the $language manual page of $page is the English one."
-    warnings=$(zcat "$manual" | groff -k -Kutf8 -man -ww -z 2>&1)
+    warnings=$(zcat "$manual" | groff -k -Kutf8 -man -ww -Tutf8 2>&1 >/dev/null)
     [ -z "$warnings" ] || fail "the $language manual page of $page has faults: $warnings"
   done
 done < "$root/po/LINGUAS"

@@ -11,8 +11,8 @@
 # (the Settings window at QT_SCALE_FACTOR=2) and tray-dark-panel.png (the icon in a dark Xfce
 # panel, which draws it by name in its own colour: all displays lit, then one switched off) into
 # docs/screenshots, and settings-de.png, keep-disconnected-de.png and preset-editor-de.png (the
-# window without a tray, its question and the editor, in German) (or into the folder given as
-# the first argument).
+# window without a tray, its question and the editor, in German) and the same three in French
+# (-fr.png) (or into the folder given as the first argument).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-$root/docs/screenshots}
@@ -175,14 +175,14 @@ xdotool key shift+Tab space
 sleep 1.5
 shoot_settings settings-status.png
 
-# Three presets, then the first one's editor: its manage menu from the keyboard, "Edit preset…".
+# Three presets, then the first one's editor: its manage menu from the keyboard, "Edit Preset…".
 restart_with_presets '{"presets": ['"$cafe, $movie, $desk"']}'
 shoot_settings settings-three-presets.png
 xdotool key Tab space # from the first "Apply", which has the keyboard, to its manage menu
 sleep 0.4
 xdotool key Down Return
 wait_for "the preset editor" \
-    '[ "$(xdotool getwindowfocus getwindowname 2>/dev/null)" = "Custom preset" ]'
+    '[ "$(xdotool getwindowfocus getwindowname 2>/dev/null)" = "Custom Preset" ]'
 shoot_settings preset-editor.png
 # No name: the save is refused and says why in red.
 xdotool key ctrl+a BackSpace Return
@@ -310,44 +310,52 @@ shoot_panel "$work/panel-off.png"
 "$orvane" --reconnect DUMMY2 >/dev/null
 convert "$work/panel-lit.png" "$work/panel-off.png" -append "$out/tray-dark-panel.png"
 
-# In German, where no tray host runs: the window with its Displays section, the question after
-# switching DUMMY1 off from it, and the preset editor opened from the first preset's menu.
-kill -TERM "$orvane_pid"
-wait "$orvane_pid" || true
-for pid in "${pids[@]}"; do
-    [ "$pid" = "$(cat "$work/bus.pid")" ] || kill "$pid" 2>/dev/null || true
-done
-LANGUAGE=de LC_ALL=C.UTF-8 "$orvane" >>"$work/orvane.log" 2>&1 &
-orvane_pid=$!
-pids+=("$orvane_pid")
-wait_for_settings
-shoot_settings settings-de.png
-xdotool key Tab space
-wait_for "the question in German" '[ "$(orvane_windows | wc -l)" -ge 2 ]'
-shoot_settings keep-disconnected-de.png
-xdotool key Return
-wait_for "DUMMY1 to come back" 'xrandr | grep -q "^DUMMY1 connected [0-9]"'
-# Nothing gives the window the focus back without a window manager; starting Orvane again does.
-# Closed and opened again, the window starts on DUMMY0's switch.
-LANGUAGE=de LC_ALL=C.UTF-8 "$orvane" >>"$work/orvane.log" 2>&1
-wait_for_settings
-xdotool key Escape
-wait_for "the window to close" '[ -z "$(settings_window)" ]'
-LANGUAGE=de LC_ALL=C.UTF-8 "$orvane" >>"$work/orvane.log" 2>&1
-wait_for_settings
-# Past the three switches, Reconnect All, Identify, About, Quit and the first preset's Apply:
-# its menu, whose first item is "Edit preset…".
-xdotool key --delay 50 Tab Tab Tab Tab Tab Tab Tab Tab space
-sleep 0.5
-xdotool key Down Return
-wait_for "the preset editor in German" \
-    '[ "$(xdotool getwindowfocus getwindowname 2>/dev/null)" = "Eigene Voreinstellung" ]'
-shoot_settings preset-editor-de.png
-xdotool key Escape
+# In German and in French, where no tray host runs: the window with its Displays section, the
+# question after switching DUMMY1 off from it, and the preset editor opened from the first
+# preset's menu. shoot_language LANGUAGE EDITOR-TITLE writes settings-LANGUAGE.png,
+# keep-disconnected-LANGUAGE.png and preset-editor-LANGUAGE.png.
+shoot_language() {
+    local language=$1 editor=$2
+    kill -TERM "$orvane_pid"
+    wait "$orvane_pid" || true
+    for pid in "${pids[@]}"; do
+        [ "$pid" = "$(cat "$work/bus.pid")" ] || kill "$pid" 2>/dev/null || true
+    done
+    LANGUAGE=$language LC_ALL=C.UTF-8 "$orvane" >>"$work/orvane.log" 2>&1 &
+    orvane_pid=$!
+    pids+=("$orvane_pid")
+    wait_for_settings
+    shoot_settings "settings-$language.png"
+    xdotool key Tab space
+    wait_for "the question in $language" '[ "$(orvane_windows | wc -l)" -ge 2 ]'
+    shoot_settings "keep-disconnected-$language.png"
+    xdotool key Return
+    wait_for "DUMMY1 to come back" 'xrandr | grep -q "^DUMMY1 connected [0-9]"'
+    # Nothing gives the window the focus back without a window manager; starting Orvane again
+    # does. Closed and opened again, the window starts on DUMMY0's switch.
+    LANGUAGE=$language LC_ALL=C.UTF-8 "$orvane" >>"$work/orvane.log" 2>&1
+    wait_for_settings
+    xdotool key Escape
+    wait_for "the window to close" '[ -z "$(settings_window)" ]'
+    LANGUAGE=$language LC_ALL=C.UTF-8 "$orvane" >>"$work/orvane.log" 2>&1
+    wait_for_settings
+    # Past the three switches, Reconnect All, Identify, About, Quit and the first preset's
+    # Apply: its menu, whose first item is "Edit Preset…".
+    xdotool key --delay 50 Tab Tab Tab Tab Tab Tab Tab Tab space
+    sleep 0.5
+    xdotool key Down Return
+    wait_for "the preset editor in $language" \
+        '[ "$(xdotool getwindowfocus getwindowname 2>/dev/null)" = "$editor" ]'
+    shoot_settings "preset-editor-$language.png"
+    xdotool key Escape
+}
+shoot_language de "Eigene Voreinstellung"
+shoot_language fr "Préréglage personnalisé"
 
 echo "Screenshots: $out/tray-icon.png $out/status-menu.png $out/keep-disconnected.png" \
     "$out/settings-empty.png $out/settings-two-presets.png $out/settings-busy.png" \
     "$out/settings-status.png $out/settings-three-presets.png $out/preset-editor.png" \
     "$out/preset-editor-error.png $out/focus-settings.png $out/about.png" \
     "$out/window-without-tray.png $out/settings-scale-2.png $out/tray-dark-panel.png" \
-    "$out/settings-de.png $out/keep-disconnected-de.png $out/preset-editor-de.png"
+    "$out/settings-de.png $out/keep-disconnected-de.png $out/preset-editor-de.png" \
+    "$out/settings-fr.png $out/keep-disconnected-fr.png $out/preset-editor-fr.png"

@@ -2,9 +2,13 @@
 # The translation catalogues in po/.
 #   scripts/translations.sh pot     extracts every translatable text of Sources/ into po/orvane.pot
 #   scripts/translations.sh check   fails unless every catalogue translates every text of the
-#                                   sources, with no fuzzy entry and placeholders that match, and
-#                                   every catalogue of the manual pages (po/man) is up to date
-#                                   with data/man, complete and gives pages groff reads cleanly
+#                                   sources, with no fuzzy or obsolete entry, the placeholders of
+#                                   the English as often as it has them, and the quotes,
+#                                   apostrophes and spaces of its language (catalogue-rules.py),
+#                                   and every catalogue of the manual pages (po/man) is up to
+#                                   date with data/man, complete, keeps the same rules and gives
+#                                   pages groff reads cleanly; and every translator's note of
+#                                   the sources reaches the template
 #   scripts/translations.sh update  merges the texts of the sources into every catalogue, and
 #                                   the paragraphs of the manual pages into po/man
 #   scripts/translations.sh pseudo FILE.mo
@@ -35,7 +39,9 @@ extract() {
 # The manual pages' catalogues: po4a brings po/man/orvane-man.pot and each po/man/LANG.po up
 # to date with the pages in data/man, as po/man/po4a.cfg says (it is run from the top folder).
 update_manual_catalogues() {
+    local po
     po4a --no-translations po/man/po4a.cfg >/dev/null
+    for po in po/man/*.po; do msgattrib --no-obsolete -o "$po" "$po"; done
 }
 
 # check_manual_catalogues WORK: fails, saying why, when an update would change po/man, when a
@@ -74,11 +80,13 @@ check_manual_catalogues() {
             status=1
             continue
         fi
+        python3 "$root/scripts/catalogue-rules.py" "$file" "$file" "$language" || status=1
         for page in data/man/*.1.in; do
             page=$(basename "$page" .1.in)
             # po4a-translate writes no page, and may still succeed, when it cannot use a
             # translation; what it says then is the reason.
-            said=$(po4a-translate --format man --keep 100 --master "data/man/$page.1.in" \
+            said=$(po4a-translate --format man --keep 100 --option untranslated=char \
+                --master "data/man/$page.1.in" \
                 --master-charset UTF-8 --po "$file" --localized "$work/$language-$page.1" \
                 --localized-charset UTF-8 2>&1 | grep -v 'is deprecated' || true)
             if [ ! -s "$work/$language-$page.1" ]; then
@@ -86,8 +94,9 @@ check_manual_catalogues() {
                 status=1
                 continue
             fi
-            # -k: the page is UTF-8 (the build marks it so for man).
-            warnings=$(groff -k -Kutf8 -man -ww -z "$work/$language-$page.1" 2>&1)
+            # -k: the page is UTF-8 (the build marks it so for man). Formatted for a terminal,
+            # as man shows it, so that a character the terminal has no glyph for is a warning.
+            warnings=$(groff -k -Kutf8 -man -ww -Tutf8 "$work/$language-$page.1" 2>&1 >/dev/null)
             if [ -n "$warnings" ]; then
                 echo "$file gives a manual page of $page that groff warns about: $warnings" >&2
                 status=1
@@ -103,7 +112,11 @@ pot)
     ;;
 update)
     extract po/orvane.pot
-    for po in po/*.po; do msgmerge --quiet --update --backup=none --no-location "$po" po/orvane.pot; done
+    for po in po/*.po; do
+        msgmerge --quiet --update --backup=none --no-location "$po" po/orvane.pot
+        # What the sources no longer have goes: an obsolete entry only misleads translators.
+        msgattrib --no-obsolete -o "$po" "$po"
+    done
     update_manual_catalogues
     ;;
 check)
@@ -111,32 +124,25 @@ check)
     trap 'rm -rf "$work"' EXIT
     extract "$work/orvane.pot"
     status=0
+    # A translator's note reaches the template only when it stands right above its text.
+    while IFS= read -r note; do
+        if ! grep -qF "#. TRANSLATORS: $note" "$work/orvane.pot"; then
+            echo "The translator's note “$note” is not right above its text, so no catalogue gets it." >&2
+            status=1
+        fi
+    done < <(grep -rhoP '//\s*TRANSLATORS:\s*\K.*' Sources | sort -u)
     for po in po/*.po; do
         msgmerge --quiet --no-location "$po" "$work/orvane.pot" -o "$work/merged.po"
-        # --check: the format of each translation against its text ({name} placeholders are
-        # checked below, as gettext knows no such format).
+        # --check: the format of each translation against its text ({name} placeholders, the
+        # quotes, apostrophes and spaces are checked by catalogue-rules.py, as gettext knows no
+        # such rules). Merged first, so that a text the sources no longer have shows up obsolete.
         stats=$(msgfmt --check --statistics -o /dev/null "$work/merged.po" 2>&1)
         if [[ $stats == *untranslated* || $stats == *fuzzy* ]]; then
             echo "$po is not complete: $stats" >&2
             status=1
         fi
-        python3 - "$work/merged.po" "$po" <<'PY' || status=1
-import re, sys
-text = open(sys.argv[1], encoding="utf-8").read()
-bad = 0
-for block in text.split("\n\n"):
-    ids = re.findall(r'^msgid(?:_plural)? ((?:".*"\n?)+)', block, re.M)
-    strs = re.findall(r'^msgstr(?:\[\d+\])? ((?:".*"\n?)+)', block, re.M)
-    if not ids or not strs:
-        continue
-    join = lambda s: "".join(re.findall(r'"(.*)"', s))
-    wanted = set(re.findall(r"\{\w+\}", join(ids[0])))
-    for s in strs:
-        if join(s) and set(re.findall(r"\{\w+\}", join(s))) != wanted:
-            print(f"{sys.argv[2]}: placeholders differ for {join(ids[0])!r}", file=sys.stderr)
-            bad = 1
-sys.exit(bad)
-PY
+        language=$(basename "$po" .po)
+        python3 "$root/scripts/catalogue-rules.py" "$work/merged.po" "$po" "$language" || status=1
     done
     check_manual_catalogues "$work" || status=1
     exit $status

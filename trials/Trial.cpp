@@ -53,11 +53,11 @@ std::filesystem::path presetsFile(const std::filesystem::path& home) {
 }
 
 std::filesystem::path catalogueFile(const std::filesystem::path& home) {
-    return home / ".local/share/ORVANETEAM.io.orvane.Orvane/Orvane/catalogue.json";
+    return home / ".local/share/io.orvane.Orvane/catalogue.json";
 }
 
 std::filesystem::path selectionFile(const std::filesystem::path& home) {
-    return home / ".local/share/ORVANETEAM.io.orvane.Orvane/Orvane/selection.json";
+    return home / ".local/share/io.orvane.Orvane/selection.json";
 }
 
 bool ended(pid_t pid) {

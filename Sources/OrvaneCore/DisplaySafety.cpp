@@ -11,7 +11,7 @@ std::optional<std::string> disconnectBlockReason(std::uint32_t id,
     const auto target = std::find_if(displays.begin(), displays.end(),
                                      [id](const DisplayState& state) { return state.id == id; });
     if (target == displays.end()) {
-        return _("This display is no longer connected.");
+        return _("This display is no longer attached.");
     }
     if (!target->active) {
         return _("This display is already disconnected.");

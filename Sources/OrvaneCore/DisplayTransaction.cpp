@@ -14,9 +14,9 @@ namespace {
 constexpr const char* changeCancelled = N_("Display change cancelled after wake or unlock.");
 constexpr const char* restorationCancelled =
     N_("Display restoration cancelled after wake or unlock.");
-// TRANSLATORS: {reason} is the sentence that says why the screens could not be restored.
-constexpr const char* rollbackFailed = N_("The preset could not be applied and some screens could "
-                                          "not be restored. Use Reconnect All. {reason}");
+// TRANSLATORS: {reason} is the sentence that says why the displays could not be restored.
+constexpr const char* rollbackFailed = N_("The preset could not be applied and some displays could "
+                                          "not be restored. Use Reconnect All Displays. {reason}");
 
 bool isTaskCancellation(const std::exception_ptr& failure) {
     try {

@@ -32,8 +32,8 @@ using RecoveryAction = std::function<void()>;
 // Applies `changes` in order. Fails with the failure of a change (after rolling back to
 // `before`), with PresetError "Display change cancelled after wake or unlock." when
 // overtaken before, between or after the changes, or with PresetError "The preset could not
-// be applied and some screens could not be restored. Use Reconnect All. " + the rollback's
-// message. `recovery` runs when the work is overtaken or the rollback fails; nothing is
+// be applied and some displays could not be restored. Use Reconnect All Displays. " + the
+// rollback's message. `recovery` runs when the work is overtaken or the rollback fails; nothing is
 // rolled back once overtaken. A cancellation of the surrounding task counts as overtaken:
 // `recovery` runs and Cancelled passes through unchanged.
 Task<void> apply(std::vector<DisplayChange> changes, DisplaySetup before, SetStep set,

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <random>
 
@@ -34,6 +35,15 @@ std::string systemText(int code) {
     throw FileError(formatText(_("The folder “{path}” could not be created: {reason}."),
                                {{"path", path.string()}, {"reason", systemText(code)}}),
                     code);
+}
+
+[[noreturn]] void failMove(const std::filesystem::path& from, const std::filesystem::path& to,
+                           int code) {
+    throw FileError(
+        formatText(
+            _("The file “{path}” could not be moved to “{target}”: {reason}."),
+            {{"path", from.string()}, {"target", to.string()}, {"reason", systemText(code)}}),
+        code);
 }
 
 // Closes a descriptor once, on every path out of a scope.
@@ -287,6 +297,32 @@ void writeAtomically(const std::filesystem::path& path, std::string_view content
     if (::fsync(directory.get()) != 0 && errno != EINVAL) {
         failWrite(path, errno);
     }
+}
+
+bool moveWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    int code = errno;
+    if (code == EINVAL || code == ENOSYS) {
+        // A file system that cannot rename without replacing: a new link never replaces
+        // either, and the old name goes once the new one is in place.
+        if (::link(from.c_str(), to.c_str()) == 0) {
+            if (::unlink(from.c_str()) != 0) {
+                failMove(from, to, errno);
+            }
+            return true;
+        }
+        code = errno;
+    }
+    if (code == ENOENT || code == EEXIST) {
+        return false;
+    }
+    failMove(from, to, code);
+}
+
+bool removeEmptyFolder(const std::filesystem::path& folder) {
+    return ::rmdir(folder.c_str()) == 0;
 }
 
 } // namespace orvane::files

@@ -66,5 +66,14 @@ void createPrivateFolders(const std::filesystem::path& folder);
 // file's folder and the link stays; a link that leads to nothing gets its file created there.
 void writeAtomically(const std::filesystem::path& path, std::string_view contents);
 
+// Moves what is at `from` to `to` in one step, unless something is at `to` already: then both
+// stay as they are. True when it was moved; false when nothing is at `from` or something is at
+// `to`. Any other failure raises FileError. Both must be on the same file system.
+bool moveWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Removes `folder` when it is empty; true when it is gone. A folder that holds anything, or
+// that cannot be removed, stays and gives false.
+bool removeEmptyFolder(const std::filesystem::path& folder);
+
 } // namespace files
 } // namespace orvane

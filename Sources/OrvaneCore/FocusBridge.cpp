@@ -12,8 +12,11 @@ namespace {
 
 const char* const catalogueName = "catalogue.json";
 const char* const selectionName = "selection.json";
-const char* const catalogueName_ = N_("The Focus catalogue");
-const char* const selectionName_ = N_("The Focus selection");
+const char* const catalogueName_ = N_("The Do Not Disturb presets file");
+const char* const selectionName_ = N_("The Do Not Disturb selection file");
+// TRANSLATORS: what a reason in the Do Not Disturb presets file is about: "entry 2 is not an
+// object".
+const char* const entryName = N_("entry {number}");
 
 // 2001-01-01 00:00:00 UTC in seconds since the Unix epoch.
 constexpr double referenceDate = 978307200.0;
@@ -37,12 +40,13 @@ Uuid decodeUuid(const nlohmann::json& value, const char* documentName, const cha
                 : formatText(_(ofOwner), {{"member", member}, {"owner", owner}, {"type", type}}));
     };
     if (!value.is_string()) {
-        fail(N_("the “{member}” of {owner} is not {type}"), N_("the “{member}” is not {type}"),
-             _("a string"));
+        fail(N_("the member “{member}” of {owner} is not {type}"),
+             N_("the member “{member}” is not {type}"), _("a string"));
     }
     const auto parsed = Uuid::parse(value.get<std::string>());
     if (!parsed) {
-        fail(N_("the “{member}” of {owner} is not a UUID"), N_("the “{member}” is not a UUID"), "");
+        fail(N_("the member “{member}” of {owner} is not a UUID"),
+             N_("the member “{member}” is not a UUID"), "");
     }
     return *parsed;
 }
@@ -59,15 +63,24 @@ const std::string& FocusBridge::notificationName() {
     return name;
 }
 
-FocusBridge::FocusBridge(std::optional<std::filesystem::path> container, NotificationPoster* poster)
-    : container_(std::move(container)), poster_(poster) {}
+FocusBridge::FocusBridge(std::optional<std::filesystem::path> folder, NotificationPoster* poster,
+                         std::optional<std::filesystem::path> earlier)
+    : folder_(std::move(folder)), poster_(poster), earlier_(std::move(earlier)) {}
 
-std::optional<std::filesystem::path> FocusBridge::standardContainer() {
+std::optional<std::filesystem::path> FocusBridge::standardFolder() {
     const auto data = folders::dataHome();
     if (!data) {
         return std::nullopt;
     }
-    return *data / groupID();
+    return *data / build::productID;
+}
+
+std::optional<std::filesystem::path> FocusBridge::earlierFolder() {
+    const auto data = folders::dataHome();
+    if (!data) {
+        return std::nullopt;
+    }
+    return *data / groupID() / "Orvane";
 }
 
 double FocusBridge::timestamp(std::chrono::system_clock::time_point time) {
@@ -75,13 +88,20 @@ double FocusBridge::timestamp(std::chrono::system_clock::time_point time) {
 }
 
 std::filesystem::path FocusBridge::file(const std::string& name) const {
-    if (!container_) {
+    if (!folder_) {
         throw PresetError(
-            _("The Focus shared folder is unavailable. Set HOME to your home folder."));
+            _("The Do Not Disturb shared folder is unavailable. Set HOME to your home folder."));
     }
-    const auto folder = *container_ / "Orvane";
-    files::createPrivateFolders(folder);
-    return folder / name;
+    files::createPrivateFolders(*folder_);
+    const auto path = *folder_ / name;
+    // Earlier versions kept the files in a folder named after an app group. The move is one
+    // step that never replaces a file (the application and the filter may both get here at
+    // once); the old folders go once they are empty.
+    if (earlier_ && files::moveWithoutReplacing(*earlier_ / name, path) &&
+        files::removeEmptyFolder(*earlier_)) {
+        files::removeEmptyFolder(earlier_->parent_path());
+    }
+    return path;
 }
 
 void FocusBridge::publish(const PresetCollection& collection) const {
@@ -156,9 +176,7 @@ std::vector<FocusBridge::Entry> FocusBridge::decodeEntries(std::string_view docu
     std::vector<Entry> entries;
     for (std::size_t i = 0; i < list.size(); ++i) {
         const auto& item = list[i];
-        // TRANSLATORS: what a reason in the Focus catalogue is about: "entry 2 is not an object".
-        const std::string where =
-            formatText(_("entry {number}"), {{"number", std::to_string(i + 1)}});
+        const std::string where = formatText(_(entryName), {{"number", std::to_string(i + 1)}});
         if (!item.is_object()) {
             json::fail(catalogueDocument,
                        formatText(_("{owner} is not an object"), {{"owner", where}}));
@@ -166,11 +184,11 @@ std::vector<FocusBridge::Entry> FocusBridge::decodeEntries(std::string_view docu
         const auto id = item.find("id");
         const auto name = item.find("name");
         if (id == item.end()) {
-            json::fail(catalogueDocument, formatText(_("{owner} has no “{member}”"),
+            json::fail(catalogueDocument, formatText(_("{owner} has no member “{member}”"),
                                                      {{"owner", where}, {"member", "id"}}));
         }
         if (name == item.end() || !name->is_string()) {
-            json::fail(catalogueDocument, formatText(_("{owner} has no “{member}” string"),
+            json::fail(catalogueDocument, formatText(_("{owner} has no string member “{member}”"),
                                                      {{"owner", where}, {"member", "name"}}));
         }
         entries.push_back({decodeUuid(*id, catalogueName_, "id", where), name->get<std::string>()});

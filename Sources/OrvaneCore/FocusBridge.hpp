@@ -14,17 +14,17 @@
 namespace orvane {
 
 // The exchange between the application and the Focus filter: the catalogue of presets
-// ("catalogue.json", written by the application), the Focus selection ("selection.json",
-// written by the filter) in the folder "Orvane" of the app-group container, and the
-// notification that a new selection is in place. Every write replaces a file atomically, so a
-// reader in the other process sees the previous or the new document, never a part.
+// ("catalogue.json", written by the application) and the Focus selection ("selection.json",
+// written by the filter) in the shared folder, and the notification that a new selection is in
+// place. Every write replaces a file atomically, so a reader in the other process sees the
+// previous or the new document, never a part.
 //
-// Failures: PresetError for the missing container, FileError for the file system,
+// Failures: PresetError for the missing folder, FileError for the file system,
 // DecodingError for a document that is not in the expected format. A file that cannot be read
 // is left untouched.
 class FocusBridge {
 public:
-    // The app-group identifier.
+    // The app-group identifier, which named the folder of earlier versions.
     static const std::string& groupID();
     // The product's reverse-domain identifier followed by ".focusSelectionChanged".
     static const std::string& notificationName();
@@ -47,17 +47,23 @@ public:
         friend bool operator==(const Selection&, const Selection&) = default;
     };
 
-    // A bridge on the container folder `container` (none: the container is unavailable, and
-    // every operation fails with the container error) that posts through `poster` (none: the
-    // notification is not posted).
-    FocusBridge(std::optional<std::filesystem::path> container, NotificationPoster* poster);
-    // The standard bridge: container "$XDG_DATA_HOME/<groupID>".
+    // A bridge on the shared folder `folder` (none: the folder is unavailable, and every
+    // operation fails with the folder error) that posts through `poster` (none: the
+    // notification is not posted). `earlier`, when given, is where an earlier version kept the
+    // files: a file found there and not yet in `folder` is moved over the first time it is
+    // used, and an existing file in `folder` is never replaced by it.
+    FocusBridge(std::optional<std::filesystem::path> folder, NotificationPoster* poster,
+                std::optional<std::filesystem::path> earlier = std::nullopt);
+    // The standard bridge, on the standard folder, taking the files over from the earlier one.
     static FocusBridge standard(NotificationPoster* poster) {
-        return FocusBridge(standardContainer(), poster);
+        return FocusBridge(standardFolder(), poster, earlierFolder());
     }
-    // "$XDG_DATA_HOME/<groupID>" (default data home "$HOME/.local/share"), or none when
+    // "$XDG_DATA_HOME/io.orvane.Orvane" (default data home "$HOME/.local/share"), or none when
     // neither an absolute XDG_DATA_HOME nor HOME is set. Touches no file.
-    static std::optional<std::filesystem::path> standardContainer();
+    static std::optional<std::filesystem::path> standardFolder();
+    // "$XDG_DATA_HOME/<groupID>/Orvane", where earlier versions kept the files; none as for
+    // standardFolder. Touches no file.
+    static std::optional<std::filesystem::path> earlierFolder();
 
     // Replaces the catalogue with one entry per preset, in collection order. Like select(), it
     // never replaces a file it cannot read and decode (it raises that failure instead).
@@ -86,11 +92,13 @@ private:
     static std::string replaceable(const std::filesystem::path& path,
                                    void (*decode)(std::string_view));
 
-    // The path of `name` in the shared folder, which is created (owner-only) when missing.
+    // The path of `name` in the shared folder, which is created (owner-only) when missing; the
+    // earlier folder's file of that name is moved there first when the folder has none.
     std::filesystem::path file(const std::string& name) const;
 
-    std::optional<std::filesystem::path> container_;
+    std::optional<std::filesystem::path> folder_;
     NotificationPoster* poster_;
+    std::optional<std::filesystem::path> earlier_;
 };
 
 } // namespace orvane

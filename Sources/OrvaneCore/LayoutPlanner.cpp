@@ -279,41 +279,41 @@ const Monitor* find(const Layout& layout, const std::string& id) {
 
 std::optional<std::string> brokenRule(const Layout& layout, const Rules& rules) {
     if (layout.empty()) {
-        return _("No monitor would be lit.");
+        return _("No display would be connected.");
     }
     std::int64_t minX = std::numeric_limits<std::int64_t>::max();
     std::int64_t minY = std::numeric_limits<std::int64_t>::max();
     for (std::size_t i = 0; i < layout.size(); ++i) {
         const Monitor& monitor = layout[i];
         if (monitor.rect.width <= 0 || monitor.rect.height <= 0) {
-            return formatText(_("The monitor {monitor} would have no size."),
+            return formatText(_("The display {monitor} would have no size."),
                               {{"monitor", monitor.id}});
         }
         minX = std::min<std::int64_t>(minX, monitor.rect.x);
         minY = std::min<std::int64_t>(minY, monitor.rect.y);
         for (std::size_t j = i + 1; j < layout.size(); ++j) {
             if (monitor.id == layout[j].id) {
-                return formatText(_("The monitor {monitor} would be placed twice."),
+                return formatText(_("The display {monitor} would be placed twice."),
                                   {{"monitor", monitor.id}});
             }
             if (overlaps(monitor.rect, layout[j].rect)) {
-                return formatText(_("The monitors {first} and {second} would overlap."),
+                return formatText(_("The displays {first} and {second} would overlap."),
                                   {{"first", monitor.id}, {"second", layout[j].id}});
             }
         }
         if (rules.oneScale && !sameScale(monitor.scale, layout.front().scale)) {
-            return _("The monitors would not all have the same scale.");
+            return _("The displays would not all have the same scale.");
         }
     }
     if (minX != 0 || minY != 0) {
         return _("The layout would not start at the top-left corner of the desktop.");
     }
     if (groups(layout).size() != 1) {
-        return _("The monitors would not all touch one another.");
+        return _("The displays would not all touch one another.");
     }
     if (std::count_if(layout.begin(), layout.end(), [](const Monitor& m) { return m.primary; }) !=
         1) {
-        return _("Not exactly one monitor would be primary.");
+        return _("Not exactly one display would be primary.");
     }
     return std::nullopt;
 }

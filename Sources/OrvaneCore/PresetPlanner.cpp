@@ -21,8 +21,8 @@ std::vector<DisplayChange> plan(const DisplayPreset& preset,
     const auto targeted = [&](const PresetScreen& screen) { return targets.contains(screen.uuid); };
     // Screens that are already off count too: the preset must keep one screen it can light.
     if (std::all_of(folded.begin(), folded.end(), targeted)) {
-        throw PresetError(_("This preset would disconnect every attached screen. Keep at least "
-                            "one screen connected."));
+        throw PresetError(_("This preset would disconnect every attached display. Keep at least "
+                            "one display connected."));
     }
     std::vector<DisplayChange> changes;
     for (const auto& screen : folded) {

@@ -26,12 +26,12 @@ const nlohmann::json& member(const nlohmann::json& object, const char* name,
     const auto found = object.find(name);
     if (found == object.end()) {
         // TRANSLATORS: {owner} is "preset 2" or "the document"; {member} a name in the file.
-        json::fail(document(), formatText(_("{owner} has no “{member}”"),
+        json::fail(document(), formatText(_("{owner} has no member “{member}”"),
                                           {{"owner", owner}, {"member", name}}));
     }
     if (!((*found).*is)()) {
         // TRANSLATORS: {type} is "an array", "a string" or "an object".
-        json::fail(document(), formatText(_("the “{member}” of {owner} is not {type}"),
+        json::fail(document(), formatText(_("the member “{member}” of {owner} is not {type}"),
                                           {{"member", name}, {"owner", owner}, {"type", _(type)}}));
     }
     return *found;
@@ -98,7 +98,7 @@ PresetCollection PresetRepository::decode(std::string_view text) {
         const auto& id = member(item, "id", where(i), &nlohmann::json::is_string, N_("a string"));
         const auto uuid = Uuid::parse(id.get<std::string>());
         if (!uuid) {
-            json::fail(document(), formatText(_("the “{member}” of {owner} is not a UUID"),
+            json::fail(document(), formatText(_("the member “{member}” of {owner} is not a UUID"),
                                               {{"member", "id"}, {"owner", where(i)}}));
         }
         preset.id = *uuid;

@@ -13,8 +13,8 @@
 
 namespace orvane {
 
-const char* const focusUsage = N_("Usage: OrvaneFocus suggested | entities ID… | summary [ID] | "
-                                  "perform [--preset ID] [--restore-previous true|false]");
+const char* const focusUsage = N_("Usage: OrvaneFocus suggested | entities UUID… | summary [UUID] "
+                                  "| perform [--preset UUID] [--restore-previous true|false]");
 
 namespace {
 

@@ -27,9 +27,9 @@ extern const char* const focusUsage;
 // arguments (the usage text is on `err`, nothing was read or written).
 //
 //   suggested                     the choosable presets, as a JSON array of {"id","name"}
-//   entities ID…                  those of them with one of these identifiers
-//   summary [ID]                  the summary of a filter with this preset (none: without one)
-//   perform [--preset ID] [--restore-previous true|false]
+//   entities UUID…                those of them with one of these identifiers
+//   summary [UUID]                the summary of a filter with this preset (none: without one)
+//   perform [--preset UUID] [--restore-previous true|false]
 //                                 records the selection (restore: true unless given)
 int runFocusCommandLine(const std::vector<std::string>& arguments,
                         const FocusCommandLineContext& context);

@@ -13,9 +13,6 @@ namespace orvane {
 
 // One preset the Focus filter offers as a choice, shown by its name alone.
 struct FocusPresetEntity {
-    // The name of the kind of thing an entity is.
-    static constexpr const char* typeDisplayName = N_("Screen preset");
-
     // The preset's UUID as upper-case text: the identifier stored with a Focus configuration.
     std::string id;
     std::string name;
@@ -43,10 +40,9 @@ private:
 // back when it ends. Running it records that choice for the application; it never switches
 // displays itself.
 struct OrvaneFocusFilter {
-    static constexpr const char* title = N_("Orvane Preset");
     static constexpr const char* presetTitle = N_("Preset");
     static constexpr const char* restorePreviousTitle =
-        N_("Restore previous screens when Do Not Disturb ends");
+        N_("Restore the previous display setup when Do Not Disturb ends");
     // The summary of a filter without a preset.
     static constexpr const char* normalSetup = N_("Normal display setup");
 

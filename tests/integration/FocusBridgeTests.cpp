@@ -19,8 +19,7 @@ using test::writeBytes;
 class FocusBridgeFiles : public ::testing::Test {
 protected:
     test::TemporaryHome home;
-    std::filesystem::path container = home.path() / ".local/share/ORVANETEAM.io.orvane.Orvane";
-    std::filesystem::path shared = container / "Orvane";
+    std::filesystem::path shared = home.path() / ".local/share/io.orvane.Orvane";
     test::RecordingPoster poster{shared / "selection.json"};
     FocusBridge bridge = FocusBridge::standard(&poster);
 
@@ -33,20 +32,27 @@ protected:
     }
 };
 
-TEST_F(FocusBridgeFiles, TheContainerFollowsTheDataHome) {
-    EXPECT_EQ(FocusBridge::standardContainer(), container);
+TEST_F(FocusBridgeFiles, TheFoldersFollowTheDataHome) {
+    const auto earlier = home.path() / ".local/share/ORVANETEAM.io.orvane.Orvane/Orvane";
+    EXPECT_EQ(FocusBridge::standardFolder(), shared);
+    EXPECT_EQ(FocusBridge::earlierFolder(), earlier);
     ::setenv("XDG_DATA_HOME", (home.path() / "data").c_str(), 1);
-    EXPECT_EQ(FocusBridge::standardContainer(),
-              home.path() / "data" / "ORVANETEAM.io.orvane.Orvane");
+    EXPECT_EQ(FocusBridge::standardFolder(), home.path() / "data" / "io.orvane.Orvane");
+    EXPECT_EQ(FocusBridge::earlierFolder(),
+              home.path() / "data" / "ORVANETEAM.io.orvane.Orvane" / "Orvane");
     ::setenv("XDG_DATA_HOME", "data", 1); // relative: ignored
-    EXPECT_EQ(FocusBridge::standardContainer(), container);
+    EXPECT_EQ(FocusBridge::standardFolder(), shared);
+    ::unsetenv("XDG_DATA_HOME");
+    ::unsetenv("HOME");
+    EXPECT_EQ(FocusBridge::standardFolder(), std::nullopt);
+    EXPECT_EQ(FocusBridge::earlierFolder(), std::nullopt);
 }
 
 TEST_F(FocusBridgeFiles, WithoutAContainerEveryOperationFailsAndTouchesNothing) {
     ::unsetenv("HOME");
     const FocusBridge homeless = FocusBridge::standard(&poster);
     const std::string message =
-        "The Focus shared folder is unavailable. Set HOME to your home folder.";
+        "The Do Not Disturb shared folder is unavailable. Set HOME to your home folder.";
     const std::vector<std::function<void()>> operations = {
         [&] { homeless.publish(collection({"Work"})); },
         [&] { homeless.entries(); },
@@ -58,7 +64,7 @@ TEST_F(FocusBridgeFiles, WithoutAContainerEveryOperationFailsAndTouchesNothing) 
     for (const auto& operation : operations) {
         try {
             operation();
-            ADD_FAILURE() << "an operation without container succeeded";
+            ADD_FAILURE() << "an operation without a shared folder succeeded";
         } catch (const PresetError& error) {
             EXPECT_EQ(error.message(), message);
         }
@@ -73,7 +79,6 @@ TEST_F(FocusBridgeFiles, ReadingBeforeAnyWriteGivesNothingAndCreatesThePrivateFo
     EXPECT_TRUE(std::filesystem::is_directory(shared));
     EXPECT_TRUE(test::folderEntries(shared).empty());
     EXPECT_EQ(test::permissions(shared), 0700u);
-    EXPECT_EQ(test::permissions(container), 0700u);
 }
 
 TEST_F(FocusBridgeFiles, PublishReplacesTheCatalogueInCollectionOrder) {
@@ -225,6 +230,41 @@ TEST_F(FocusBridgeFiles, WritersLeaveAFileTheyCannotReadAsItWas) {
         }
     }
     EXPECT_TRUE(poster.posted.empty());
+}
+
+// The files of earlier versions, in a folder named after an app group, are taken over: each
+// moves to the shared folder the first time it is used, a file already there is never replaced,
+// and the old folders go once they are empty.
+TEST_F(FocusBridgeFiles, TheEarlierFolderIsTakenOverOnceAndNeverReplacesAFile) {
+    const auto group = home.path() / ".local/share/ORVANETEAM.io.orvane.Orvane";
+    const auto earlier = group / "Orvane";
+    const auto presets = collection({"Work", "Home"});
+    const std::string catalogue = FocusBridge::encodeEntries(
+        {{presets.presets[0].id, "Work"}, {presets.presets[1].id, "Home"}});
+    const std::string selection = FocusBridge::encodeSelection({presets.presets[1].id, false, 5});
+
+    std::filesystem::create_directories(earlier);
+    writeBytes(earlier / "catalogue.json", catalogue);
+    writeBytes(earlier / "selection.json", selection);
+    EXPECT_EQ(bridge.selection(), (FocusBridge::Selection{presets.presets[1].id, false, 5}));
+    EXPECT_EQ(readBytes(shared / "selection.json"), selection);
+    EXPECT_EQ(test::folderEntries(earlier), std::set<std::string>{"catalogue.json"});
+    EXPECT_EQ(bridge.entries().size(), 2u);
+    EXPECT_EQ(readBytes(shared / "catalogue.json"), catalogue);
+    EXPECT_FALSE(std::filesystem::exists(group));
+    EXPECT_EQ(test::permissions(shared), 0700u);
+
+    // An earlier file that turns up beside a newer one stays where it is, untouched.
+    std::filesystem::create_directories(earlier);
+    writeBytes(earlier / "selection.json", "older");
+    bridge.select({std::nullopt, true, 9});
+    EXPECT_EQ(bridge.selection(), (FocusBridge::Selection{std::nullopt, true, 9}));
+    EXPECT_EQ(readBytes(earlier / "selection.json"), "older");
+
+    // A bridge without an earlier folder never looks there.
+    std::filesystem::remove(shared / "selection.json");
+    EXPECT_EQ(FocusBridge(shared, nullptr).selection(), std::nullopt);
+    EXPECT_EQ(readBytes(earlier / "selection.json"), "older");
 }
 
 } // namespace

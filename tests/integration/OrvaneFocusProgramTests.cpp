@@ -15,7 +15,7 @@ namespace {
 const std::string work = "0F8FAD5B-D9CB-469F-A165-70867728950E";
 const std::string home = "7C9E6679-7425-40DE-944B-E07FC1F90AE7";
 const std::string containerSentence =
-    "The Focus shared folder is unavailable. Set HOME to your home folder.\n";
+    "The Do Not Disturb shared folder is unavailable. Set HOME to your home folder.\n";
 
 // The real executable in a fresh home whose data folder is elsewhere, on a private bus.
 class OrvaneFocusProgram : public ::testing::Test {
@@ -23,8 +23,7 @@ protected:
     test::TemporaryHome folder;
     test::PrivateBus bus; // throws, failing the test, when dbus-daemon cannot start
     std::filesystem::path data = folder.path() / "data";
-    std::filesystem::path container = data / "ORVANETEAM.io.orvane.Orvane";
-    std::filesystem::path shared = container / "Orvane";
+    std::filesystem::path shared = data / "io.orvane.Orvane";
     std::map<std::string, std::string> environment = {
         {"HOME", folder.path().string()},
         {"XDG_DATA_HOME", data.string()},
@@ -45,6 +44,18 @@ protected:
     }
 };
 
+// The filter program finds the catalogue an earlier version left in the app-group folder, and
+// moves it to the folder it now shares with the application.
+TEST_F(OrvaneFocusProgram, TakesOverTheCatalogueOfTheEarlierFolder) {
+    const auto earlier = data / "ORVANETEAM.io.orvane.Orvane" / "Orvane";
+    std::filesystem::create_directories(earlier);
+    const std::string catalogue = R"([{"id":")" + work + R"(","name":"Work"}])";
+    test::writeBytes(earlier / "catalogue.json", catalogue);
+    expectRun({"suggested"}, 0, catalogue + "\n", "");
+    EXPECT_EQ(test::readBytes(shared / "catalogue.json"), catalogue);
+    EXPECT_FALSE(std::filesystem::exists(data / "ORVANETEAM.io.orvane.Orvane"));
+}
+
 TEST_F(OrvaneFocusProgram, ListsResolvesAndSummarisesThePublishedPresets) {
     expectRun({"suggested"}, 0, "[]\n", "");
     EXPECT_TRUE(std::filesystem::is_directory(shared));
@@ -54,7 +65,7 @@ TEST_F(OrvaneFocusProgram, ListsResolvesAndSummarisesThePublishedPresets) {
     PresetCollection collection;
     collection.presets.push_back({*Uuid::parse(work), "Work", {}});
     collection.presets.push_back({*Uuid::parse(home), "Zu Hause – ü", {}});
-    FocusBridge(container, nullptr).publish(collection);
+    FocusBridge(shared, nullptr).publish(collection);
     const std::string both = R"([{"id":")" + work + R"(","name":"Work"},{"id":")" + home +
                              R"(","name":"Zu Hause – ü"}])" + "\n";
     expectRun({"suggested"}, 0, both, "");
@@ -64,8 +75,8 @@ TEST_F(OrvaneFocusProgram, ListsResolvesAndSummarisesThePublishedPresets) {
     expectRun({"summary", "A3BB189E-8BF9-3888-9912-ACE4E6543002"}, 1, "",
               "Select an existing Orvane preset.\n");
     expectRun({"suggested", "extra"}, 2, "",
-              "Usage: OrvaneFocus suggested | entities ID… | summary [ID] | perform [--preset "
-              "ID] [--restore-previous true|false]\n");
+              "Usage: OrvaneFocus suggested | entities UUID… | summary [UUID] | perform "
+              "[--preset UUID] [--restore-previous true|false]\n");
     EXPECT_FALSE(std::filesystem::exists(shared / "selection.json"));
 }
 
@@ -76,7 +87,7 @@ TEST_F(OrvaneFocusProgram, PerformWritesTheSelectionAndSignalsItOnTheSessionBus)
         return test::printsWithin(listener, text, 20000);
     };
     ASSERT_TRUE(heard("ready\n"));
-    const FocusBridge reader(container, nullptr);
+    const FocusBridge reader(shared, nullptr);
 
     const double before = FocusBridge::timestamp(std::chrono::system_clock::now());
     expectRun({"perform", "--preset", work, "--restore-previous", "false"}, 0, "", "");
@@ -93,8 +104,8 @@ TEST_F(OrvaneFocusProgram, PerformWritesTheSelectionAndSignalsItOnTheSessionBus)
     const std::string written = test::readBytes(shared / "selection.json");
     expectRun({"perform", "--preset", "Work"}, 1, "", "Select an existing Orvane preset.\n");
     expectRun({"perform", "--restore-previous", "no"}, 2, "",
-              "Usage: OrvaneFocus suggested | entities ID… | summary [ID] | perform [--preset "
-              "ID] [--restore-previous true|false]\n");
+              "Usage: OrvaneFocus suggested | entities UUID… | summary [UUID] | perform "
+              "[--preset UUID] [--restore-previous true|false]\n");
     EXPECT_EQ(test::readBytes(shared / "selection.json"), written);
 
     // Without arguments: no preset, and the screens come back afterwards.
@@ -122,7 +133,7 @@ TEST_F(OrvaneFocusProgram, WithoutAHomeEveryModeButTheBareSummaryFailsWithTheSen
 TEST_F(OrvaneFocusProgram, WithoutABusPerformStillRecordsTheSelection) {
     environment["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + (folder.path() / "no-bus").string();
     expectRun({"perform", "--preset", home}, 0, "", "");
-    const auto selection = FocusBridge(container, nullptr).selection();
+    const auto selection = FocusBridge(shared, nullptr).selection();
     ASSERT_TRUE(selection);
     EXPECT_EQ(selection->presetID, Uuid::parse(home));
 }

@@ -105,7 +105,7 @@ TEST_P(ShortcutModesOnX11, PresetsAndDisplaysByNameFoldedNameUuidAndNumber) {
     const std::string ambiguous =
         "More than one display is named \u201CAcme View 24\u201D: " + number["DUMMY1"] + " (" +
         uuid["DUMMY1"] + ") and " + number["DUMMY2"] + " (" + uuid["DUMMY2"] +
-        "); give its number or UUID instead.\n";
+        "); give its ID or UUID instead.\n";
     // The twins' names carry their connector, lit or dark, wherever they are listed.
     const std::string dummy1Named = "\u201CAcme View 24 (DUMMY1)\u201D";
     const std::string dummy2Named = "\u201CAcme View 24 (DUMMY2)\u201D";
@@ -158,7 +158,7 @@ TEST_P(ShortcutModesOnX11, PresetsAndDisplaysByNameFoldedNameUuidAndNumber) {
          1,
          "",
          "Orvane lists no display named \u201CNowhere\u201D; Orvane --list shows the names, "
-         "numbers and UUIDs it knows.\n",
+         "IDs and UUIDs it knows.\n",
          {},
          {}},
         {{"--apply-preset", "Travel"},

@@ -23,9 +23,9 @@ TEST(Translations, TheCommandLineSpeaksTheLanguageOfTheEnvironment) {
     const Case cases[] = {
         {"de", "Orvane hat keine Voreinstellung namens \u201ENowhere\u201C.\n"},
         {"fr", "Orvane n\u2019a aucun pr\u00E9r\u00E9glage nomm\u00E9 "
-               "\u00AB\u00A0Nowhere\u00A0\u00BB.\n"},
+               "\u00AB\u202FNowhere\u202F\u00BB.\n"},
         {"fr_CA:de", "Orvane n\u2019a aucun pr\u00E9r\u00E9glage nomm\u00E9 "
-                     "\u00AB\u00A0Nowhere\u00A0\u00BB.\n"},
+                     "\u00AB\u202FNowhere\u202F\u00BB.\n"},
         {"sv", "Orvane has no preset named \u201CNowhere\u201D.\n"},
         {"", "Orvane has no preset named \u201CNowhere\u201D.\n"},
     };

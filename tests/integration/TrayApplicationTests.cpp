@@ -387,9 +387,9 @@ TEST_F(TrayApplication, APresetMadeInTheSettingsWindowDisconnectsItsScreenWhenAp
     ASSERT_TRUE(eventually([&] { return focusedWindowName() == "Orvane"; }))
         << "the Settings window did not come up with the keyboard focus";
 
-    // The window opens on its first control, "Create preset 1": space opens the editor.
+    // The window opens on its first control, "Create Preset 1": space opens the editor.
     keys({"key", "space"});
-    ASSERT_TRUE(eventually([&] { return focusedWindowName() == "Custom preset"; }))
+    ASSERT_TRUE(eventually([&] { return focusedWindowName() == "Custom Preset"; }))
         << "the editor did not open";
     // The name field has the focus; the screens follow in name order: DUMMY0, DUMMY1, DUMMY2.
     keys({"type", "--delay", "20", "Dark one"});
@@ -406,7 +406,7 @@ TEST_F(TrayApplication, APresetMadeInTheSettingsWindowDisconnectsItsScreenWhenAp
     EXPECT_EQ(preset["disconnectedDisplays"], nlohmann::json({{dummy1, "DUMMY1"}}));
     EXPECT_TRUE(lit("DUMMY1"));
 
-    // The focus is back on the first free slot, now "Create preset 2"; before it come the new
+    // The focus is back on the first free slot, now "Create Preset 2"; before it come the new
     // row's manage menu and its "Apply".
     keys({"key", "shift+Tab", "shift+Tab", "space"});
     EXPECT_TRUE(eventually([&] { return !lit("DUMMY1"); })) << xorg.xrandr();
@@ -497,8 +497,7 @@ TEST_F(TrayApplication,
 
 TEST_F(TrayApplication, FilesItCannotReadNeverStopItAndStayAsTheyWere) {
     const auto presets = home.path() / ".local/share/Orvane/presets.json";
-    const auto selection =
-        home.path() / ".local/share/ORVANETEAM.io.orvane.Orvane/Orvane/selection.json";
+    const auto selection = home.path() / ".local/share/io.orvane.Orvane/selection.json";
     std::filesystem::create_directories(presets.parent_path());
     std::filesystem::create_directories(selection.parent_path());
     const std::vector<std::pair<std::filesystem::path, std::string>> damaged = {

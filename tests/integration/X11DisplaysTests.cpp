@@ -186,7 +186,7 @@ TEST_F(X11DisplaysTest, AMirroredPairIsReportedMirroredAndBlocksSwitchingOff) {
         FAIL() << "switching off was allowed";
     } catch (const DisplayError& error) {
         EXPECT_EQ(error.message(), "Turn off display mirroring in Display Settings before "
-                                   "disconnecting a screen.");
+                                   "disconnecting a display.");
     }
     EXPECT_NE(xorg_->geometry("DUMMY0"), "");
 }

@@ -61,7 +61,8 @@ TEST_F(FocusSettingsWindowTest, ShowsTheChoicesSummaryAndSourceAndSendsTheUsersC
     ASSERT_EQ(preset->count(), 3);
     EXPECT_EQ(preset->itemText(0), QStringLiteral("Normal display setup"));
     EXPECT_EQ(preset->currentText(), QStringLiteral("Desk"));
-    EXPECT_EQ(restore->text(), QStringLiteral("Restore previous screens when Do Not Disturb ends"));
+    EXPECT_EQ(restore->text(),
+              QStringLiteral("Restore the previous display setup when Do Not Disturb ends"));
     EXPECT_TRUE(restore->isChecked());
     EXPECT_EQ(child<QLabel>("focusSummary")->text(), QStringLiteral("Desk"));
     EXPECT_EQ(child<QLabel>("focusSource")->text(), QString::fromStdString(content().source));

@@ -225,12 +225,12 @@ TEST_F(QtSettingsWindowTest, RowsSlotsProgressAndStatusFollowTheController) {
         std::vector<std::string> expectedSlots;
     };
     const std::vector<Case> cases = {
-        {"none", {}, {}, "0 of 3", {"Create preset 1", "Create preset 2", "Create preset 3"}},
+        {"none", {}, {}, "0 of 3", {"Create Preset 1", "Create Preset 2", "Create Preset 3"}},
         {"two",
          {test::presetNamed("Café ☕", {{Rig::right, "Right"}}), test::presetNamed("Desk")},
          {"Café ☕", "Desk"},
          "2 of 3",
-         {"Create preset 3"}},
+         {"Create Preset 3"}},
         {"three",
          {test::presetNamed("A"), test::presetNamed("B"), test::presetNamed("C")},
          {"A", "B", "C"},
@@ -334,10 +334,10 @@ TEST_F(QtSettingsWindowTest, TheEditorsReturnSavesAndEscapeCancels) {
     EXPECT_EQ(stored[0].disconnectedDisplays,
               (std::map<std::string, std::string>{{Rig::right, "Right"}}));
     EXPECT_EQ(rowNames(), std::vector<std::string>{"Café ☕"});
-    EXPECT_EQ(slotLabels(), (std::vector<std::string>{"Create preset 2", "Create preset 3"}));
+    EXPECT_EQ(slotLabels(), (std::vector<std::string>{"Create Preset 2", "Create Preset 3"}));
 
     // Edit from the manage menu, change everything, and Escape: nothing changes.
-    chooseFromManageMenu(rows()[0], 1); // "Edit preset…"
+    chooseFromManageMenu(rows()[0], 1); // "Edit Preset…"
     editor = openEditor();
     EXPECT_EQ(nameField(editor)->text(), QStringLiteral("Café ☕"));
     EXPECT_TRUE(screenBox(editor, Rig::right)->isChecked());
@@ -477,7 +477,7 @@ TEST_F(QtSettingsWindowTest, DeletingAsksFirstAndARefusalShowsTheErrorAlertUntil
         return shownBox("deleteQuestion");
     };
 
-    chooseFromManageMenu(rows()[1], 2); // "Delete preset…"
+    chooseFromManageMenu(rows()[1], 2); // "Delete Preset…"
     QMessageBox* box = question();
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->informativeText(),
@@ -492,7 +492,7 @@ TEST_F(QtSettingsWindowTest, DeletingAsksFirstAndARefusalShowsTheErrorAlertUntil
     ASSERT_NE(box, nullptr);
     box->findChild<QAbstractButton*>(QStringLiteral("confirmDelete"))->click();
     EXPECT_TRUE(spinUntil([&] { return rowNames() == std::vector<std::string>{"Desk"}; }));
-    EXPECT_EQ(slotLabels(), (std::vector<std::string>{"Create preset 2", "Create preset 3"}));
+    EXPECT_EQ(slotLabels(), (std::vector<std::string>{"Create Preset 2", "Create Preset 3"}));
 
     // While a change runs the controller refuses: the question gives way to the error alert.
     rig.controller->setBusy(true);
@@ -521,7 +521,7 @@ TEST_F(QtSettingsWindowTest, CopyPresetIDPutsThatPresetsIdentifierOnTheClipboard
     auto* copy =
         rows()[1]->manageButton()->menu()->findChild<QAction*>(QStringLiteral("copyPresetID"));
     ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(copy->text(), QStringLiteral("Copy Preset ID"));
+    EXPECT_EQ(copy->text(), QStringLiteral("Copy Preset UUID"));
 
     chooseFromManageMenu(rows()[1], 3); // past the separator
     EXPECT_TRUE(spinUntil([&] {
@@ -546,7 +546,7 @@ TEST_F(QtSettingsWindowTest,
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
     ASSERT_EQ(freeSlots().size(), 3u);
     EXPECT_EQ(QApplication::focusWidget(), freeSlots()[0]);
-    // Return on "Create preset 1" opens the editor; the editor's Escape closes only the editor.
+    // Return on "Create Preset 1" opens the editor; the editor's Escape closes only the editor.
     press(Qt::Key_Return);
     auto* editor = openEditor();
     ASSERT_NE(editor, nullptr);

@@ -230,7 +230,7 @@ TEST(WindowFitChild, SettingsEditorAndDoNotDisturbSettingsFit) {
     test::drain();
     expectFits(*focus.window(), "Do Not Disturb Settings");
 
-    const std::string credits = "Virtual display controls for your desktop.";
+    const std::string credits = "Disconnect and reconnect your displays without touching a cable.";
     ownNames().insert(credits);
     ownNames().insert("orvane.io");
     QtAboutPanel about("X11 (RandR)");
@@ -241,8 +241,8 @@ TEST(WindowFitChild, SettingsEditorAndDoNotDisturbSettingsFit) {
     // The alerts with the texts of the application's longest sentences.
     QtAlerts alerts;
     alerts.showError({_("Orvane couldn’t complete that change"),
-                      _("This preset would disconnect every attached screen. Keep at least one "
-                        "screen connected.")},
+                      _("This preset would disconnect every attached display. Keep at least one "
+                        "display connected.")},
                      [] {});
     test::drain();
     ASSERT_EQ(QtAlerts::openBoxes().size(), 1);

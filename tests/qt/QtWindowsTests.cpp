@@ -15,8 +15,9 @@ TEST(QtAboutPanel, ShowsNameVersionBuildCreditsAndTheLinkAndReusesItsWindow) {
     const AboutPanel::Content content{"Orvane",
                                       "1.1.0",
                                       "1",
-                                      "Virtual display controls for your desktop.\nUse the Orvane "
-                                      "icon in your system tray.\n\nMade by Tarvell\n",
+                                      "Disconnect and reconnect your displays without touching a "
+                                      "cable.\nUse the Orvane icon in your system tray.\n\nMade "
+                                      "by Tarvell\n",
                                       "orvane.io",
                                       "https://orvane.io/"};
     panel.show(content);
@@ -29,8 +30,8 @@ TEST(QtAboutPanel, ShowsNameVersionBuildCreditsAndTheLinkAndReusesItsWindow) {
     auto* credits = dialog->findChild<QLabel*>(QStringLiteral("aboutCredits"));
     EXPECT_TRUE(credits->openExternalLinks());
     EXPECT_EQ(credits->text(),
-              QStringLiteral("Virtual display controls for your desktop.<br>Use the Orvane icon "
-                             "in your system tray.<br><br>Made by Tarvell<br>"
+              QStringLiteral("Disconnect and reconnect your displays without touching a cable.<br>"
+                             "Use the Orvane icon in your system tray.<br><br>Made by Tarvell<br>"
                              "<a href=\"https://orvane.io/\">orvane.io</a>"));
     panel.show(content);
     EXPECT_EQ(panel.dialog(), dialog);

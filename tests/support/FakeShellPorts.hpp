@@ -126,7 +126,6 @@ public:
     bool canOpenDisplaySettings() const override { return displaySettings; }
     void openDisplaySettings() override { opened.push_back("display settings"); }
     bool displaySettings = true;
-    void openLoginItemsSettings() override { opened.push_back("login items"); }
     std::vector<std::string> opened;
 };
 

@@ -22,8 +22,6 @@ std::string actionName(MenuAction action) {
         return "showSettings";
     case MenuAction::toggleLogin:
         return "toggleLogin";
-    case MenuAction::loginSettings:
-        return "loginSettings";
     case MenuAction::showLastError:
         return "showLastError";
     case MenuAction::about:

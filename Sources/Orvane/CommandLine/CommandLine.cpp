@@ -38,7 +38,7 @@ struct OneThingMode {
     std::string_view name;
     std::string_view operand;
 };
-constexpr OneThingMode applyPresetSwitch = {"--apply-preset", "NAME-OR-ID"};
+constexpr OneThingMode applyPresetSwitch = {"--apply-preset", "NAME-OR-UUID"};
 constexpr OneThingMode displaySwitches[] = {
     {"--disconnect", "DISPLAY"}, {"--reconnect", "DISPLAY"}, {"--toggle", "DISPLAY"}};
 constexpr DisplayAction displayActions[] = {DisplayAction::disconnect, DisplayAction::reconnect,
@@ -55,6 +55,9 @@ constexpr const char* usageText = N_("Usage: Orvane [--settings]\n"
                                      "       Orvane --test-cycle UUID\n"
                                      "       Orvane --recover-saved-display ID UUID\n"
                                      "       Orvane --quit-running-copies\n"
+                                     "       Orvane --apply-preset NAME-OR-UUID\n"
+                                     "       Orvane --disconnect | --reconnect | --toggle DISPLAY\n"
+                                     "       Orvane --reconnect-all\n"
                                      "       Orvane --help | --version\n");
 
 constexpr const char* helpText =
@@ -65,14 +68,14 @@ constexpr const char* helpText =
        "  --list                          list the displays Orvane can act on\n"
        "  --test-cycle UUID               switch one display off and on again\n"
        "  --recover-saved-display ID UUID bring back a display from the recovery record\n"
-       "  --quit-running-copies           ask this session's running copies to quit\n"
-       "  --apply-preset NAME-OR-ID       apply a preset, named or by its UUID\n"
-       "  --disconnect DISPLAY            switch a display off (its name, number or UUID)\n"
+       "  --quit-running-copies           ask this session’s running copies to quit\n"
+       "  --apply-preset NAME-OR-UUID     apply a preset, named or by its UUID\n"
+       "  --disconnect DISPLAY            switch a display off (its name, ID or UUID)\n"
        "  --reconnect DISPLAY             switch a display back on\n"
        "  --toggle DISPLAY                switch a display off when on, on when off\n"
        "  --reconnect-all                 switch every display back on\n"
        "  --help                          show this help\n"
-       "  --version                       show Orvane's version\n"
+       "  --version                       show Orvane’s version\n"
        "\n"
        "Exit status: 0 success, 1 failure (the reason on standard error), 2 malformed "
        "arguments.\n");

@@ -145,11 +145,11 @@ const Display& displayCalled(const std::vector<Display>& displays, const std::st
                            {{"number", std::to_string(display->id)}, {"uuid", display->uuid}}));
         }
         throw DisplayError(formatText(_("More than one display is named \u201C{name}\u201D: "
-                                        "{candidates}; give its number or UUID instead."),
+                                        "{candidates}; give its ID or UUID instead."),
                                       {{"name", text}, {"candidates", listed(candidates)}}));
     }
     throw DisplayError(formatText(_("Orvane lists no display named \u201C{name}\u201D; Orvane "
-                                    "--list shows the names, numbers and UUIDs it knows."),
+                                    "--list shows the names, IDs and UUIDs it knows."),
                                   {{"name", text}}));
 }
 

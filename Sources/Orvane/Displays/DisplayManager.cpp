@@ -282,7 +282,7 @@ void DisplayManager::setEnabled(bool enabled, const std::string& uuid) {
     const auto* target = findByUuid(listed, uuid);
     if (target == nullptr) {
         throw DisplayError(
-            _("This screen is no longer attached. Reconnect its cable and try again."));
+            _("This display is no longer attached. Reconnect its cable and try again."));
     }
     const auto id = target->id;
     bool added = false;
@@ -334,7 +334,7 @@ void DisplayManager::verifyEnabled(bool enabled, const std::string& uuid) {
         enabled ? _("{name} has not reported that it is connected. Orvane has kept its recovery "
                     "information so you can retry reconnecting it.")
                 : _("{name} has not reported that it is disconnected. Orvane has kept its "
-                    "recovery information so you can retry reconnecting it."),
+                    "recovery information so you can reconnect it."),
         {{"name", name}}));
 }
 
@@ -392,7 +392,7 @@ void DisplayManager::recoverLegacyDisplay(DisplayNumber id, const std::string& u
         const auto kept = recordedUuid(id, *reported, currentName(id, *reported, server_.screens()),
                                        reportedByAny, owned());
         if (kept != uuid) {
-            throw DisplayError(_("This display ID now belongs to a different monitor."));
+            throw DisplayError(_("This display ID now belongs to a different display."));
         }
     }
     identities_[id] = DisplayIdentity{id, uuid, name->second};

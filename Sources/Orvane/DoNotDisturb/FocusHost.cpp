@@ -20,6 +20,13 @@ const char* const deletedName = N_("Deleted preset");
 const char* const noSource = N_("Orvane found no Do Not Disturb setting to follow on this "
                                 "desktop; Do Not Disturb works only through “OrvaneFocus "
                                 "perform”.");
+// TRANSLATORS: {source} names the desktop's setting, as "GNOME’s notification setting
+// “show-banners”" or "the notification server’s “Inhibited” property".
+const char* const followed = N_("Do Not Disturb is followed through {source}.");
+// TRANSLATORS: {source} names the desktop's setting, as "GNOME’s notification setting
+// “show-banners”" or "the notification server’s “Inhibited” property".
+const char* const followedOnceThere = N_("Do Not Disturb will be followed through {source} as "
+                                         "soon as it appears; until then nothing is followed.");
 
 std::string withoutFinalNewline(std::string text) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
@@ -136,15 +143,10 @@ void FocusHost::loadContent(std::function<void(FocusSettingsContent)> ready) {
     };
     const auto loading = std::make_shared<Loading>();
     FocusSettingsContent& content = loading->content;
-    // TRANSLATORS: {source} names the desktop's setting, as "GNOME’s setting “Do Not Disturb”".
-    content.source =
-        source_ == nullptr ? _(noSource)
-        : source_->available()
-            ? formatText(_("Do Not Disturb is followed through {source}."),
-                         {{"source", source_->description()}})
-            : formatText(_("Do Not Disturb will be followed through {source} as soon as it "
-                           "appears; until then nothing is followed."),
-                         {{"source", source_->description()}});
+    content.source = source_ == nullptr
+                         ? _(noSource)
+                         : formatText(_(source_->available() ? followed : followedOnceThere),
+                                      {{"source", source_->description()}});
     content.choices = {{std::nullopt, _(OrvaneFocusFilter::normalSetup)}};
     FocusFilterConfiguration configuration;
     try {

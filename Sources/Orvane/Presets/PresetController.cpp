@@ -206,11 +206,9 @@ Task<void> PresetController::apply(Uuid presetID, bool fromFocus) {
     if (missing == 0) {
         setMessage(formatText(_("Applied {name}."), {{"name", preset.name}}));
     } else {
-        // The English text keeps one form for every count, as it always read; other languages
-        // give theirs.
         setMessage(formatText(
-            plural("Applied {name}. {count} saved screen(s) are not attached.",
-                   "Applied {name}. {count} saved screen(s) are not attached.",
+            plural("Applied {name}. {count} saved display is not attached.",
+                   "Applied {name}. {count} saved displays are not attached.",
                    static_cast<unsigned long>(missing)),
             {{"name", preset.name}, {"count", formatNumber(static_cast<long>(missing))}}));
     }

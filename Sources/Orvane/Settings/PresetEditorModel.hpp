@@ -72,7 +72,7 @@ public:
     // configuration: shown under the field. None when there is nothing to say.
     std::optional<std::string> shortcutNote() const;
 
-    // "Refresh Screens": reads the displays again; the working copy and the error stay.
+    // "Refresh Displays": reads the displays again; the working copy and the error stay.
     void refreshScreens();
     // "Cancel": closes without saving.
     void cancel();

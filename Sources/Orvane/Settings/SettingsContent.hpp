@@ -81,7 +81,7 @@ struct SettingsContent {
     friend bool operator==(const SettingsContent&, const SettingsContent&) = default;
 };
 
-// "Reconnect all attached screens", or "Disconnect " and the remembered screen names sorted by
+// "Reconnect all attached displays", or "Disconnect " and the remembered screen names sorted by
 // character code (equal names repeated; the identifiers never shown).
 std::string presetSummary(const DisplayPreset& preset);
 // The number of presets followed by " of 3".

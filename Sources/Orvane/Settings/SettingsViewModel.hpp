@@ -48,7 +48,7 @@ public:
     // "Apply": starts applying the preset and returns; a failure becomes the error alert. The
     // display change goes on if the model is destroyed meanwhile.
     void apply(Uuid presetID);
-    // "Edit preset…": opens the editor with a copy of that preset.
+    // "Edit Preset…": opens the editor with a copy of that preset.
     void edit(Uuid presetID);
     // A free slot: opens the editor with a new preset (fresh id, no name, no screens).
     void create();
@@ -58,7 +58,7 @@ public:
     // itself by calling editorClosed().
     std::unique_ptr<PresetEditorModel> makeEditor();
 
-    // "Delete preset…": asks for confirmation.
+    // "Delete Preset…": asks for confirmation.
     void askToDelete(Uuid presetID);
     // "Delete" in the confirmation: deletes, a refusal becomes the error alert, and the
     // confirmation goes away in every case.

@@ -85,18 +85,21 @@ std::optional<std::string> PresetShortcuts::refusal(const std::string& id, const
     }
     const auto chord = KeyChord::parse(keys);
     if (!chord) {
-        return "“" + keys + "” is not one key with its modifiers; choose a single key combination.";
+        return formatText(
+            _("“{keys}” is not one key with its modifiers; choose a single key combination."),
+            {{"keys", keys}});
     }
     for (const auto& [otherID, otherKeys] : storedPresetShortcuts()) {
         const DisplayPreset* other = findPreset(collection, otherID);
         if (otherID != id && other != nullptr && KeyChord::parse(otherKeys) == chord) {
-            return chord->portableText() + " is already the shortcut of the preset “" +
-                   other->name + "”.";
+            return formatText(_("{keys} is already the shortcut of the preset “{name}”."),
+                              {{"keys", chord->portableText()}, {"name", other->name}});
         }
     }
     const auto reconnect = keysOf(reconnectAllID);
     if (id != reconnectAllID && reconnect && KeyChord::parse(*reconnect) == chord) {
-        return chord->portableText() + " is already the shortcut of Reconnect All.";
+        return formatText(_("{keys} is already the shortcut of Reconnect All Displays."),
+                          {{"keys", chord->portableText()}});
     }
     return std::nullopt;
 }
@@ -163,7 +166,8 @@ void PresetShortcuts::sync(const PresetCollection& collection) {
         }
     }
     if (const auto keys = keysOf(reconnectAllID)) {
-        bindings.push_back({reconnectAllID, _("Reconnect All"), *keys, command(reconnectAllID)});
+        bindings.push_back(
+            {reconnectAllID, _("Reconnect All Displays"), *keys, command(reconnectAllID)});
     }
 
     problems_.clear();

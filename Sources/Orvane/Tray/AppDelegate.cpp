@@ -16,9 +16,10 @@ namespace orvane {
 using TextRules::joined;
 namespace {
 
-constexpr const char* credits = N_("Virtual display controls for your desktop.\n"
-                                   "Use the Orvane icon in your system tray.\n\n"
-                                   "Made by Tarvell\n");
+constexpr const char* credits =
+    N_("Disconnect and reconnect your displays without touching a cable.\n"
+       "Use the Orvane icon in your system tray.\n\n"
+       "Made by Tarvell\n");
 constexpr const char* creditsLinkText = "orvane.io";
 constexpr const char* creditsLinkTarget = "https://orvane.io";
 
@@ -213,21 +214,13 @@ void AppDelegate::displaySettings() {
     ports_.desktopLinks.openDisplaySettings();
 }
 
-void AppDelegate::loginSettings() {
-    ports_.desktopLinks.openLoginItemsSettings();
-}
-
 void AppDelegate::toggleLogin() {
     LoginItem& login = ports_.loginItem;
     try {
-        const auto status = login.status();
-        if (status == LoginItemStatus::enabled || status == LoginItemStatus::requiresApproval) {
+        if (login.status() == LoginItemStatus::enabled) {
             login.unregisterItem();
         } else {
             login.registerItem();
-            if (login.status() == LoginItemStatus::requiresApproval) {
-                ports_.desktopLinks.openLoginItemsSettings();
-            }
         }
     } catch (const Error& error) {
         run(reportAndRebuild(error.message()));
@@ -262,9 +255,6 @@ void AppDelegate::perform(MenuAction action, const std::string& representedObjec
         return;
     case MenuAction::toggleLogin:
         toggleLogin();
-        return;
-    case MenuAction::loginSettings:
-        loginSettings();
         return;
     case MenuAction::showLastError:
         showLastError();

@@ -88,7 +88,6 @@ public:
     void showLastError();
     void displaySettings();
     void toggleLogin();
-    void loginSettings();
     void about();
     // Asks the application to end; the decision comes back through applicationShouldTerminate.
     void quit();

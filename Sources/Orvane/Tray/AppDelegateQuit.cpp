@@ -58,7 +58,7 @@ Task<void> AppDelegate::quitCheck() {
         if (!dark.empty()) {
             // TRANSLATORS: between the names of displays in a list.
             const char* separator = _(", ");
-            failure = formatText(_("Reconnect these screens before quitting: {names}"),
+            failure = formatText(_("Reconnect these displays before quitting: {names}"),
                                  {{"names", joined(dark, separator)}});
         }
     } catch (const Error& error) {

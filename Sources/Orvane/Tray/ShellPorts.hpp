@@ -91,7 +91,7 @@ public:
 };
 
 // Whether the application starts with the user's session.
-enum class LoginItemStatus { notRegistered, enabled, requiresApproval, notFound };
+enum class LoginItemStatus { notRegistered, enabled, notFound };
 
 class LoginItem {
 public:
@@ -110,8 +110,6 @@ public:
     virtual bool canOpenDisplaySettings() const = 0;
     // Starts the desktop's own display settings; does nothing when there are none.
     virtual void openDisplaySettings() = 0;
-    // Where the user approves login items, on systems that ask for approval.
-    virtual void openLoginItemsSettings() = 0;
 };
 
 // The About panel.

@@ -15,7 +15,6 @@ enum class MenuAction {
     applyPreset,     // AppDelegate::applyPreset(representedObject)
     showSettings,    // AppDelegate::showSettings()
     toggleLogin,     // AppDelegate::toggleLogin()
-    loginSettings,   // AppDelegate::loginSettings()
     showLastError,   // AppDelegate::showLastError()
     about,           // AppDelegate::about()
     quit,            // AppDelegate::quit()

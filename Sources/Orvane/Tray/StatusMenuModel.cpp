@@ -31,7 +31,7 @@ std::string statusLine(const Display& display, const std::set<std::string>& owne
     if (owned.contains(display.uuid)) {
         return _("Virtually disconnected");
     }
-    return _("Inactive · reconnect if available");
+    return _("Inactive · not disconnected by Orvane");
 }
 
 std::string identityLine(const Display& display) {
@@ -124,9 +124,6 @@ StatusMenu makeStatusMenu(const StatusMenuInputs& inputs) {
     StatusMenuItem login = command(_(StatusMenuText::launchAtLogin), MenuAction::toggleLogin);
     login.checked = inputs.login == LoginItemStatus::enabled;
     menu.push_back(std::move(login));
-    if (inputs.login == LoginItemStatus::requiresApproval) {
-        menu.push_back(command(_(StatusMenuText::approveLogin), MenuAction::loginSettings));
-    }
     if (inputs.lastError) {
         menu.push_back(command(_(StatusMenuText::viewLastError), MenuAction::showLastError));
     }

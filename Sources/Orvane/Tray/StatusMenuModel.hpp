@@ -37,7 +37,7 @@ inline constexpr const char* unreadable = N_("Unable to read displays");
 inline constexpr const char* noDisplays = N_("No displays detected");
 // In place of the mirroring rule's hint where the desktop has no display settings to open.
 inline constexpr const char* mirroringWithoutSettings =
-    N_("Turn off display mirroring before disconnecting a screen: this desktop has no display "
+    N_("Turn off display mirroring before disconnecting a display: this desktop has no display "
        "settings, so use its own display tool, or install arandr.");
 inline constexpr const char* controlsUnavailable =
     N_("Display controls unavailable on this display server");
@@ -45,7 +45,6 @@ inline constexpr const char* reconnectAll = N_("Reconnect All Displays");
 inline constexpr const char* displaySettings = N_("Display Settings…");
 inline constexpr const char* managePresets = N_("Manage Presets…");
 inline constexpr const char* launchAtLogin = N_("Start at Login");
-inline constexpr const char* approveLogin = N_("Approve in Login Items…");
 inline constexpr const char* viewLastError = N_("View Last Error…");
 inline constexpr const char* about = N_("About Orvane…");
 inline constexpr const char* quit = N_("Quit Orvane");

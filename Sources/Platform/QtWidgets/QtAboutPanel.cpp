@@ -41,8 +41,9 @@ void QtAboutPanel::show(const Content& content) {
         QObject::connect(buttons, &QDialogButtonBox::rejected, dialog_, &QDialog::close);
         layout->addWidget(buttons);
     }
-    dialog_->setWindowTitle(QString::fromUtf8(
-        formatText(_("About {name}"), {{"name", content.applicationName}}).c_str()));
+    // The panel is only ever Orvane's: a title with the name written out lets each language
+    // join it as its grammar wants ("À propos d’Orvane").
+    dialog_->setWindowTitle(QString::fromUtf8(_("About Orvane")));
     auto* name = dialog_->findChild<QLabel*>(QStringLiteral("aboutName"));
     name->setText(QStringLiteral("<b>%1</b>")
                       .arg(QString::fromStdString(content.applicationName).toHtmlEscaped()));

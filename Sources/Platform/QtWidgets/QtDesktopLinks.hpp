@@ -17,7 +17,6 @@ public:
         return displaySettingsCommand(environment_).has_value();
     }
     void openDisplaySettings() override;
-    void openLoginItemsSettings() override {}
     // Whether the desktop has notification settings (where Do Not Disturb is switched) that
     // openNotificationSettings() can start.
     bool canOpenNotificationSettings() const {

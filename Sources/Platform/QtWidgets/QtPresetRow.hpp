@@ -17,8 +17,8 @@ namespace orvane {
 class QtElidedLabel;
 
 // One preset in the Settings window: its symbol, name and summary, the active mark, "Apply"
-// and the manage menu ("Edit preset…", "Delete preset…", "Copy Preset ID"), on a rounded panel. It
-// shows whichever preset it is given last; the actions name that preset.
+// and the manage menu ("Edit Preset…", "Delete Preset…", "Copy Preset UUID"), on a rounded panel.
+// It shows whichever preset it is given last; the actions name that preset.
 class QtPresetRow final : public QFrame {
 public:
     struct Actions {

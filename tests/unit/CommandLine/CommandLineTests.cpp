@@ -21,7 +21,7 @@ const std::string uuidA = "AAAAAAAA-0000-4000-8000-000000000001";
 const std::string uuidB = "BBBBBBBB-0000-4000-8000-000000000002";
 const std::string uuidC = "CCCCCCCC-0000-4000-8000-000000000003";
 const std::string notVerified = " has not reported that it is disconnected. Orvane has kept its "
-                                "recovery information so you can retry reconnecting it.";
+                                "recovery information so you can reconnect it.";
 
 class CommandLineTest : public ::testing::Test {
 protected:
@@ -162,6 +162,9 @@ TEST_F(CommandLineTest, HelpVersionAndUnknownArguments) {
                               "       Orvane --test-cycle UUID\n"
                               "       Orvane --recover-saved-display ID UUID\n"
                               "       Orvane --quit-running-copies\n"
+                              "       Orvane --apply-preset NAME-OR-UUID\n"
+                              "       Orvane --disconnect | --reconnect | --toggle DISPLAY\n"
+                              "       Orvane --reconnect-all\n"
                               "       Orvane --help | --version\n";
     const auto refused = [&](const std::string& argument) {
         return "Orvane does not know the argument \u201C" + argument + "\u201D.\n" + usage;
@@ -206,6 +209,8 @@ TEST_F(CommandLineTest, HelpVersionAndUnknownArguments) {
                    c.arguments.end()) {
             EXPECT_TRUE(out.str().starts_with(usage)) << out.str();
             EXPECT_NE(out.str().find("--quit-running-copies"), std::string::npos);
+            // Typographic apostrophes, as in every other text.
+            EXPECT_EQ(out.str().find('\''), std::string::npos) << out.str();
         } else {
             EXPECT_EQ(out.str(), "Orvane 1.1.0\n");
         }
@@ -487,7 +492,7 @@ TEST_F(RecoverSavedDisplayTest, GivesUpAfterTwentyChecksWithoutAFinalOne) {
 TEST_F(RecoverSavedDisplayTest, ReportsTheRecoveryRefusal) {
     server.display(2).uuid = uuidC;
     EXPECT_EQ(run({"--recover-saved-display", "2", uuidB}), 1);
-    EXPECT_EQ(err.str(), "This display ID now belongs to a different monitor.\n");
+    EXPECT_EQ(err.str(), "This display ID now belongs to a different display.\n");
     EXPECT_EQ(clock.elapsed(), 0s);
 }
 

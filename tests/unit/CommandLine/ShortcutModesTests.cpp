@@ -93,7 +93,7 @@ TEST(ShortcutTargets, DisplaysByUuidNumberOrListedName) {
         {"Acme View 24",
          "More than one display is named \u201CAcme View 24\u201D: 7 "
          "(AAAAAAAA-0000-4000-8000-000000000001) and 8 (BBBBBBBB-0000-4000-8000-000000000002); "
-         "give its number or UUID instead."},
+         "give its ID or UUID instead."},
         {"Acme View 24 (DP-2)", "BBBBBBBB-0000-4000-8000-000000000002"},
         // As earlier versions named twins: the number, a place that changed with switching, does
         // not count.
@@ -102,14 +102,14 @@ TEST(ShortcutTargets, DisplaysByUuidNumberOrListedName) {
         {"Acme View 24 (1, DP-1)", "AAAAAAAA-0000-4000-8000-000000000001"},
         {"Acme View 24 (1, HDMI-1)",
          "Orvane lists no display named \u201CAcme View 24 (1, HDMI-1)\u201D; Orvane --list shows "
-         "the names, numbers and UUIDs it knows."},
+         "the names, IDs and UUIDs it knows."},
         // A twin named so while its twin was there, asked for once the other is gone.
         {"HDMI-1 (4, HDMI-1)", "CCCCCCCC-0000-4000-8000-000000000003"},
         // Names are matched as listed, exactly.
         {"hdmi-1", "Orvane lists no display named \u201Chdmi-1\u201D; Orvane --list shows the "
-                   "names, numbers and UUIDs it knows."},
+                   "names, IDs and UUIDs it knows."},
         {"11", "Orvane lists no display named \u201C11\u201D; Orvane --list shows the names, "
-               "numbers and UUIDs it knows."},
+               "IDs and UUIDs it knows."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -298,7 +298,7 @@ TEST_F(ShortcutModes, AFailureIsPostedUnlessTheApplicationMadeTheChange) {
     EXPECT_EQ(run({"--disconnect", "Left"}), 1);
     ASSERT_EQ(notices.size(), 3u);
     EXPECT_EQ(notices[0], "Orvane lists no display named \u201CNowhere\u201D; Orvane --list shows "
-                          "the names, numbers and UUIDs it knows.");
+                          "the names, IDs and UUIDs it knows.");
     EXPECT_EQ(notices[1], "Orvane has no preset named \u201CNothing\u201D.");
     EXPECT_EQ(notices[2] + "\n", err.str());
 

@@ -9,10 +9,10 @@
 namespace orvane {
 namespace {
 
-const std::string gone = "This display is no longer connected.";
+const std::string gone = "This display is no longer attached.";
 const std::string dark = "This display is already disconnected.";
 const std::string mirroring =
-    "Turn off display mirroring in Display Settings before disconnecting a screen.";
+    "Turn off display mirroring in Display Settings before disconnecting a display.";
 const std::string last = "Your last active display must stay connected.";
 
 TEST(DisplaySafety, DisconnectBlockReason) {

@@ -21,8 +21,8 @@ using Log = std::vector<std::string>;
 
 const std::string changeCancelled = "Display change cancelled after wake or unlock.";
 const std::string restorationCancelled = "Display restoration cancelled after wake or unlock.";
-const std::string rollbackFailed =
-    "The preset could not be applied and some screens could not be restored. Use Reconnect All. ";
+const std::string rollbackFailed = "The preset could not be applied and some displays could not be "
+                                   "restored. Use Reconnect All Displays. ";
 
 PresetScreen on(const std::string& uuid) {
     return {uuid, true, false};

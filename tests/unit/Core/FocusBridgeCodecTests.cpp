@@ -126,8 +126,9 @@ TEST(FocusBridgeCodec, MalformedDocumentsAreDecodingErrors) {
             FocusBridge::decodeEntries(text);
             ADD_FAILURE() << "accepted";
         } catch (const DecodingError& error) {
-            EXPECT_EQ(
-                error.message().rfind("The Focus catalogue is not in the expected format: ", 0), 0u)
+            EXPECT_EQ(error.message().rfind(
+                          "The Do Not Disturb presets file is not in the expected format: ", 0),
+                      0u)
                 << error.message();
         }
     }

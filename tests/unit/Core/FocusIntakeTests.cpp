@@ -17,7 +17,7 @@ using ::testing::IsEmpty;
 using Field = PresetController::Field;
 
 std::filesystem::path selectionFile() {
-    return *FocusBridge::standardContainer() / "Orvane" / "selection.json";
+    return *FocusBridge::standardFolder() / "selection.json";
 }
 
 TEST(FocusIntake, ANotificationDuringARunningCheckIsIgnoredAndTheNextTickRepeatsTheCheck) {

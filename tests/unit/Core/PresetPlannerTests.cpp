@@ -14,7 +14,7 @@ namespace {
 const std::string noDisplays = "No attached displays were found.";
 const std::string mirroring = "Turn off display mirroring before applying a preset.";
 const std::string everyScreen =
-    "This preset would disconnect every attached screen. Keep at least one screen connected.";
+    "This preset would disconnect every attached display. Keep at least one display connected.";
 
 PresetScreen on(const std::string& uuid) {
     return {uuid, true, false};

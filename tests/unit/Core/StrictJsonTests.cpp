@@ -34,11 +34,13 @@ TEST(StrictJson, RefusesBadInputWithOneSentenceNamingTheDocument) {
     for (const auto& [text, reason] : cases) {
         SCOPED_TRACE(text.substr(0, 40));
         try {
-            json::parseStrict(text, "The Focus selection");
+            json::parseStrict(text, "The Do Not Disturb selection file");
             ADD_FAILURE() << "accepted";
         } catch (const DecodingError& error) {
             const std::string message = error.message();
-            EXPECT_EQ(message.rfind("The Focus selection is not in the expected format: ", 0), 0u)
+            EXPECT_EQ(message.rfind(
+                          "The Do Not Disturb selection file is not in the expected format: ", 0),
+                      0u)
                 << message;
             EXPECT_NE(message.find(reason), std::string::npos) << message;
             EXPECT_EQ(message.back(), '.');

@@ -134,7 +134,7 @@ TEST_F(RecordedIdentity, AnotherMonitorOnTheNumberIsNotTakenForTheRecordedOne) {
         make();
         EXPECT_EQ(listing(), c.listed);
         EXPECT_EQ(failureOf([&] { manager->recoverLegacyDisplay(2, onPort2); }),
-                  "This display ID now belongs to a different monitor.");
+                  "This display ID now belongs to a different display.");
         EXPECT_EQ(manager->owned(), std::set<std::string>{onPort2});
     }
 }

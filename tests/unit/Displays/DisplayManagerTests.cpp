@@ -419,11 +419,11 @@ TEST_F(DisplayManagerTest, RefusalsBeforeTheSwitchTouchNeitherRecordNorServer) {
         {"mirroring",
          {{.id = 1, .uuid = uuidA, .mirrored = true}, {.id = 2, .uuid = uuidB}},
          uuidB,
-         "Turn off display mirroring in Display Settings before disconnecting a screen."},
+         "Turn off display mirroring in Display Settings before disconnecting a display."},
         {"not attached",
          {{.id = 1, .uuid = uuidA}, {.id = 2, .uuid = uuidB}},
          uuidC,
-         "This screen is no longer attached. Reconnect its cable and try again."},
+         "This display is no longer attached. Reconnect its cable and try again."},
         {"already dark (owned)",
          {{.id = 1, .uuid = uuidA},
           {.id = 2, .uuid = uuidB},
@@ -470,7 +470,7 @@ TEST_F(DisplayManagerTest, VerifySucceedsOnlyOnceTheSwitchShowsAndDropsAConnecte
     now = 999ms;
     EXPECT_EQ(failureOf([&] { manager->verifyEnabled(false, uuidB); }),
               "Right has not reported that it is disconnected. Orvane has kept its recovery "
-              "information so you can retry reconnecting it.");
+              "information so you can reconnect it.");
     now = 1s;
     EXPECT_NO_THROW(manager->verifyEnabled(false, uuidB));
     EXPECT_EQ(manager->owned(), std::set<std::string>{uuidB});
@@ -607,7 +607,7 @@ TEST_F(DisplayManagerTest, RecoverLegacyDisplayChecksTheNumberThenSwitchesOn) {
     const std::vector<Case> cases = {
         {"list call fails", 2, uuidB, true, "The saved display ID is no longer available."},
         {"number gone", 9, uuidB, false, "The saved display ID is no longer available."},
-        {"number reused", 2, uuidC, false, "This display ID now belongs to a different monitor."},
+        {"number reused", 2, uuidC, false, "This display ID now belongs to a different display."},
         {"UUID reported and equal", 2, uuidB, false, ""},
         // The remembered identity set by the recovery lets the switch find the display.
         {"no UUID reported", 2, std::nullopt, false, ""},

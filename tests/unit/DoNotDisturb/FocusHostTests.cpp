@@ -139,7 +139,7 @@ protected:
     }
 
     test::TemporaryHome folder;
-    FocusBridge bridge{folder.path() / "container", nullptr};
+    FocusBridge bridge{folder.path() / "shared", nullptr};
     InProcessFilter filter{bridge};
     FocusFilterConfigurationFile configuration{folder.path() / "config/focus-filter.json"};
     ScriptedDoNotDisturb dnd;
@@ -186,7 +186,7 @@ TEST_F(FocusHostTest, AtLaunchTheFilterRunsOnceWhenTheLastSelectionIsNotWhatDoNo
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         filter.runs.clear();
-        std::filesystem::remove(folder.path() / "container/Orvane/selection.json");
+        std::filesystem::remove(folder.path() / "shared/selection.json");
         configure(c.configured, c.restore);
         if (c.last) {
             recordSelection(c.last->first.empty() ? std::nullopt : std::optional(c.last->first),
@@ -208,7 +208,7 @@ TEST_F(FocusHostTest, AtLaunchTheFilterRunsOnceWhenTheLastSelectionIsNotWhatDoNo
 
 TEST_F(FocusHostTest, ASelectionThatCannotBeReadIsLeftForTheApplicationToReport) {
     configure(desk, true);
-    const auto file = folder.path() / "container/Orvane/selection.json";
+    const auto file = folder.path() / "shared/selection.json";
     std::filesystem::create_directories(file.parent_path());
     test::writeBytes(file, R"({"presetID": 7})");
     dnd.on = true;
@@ -334,7 +334,7 @@ TEST_F(FocusHostTest, FailuresOfTheFilterAreLoggedShownAndClearedByTheNextSucces
     EXPECT_EQ(window.shown.back().chosen, 3u) << "shown as the choice, not as the normal setup";
     EXPECT_EQ(h.chosenPreset(), Uuid::parse(gone));
 
-    // The filter cannot record anything: the container is gone.
+    // The filter cannot record anything: the shared folder is gone.
     FocusBridge broken(std::nullopt, nullptr);
     InProcessFilter failing(broken);
     host_.reset();
@@ -343,7 +343,7 @@ TEST_F(FocusHostTest, FailuresOfTheFilterAreLoggedShownAndClearedByTheNextSucces
     host_->start();
     dnd.report(true);
     const std::string sentence =
-        "The Focus shared folder is unavailable. Set HOME to your home folder.";
+        "The Do Not Disturb shared folder is unavailable. Set HOME to your home folder.";
     EXPECT_THAT(log.entries, ElementsAre(sentence));
     EXPECT_EQ(window.shown.back().problem, sentence) << "the open window is brought up to date";
 

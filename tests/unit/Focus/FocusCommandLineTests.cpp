@@ -16,8 +16,8 @@ using namespace std::chrono;
 const std::string work = "0F8FAD5B-D9CB-469F-A165-70867728950E";
 const std::string home = "7C9E6679-7425-40DE-944B-E07FC1F90AE7";
 const std::string gone = "A3BB189E-8BF9-3888-9912-ACE4E6543002";
-const std::string usage = "Usage: OrvaneFocus suggested | entities ID… | summary [ID] | perform "
-                          "[--preset ID] [--restore-previous true|false]\n";
+const std::string usage = "Usage: OrvaneFocus suggested | entities UUID… | summary [UUID] | "
+                          "perform [--preset UUID] [--restore-previous true|false]\n";
 const std::string refusal = "Select an existing Orvane preset.\n";
 // 2001-01-01 00:00:00 UTC plus 7.5 seconds.
 const system_clock::time_point clockTime = sys_days(year(2001) / January / 1) + milliseconds(7500);
@@ -51,9 +51,9 @@ protected:
     }
 
     test::TemporaryHome folder;
-    std::filesystem::path shared = folder.path() / "container" / "Orvane";
+    std::filesystem::path shared = folder.path() / "shared";
     test::RecordingPoster poster{shared / "selection.json"};
-    FocusBridge bridge{folder.path() / "container", &poster};
+    FocusBridge bridge{shared, &poster};
 };
 
 TEST_F(FocusCommandLineTest, ReadingModesPrintTheEntitiesOrTheSummary) {
@@ -173,8 +173,9 @@ TEST(FocusCommandLine, WithoutAContainerEveryModeThatReadsOrWritesSaysSo) {
     for (const auto& mode : modes) {
         err.str("");
         EXPECT_EQ(runFocusCommandLine(mode, context), 1) << ::testing::PrintToString(mode);
-        EXPECT_EQ(err.str(),
-                  "The Focus shared folder is unavailable. Set HOME to your home folder.\n");
+        EXPECT_EQ(
+            err.str(),
+            "The Do Not Disturb shared folder is unavailable. Set HOME to your home folder.\n");
     }
     EXPECT_EQ(out.str(), "");
     // The summary of a filter without a preset needs no shared folder.

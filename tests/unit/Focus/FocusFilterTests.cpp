@@ -26,9 +26,9 @@ const system_clock::time_point recordedAt =
 class FocusFilterTest : public ::testing::Test {
 protected:
     test::TemporaryHome folder;
-    std::filesystem::path shared = folder.path() / "container" / "Orvane";
+    std::filesystem::path shared = folder.path() / "shared";
     test::RecordingPoster poster{shared / "selection.json"};
-    FocusBridge bridge{folder.path() / "container", &poster};
+    FocusBridge bridge{shared, &poster};
     FocusPresetQuery query{bridge};
 
     void publish(const std::vector<std::pair<std::string, std::string>>& presets) {
@@ -167,8 +167,9 @@ TEST(OrvaneFocusFilter, WithoutAContainerEveryCallFailsWithTheContainerSentence)
             calls[i]();
             ADD_FAILURE() << "call " << i << " succeeded";
         } catch (const PresetError& error) {
-            EXPECT_EQ(error.message(),
-                      "The Focus shared folder is unavailable. Set HOME to your home folder.");
+            EXPECT_EQ(
+                error.message(),
+                "The Do Not Disturb shared folder is unavailable. Set HOME to your home folder.");
         }
     }
     EXPECT_TRUE(poster.posted.empty());

@@ -125,8 +125,7 @@ protected:
     static std::filesystem::path presetsFile() { return PresetRepository::standard().url(); }
     static PresetCollection presetsOnDisk() { return PresetRepository::standard().load(); }
     static bool cataloguePublished() {
-        return std::filesystem::exists(*FocusBridge::standardContainer() / "Orvane" /
-                                       "catalogue.json");
+        return std::filesystem::exists(*FocusBridge::standardFolder() / "catalogue.json");
     }
     // The catalogue's names, in order.
     static std::vector<std::string> catalogue() {
@@ -145,7 +144,7 @@ protected:
 };
 
 const std::string neverReported = "Right has not reported that it is disconnected. Orvane has "
-                                  "kept its recovery information so you can retry reconnecting it.";
+                                  "kept its recovery information so you can reconnect it.";
 
 // --- The per-change step -------------------------------------------------------------------
 
@@ -223,7 +222,8 @@ TEST_F(PresetControllerTest, AppliesAPresetAndSaysHowManySavedScreensAreMissing)
     auto homePreset = disconnecting("Home", {right});
     auto travel = disconnecting("Travel", {middle, "DDDDDDDD-0000-4000-8000-000000000014",
                                            "EEEEEEEE-0000-4000-8000-000000000015"});
-    auto& c = makeWith({homePreset, travel});
+    auto away = disconnecting("Away", {"FFFFFFFF-0000-4000-8000-000000000016"});
+    auto& c = makeWith({homePreset, travel, away});
 
     EXPECT_EQ(run(c.apply(homePreset.id, false)).error, "");
     EXPECT_EQ(c.message(), "Applied Home.");
@@ -233,13 +233,17 @@ TEST_F(PresetControllerTest, AppliesAPresetAndSaysHowManySavedScreensAreMissing)
     EXPECT_FALSE(c.isBusy());
 
     EXPECT_EQ(run(c.apply(travel.id, false)).error, "");
-    EXPECT_EQ(c.message(), "Applied Travel. 2 saved screen(s) are not attached.");
+    EXPECT_EQ(c.message(), "Applied Travel. 2 saved displays are not attached.");
     EXPECT_EQ(c.activePreset(), travel.id);
     // Connections first: the right display comes back before the middle one goes dark.
     EXPECT_EQ(lit(), (std::map<std::string, bool>{{left, true}, {middle, false}, {right, true}}));
     EXPECT_EQ(c.lastConfiguration(), lit());
     ASSERT_EQ(c.displays().size(), 3u);
     EXPECT_FALSE(c.displays()[1].active); // "Middle", the dark one the application owns
+
+    // One missing display takes the singular.
+    EXPECT_EQ(run(c.apply(away.id, false)).error, "");
+    EXPECT_EQ(c.message(), "Applied Away. 1 saved display is not attached.");
 }
 
 TEST_F(PresetControllerTest, ADisplayThatNeverReportsFailsAfterFiveSecondsAndIsRolledBack) {
@@ -277,9 +281,10 @@ TEST_F(PresetControllerTest, AFailureThatLeavesTheSetupChangedIsShownInTheDispla
     server.failOn(FakeCall::complete, -3, 2);
     server.failOn(FakeCall::complete, -4, 3);
 
-    EXPECT_EQ(run(c.apply(b.id, false)).error,
-              "The preset could not be applied and some screens could not be restored. Use "
-              "Reconnect All. The display server could not apply the display change (-4).");
+    EXPECT_EQ(
+        run(c.apply(b.id, false)).error,
+        "The preset could not be applied and some displays could not be restored. Use "
+        "Reconnect All Displays. The display server could not apply the display change (-4).");
     ASSERT_EQ(lit(), (std::map<std::string, bool>{{left, true}, {middle, true}, {right, true}}));
     EXPECT_THAT(describe(c.displays()),
                 ::testing::UnorderedElementsAre(left + " on", middle + " on", right + " on"));
@@ -560,7 +565,7 @@ TEST_F(PresetControllerTest, SavesAndDeletesOnACopyThatIsWrittenFirst) {
     EXPECT_THAT(catalogue(), ::testing::IsEmpty());
 
     // A catalogue that cannot be published does not undo the save.
-    const auto shared = *FocusBridge::standardContainer() / "Orvane";
+    const auto shared = *FocusBridge::standardFolder();
     std::filesystem::remove_all(shared);
     writeBytes(shared, "in the way");
     c.save(sofa);

@@ -137,8 +137,8 @@ TEST_F(PresetEditorModelTest, SaveOutcomes) {
         std::string error; // "" when saved
     };
     const std::string mirroring = "Turn off display mirroring before applying a preset.";
-    const std::string lastScreen = "This preset would disconnect every attached screen. Keep at "
-                                   "least one screen connected.";
+    const std::string lastScreen = "This preset would disconnect every attached display. Keep at "
+                                   "least one display connected.";
     const auto named = [](std::string name) {
         return [name](PresetEditorModel& e, Rig&) { e.setName(name); };
     };

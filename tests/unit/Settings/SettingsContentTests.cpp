@@ -27,7 +27,7 @@ TEST(SettingsContent, RowSummaryListsTheRememberedNamesSortedByCharacterCode) {
         std::string summary;
     };
     const Case cases[] = {
-        {{}, "Reconnect all attached screens"},
+        {{}, "Reconnect all attached displays"},
         {{{"B-uuid", "Right"}}, "Disconnect Right"},
         // The identifiers' order is the opposite of the names' and never shows.
         {{{"A-uuid", "Right"}, {"B-uuid", "Left"}}, "Disconnect Left, Right"},
@@ -50,9 +50,9 @@ TEST(SettingsContent, CountAndFreeSlotsFollowTheNumberOfPresets) {
         std::vector<std::string> slots;
     };
     const Case cases[] = {
-        {0, "0 of 3", {"1:Create preset 1", "2:Create preset 2", "3:Create preset 3"}},
-        {1, "1 of 3", {"2:Create preset 2", "3:Create preset 3"}},
-        {2, "2 of 3", {"3:Create preset 3"}},
+        {0, "0 of 3", {"1:Create Preset 1", "2:Create Preset 2", "3:Create Preset 3"}},
+        {1, "1 of 3", {"2:Create Preset 2", "3:Create Preset 3"}},
+        {2, "2 of 3", {"3:Create Preset 3"}},
         {3, "3 of 3", {}},
     };
     for (const auto& c : cases) {
@@ -125,7 +125,7 @@ TEST(SettingsContent, ABusyControllerDisablesApplyAndTheFreeSlotsAndShowsProgres
 TEST(SettingsContent, StatusLineAndAlertsComeFromTheMessageAndTheViewFields) {
     SettingsInputs inputs;
     inputs.presets = {preset("Desk")};
-    inputs.message = "Applied Desk. 2 saved screen(s) are not attached.";
+    inputs.message = "Applied Desk. 2 saved displays are not attached.";
     SettingsViewFields view;
     auto content = makeSettingsContent(inputs, view);
     EXPECT_EQ(content.statusLine, inputs.message);
@@ -152,7 +152,7 @@ TEST(SettingsContent, StatusLineAndAlertsComeFromTheMessageAndTheViewFields) {
     // The preset Do Not Disturb turns on: the question says so.
     inputs.doNotDisturbPreset = inputs.presets[0].id;
     EXPECT_EQ(makeSettingsContent(inputs, view).deleteConfirmation->message,
-              "This removes Desk. Do Not Disturb uses it and will change no screens until you "
+              "This removes Desk. Do Not Disturb uses it and will change no displays until you "
               "choose another preset in Do Not Disturb Settings.");
     inputs.doNotDisturbPreset = Uuid::random();
     EXPECT_EQ(makeSettingsContent(inputs, view).deleteConfirmation->message,

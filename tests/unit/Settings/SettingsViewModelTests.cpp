@@ -13,7 +13,7 @@ using namespace std::chrono_literals;
 using Rig = ControllerRig;
 
 const std::string neverReported = "Right has not reported that it is disconnected. Orvane has "
-                                  "kept its recovery information so you can retry reconnecting it.";
+                                  "kept its recovery information so you can reconnect it.";
 
 std::vector<std::string> rowNames(const SettingsContent& content) {
     std::vector<std::string> names;
@@ -124,7 +124,7 @@ TEST(SettingsViewModel, AFailedApplyShowsTheErrorAlertUntilOK) {
     ASSERT_TRUE(window.shown.errorAlert);
     EXPECT_EQ(window.shown.errorAlert->title, "Couldn’t complete that change");
     EXPECT_EQ(window.shown.errorAlert->message,
-              "This preset would disconnect every attached screen. Keep at least one screen "
+              "This preset would disconnect every attached display. Keep at least one display "
               "connected.");
     model.dismissError();
     EXPECT_EQ(window.shown.errorAlert, std::nullopt);
@@ -247,7 +247,7 @@ TEST(SettingsViewModel, TheDeleteQuestionSaysWhenDoNotDisturbUsesThePreset) {
     model.cancelDelete();
     model.askToDelete(sofa.id);
     EXPECT_EQ(window.shown.deleteConfirmation->message,
-              "This removes Sofa. Do Not Disturb uses it and will change no screens until you "
+              "This removes Sofa. Do Not Disturb uses it and will change no displays until you "
               "choose another preset in Do Not Disturb Settings.");
     EXPECT_GT(asked, 0);
 }

@@ -120,7 +120,7 @@ TEST_F(Shortcuts, AreKeptInTheDefaultsByPresetAndBoundWithTheirCommands) {
     EXPECT_THAT(registry.calls.back(),
                 ElementsAre(ShortcutBinding{desk.id.string(), "Apply preset Desk", "Alt+Meta+1",
                                             "/usr/bin/Orvane --apply-preset " + desk.id.string()},
-                            ShortcutBinding{"reconnect-all", "Reconnect All", "Ctrl+Alt+R",
+                            ShortcutBinding{"reconnect-all", "Reconnect All Displays", "Ctrl+Alt+R",
                                             "/usr/bin/Orvane --reconnect-all"}));
 }
 
@@ -160,7 +160,8 @@ TEST_F(Shortcuts, RefuseKeysThatBelongToSomethingElseAndStoreNothing) {
     const Case cases[] = {
         {games.id.string(), "Alt+Ctrl+1",
          "Ctrl+Alt+1 is already the shortcut of the preset “Desk”."},
-        {games.id.string(), "Ctrl+Alt+r", "Ctrl+Alt+R is already the shortcut of Reconnect All."},
+        {games.id.string(), "Ctrl+Alt+r",
+         "Ctrl+Alt+R is already the shortcut of Reconnect All Displays."},
         {"reconnect-all", "Ctrl+Alt+1", "Ctrl+Alt+1 is already the shortcut of the preset “Desk”."},
         {games.id.string(), "Ctrl+A, Ctrl+B",
          "“Ctrl+A, Ctrl+B” is not one key with its modifiers; choose a single key combination."},

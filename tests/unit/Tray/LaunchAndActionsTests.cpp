@@ -122,24 +122,8 @@ TEST(MenuActions, LaunchAtLoginFollowsTheLoginItemsStatus) {
          {},
          {"[x] Start at Login => toggleLogin", about},
          {}},
-        {"register, then approval",
-         LoginItemStatus::notRegistered,
-         LoginItemStatus::requiresApproval,
-         {},
-         {"register"},
-         {"login items"},
-         {"Start at Login => toggleLogin", "Approve in Login Items… => loginSettings", about},
-         {}},
         {"unregister",
          LoginItemStatus::enabled,
-         {},
-         {},
-         {"unregister"},
-         {},
-         {"Start at Login => toggleLogin", about},
-         {}},
-        {"unregister while approval is pending",
-         LoginItemStatus::requiresApproval,
          {},
          {},
          {"unregister"},
@@ -182,18 +166,18 @@ TEST(MenuActions, AboutShowsTheNameVersionBuildAndCredits) {
     EXPECT_EQ(shown.version, "1.1.0");
     EXPECT_EQ(shown.build, AppDelegate::buildNumber());
     EXPECT_FALSE(shown.build.empty());
-    EXPECT_EQ(shown.credits, "Virtual display controls for your desktop.\nUse the Orvane icon in "
-                             "your system tray.\n\nMade by Tarvell\n");
+    EXPECT_EQ(shown.credits, "Disconnect and reconnect your displays without touching a "
+                             "cable.\nUse the Orvane icon in your system tray.\n\nMade by "
+                             "Tarvell\n");
     EXPECT_FALSE(shown.linkText.empty());
     EXPECT_TRUE(shown.linkTarget.starts_with("https://"));
 }
 
-TEST(MenuActions, DisplaySettingsAndLoginItemsOpenTheDesktopsOwn) {
+TEST(MenuActions, DisplaySettingsOpenTheDesktopsOwn) {
     ShellRig t;
     t.launch();
     t.delegate->displaySettings();
-    t.delegate->loginSettings();
-    EXPECT_THAT(t.desktopLinks.opened, ElementsAre("display settings", "login items"));
+    EXPECT_THAT(t.desktopLinks.opened, ElementsAre("display settings"));
 }
 
 TEST(MenuActions, WithoutDisplaySettingsToOpenTheMenuOffersNone) {

@@ -144,7 +144,7 @@ TEST(Quit, EndsOnlyWhenNoScreenItSwitchedOffIsStillDark) {
              t.disconnect(t.left);
              t.server.switchNever(t.leftID);
          },
-         {"1.2s error: Reconnect these screens before quitting: Left", "1.2s error dismissed"},
+         {"1.2s error: Reconnect these displays before quitting: Left", "1.2s error dismissed"},
          {"1.2s keep running"}},
         {"an unreadable list at the re-check",
          [](ShellRig& t) {

@@ -106,14 +106,14 @@ TEST(StatusMenuModel, EachStateShowsItsLines) {
           "  ---", "  Reconnect => toggleDisplay(" + studioUuid + ")", "---"}},
         {"inactive and not owned",
          studioDark,
-         {"Studio <video-display>", "  Inactive · reconnect if available"}},
+         {"Studio <video-display>", "  Inactive · not disconnected by Orvane"}},
         {"mirrored displays",
          [](StatusMenuInputs& in) {
              (*in.displays)[0].mirrored = true;
              (*in.displays)[1].mirrored = true;
          },
          {"  Disconnect => toggleDisplay(" + studioUuid + ") (off)",
-          "  Turn off display mirroring in Display Settings before disconnecting a screen."}},
+          "  Turn off display mirroring in Display Settings before disconnecting a display."}},
         {"no display settings to open",
          [](StatusMenuInputs& in) {
              (*in.displays)[0].mirrored = true;
@@ -121,7 +121,7 @@ TEST(StatusMenuModel, EachStateShowsItsLines) {
              in.displaySettings = false;
          },
          {"  Disconnect => toggleDisplay(" + studioUuid + ") (off)",
-          "  Turn off display mirroring before disconnecting a screen: this desktop has no "
+          "  Turn off display mirroring before disconnecting a display: this desktop has no "
           "display settings, so use its own display tool, or install arandr.",
           "---", "Reconnect All Displays => reconnectAll ^r", "---"},
          {"Display Settings… => displaySettings"}},
@@ -150,10 +150,6 @@ TEST(StatusMenuModel, EachStateShowsItsLines) {
         {"login enabled",
          [](StatusMenuInputs& in) { in.login = LoginItemStatus::enabled; },
          {"[x] Start at Login => toggleLogin", "About Orvane… => about"}},
-        {"login requires approval",
-         [](StatusMenuInputs& in) { in.login = LoginItemStatus::requiresApproval; },
-         {"Start at Login => toggleLogin", "Approve in Login Items… => loginSettings",
-          "About Orvane… => about"}},
         {"last error",
          [](StatusMenuInputs& in) { in.lastError = "Something failed."; },
          {"Start at Login => toggleLogin", "View Last Error… => showLastError",
@@ -183,14 +179,13 @@ TEST(StatusMenuModel, EachStateShowsItsLines) {
 }
 
 TEST(StatusMenuModel, ItemsThatOnlyInformStayOutOfTheMenuUnlessTheirStateAsks) {
-    // Without approval pending or an error, neither item exists, and the unreadable list shows
-    // no display rows at all.
+    // Without an error, the error item does not exist, and the unreadable list shows no display
+    // rows at all.
     StatusMenuInputs inputs = usual();
     inputs.displays.reset();
     const auto lines = describe(makeStatusMenu(inputs));
-    for (const auto* title :
-         {"Approve in Login Items… => loginSettings", "View Last Error… => showLastError",
-          "Display controls unavailable on this display server (off)"}) {
+    for (const auto* title : {"View Last Error… => showLastError",
+                              "Display controls unavailable on this display server (off)"}) {
         EXPECT_EQ(std::count(lines.begin(), lines.end(), title), 0) << title;
     }
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),

@@ -20,7 +20,8 @@ std::string countdown(int remaining) {
 
 std::string neverReported(const std::string& name, const std::string& state) {
     return name + " has not reported that it is " + state +
-           ". Orvane has kept its recovery information so you can retry reconnecting it.";
+           ". Orvane has kept its recovery information so you can " +
+           (state == "connected" ? "retry reconnecting it." : "reconnect it.");
 }
 
 // The status line of a display's row in the last menu.
