@@ -22,16 +22,39 @@ PrivateBus::PrivateBus() {
     const std::string config = dir_ + "/session.conf";
     {
         std::ofstream out(config);
+        // Only the services a test offers, and the few of the machine that tests use as they
+        // are (dconf and xfconfd keep settings): an installed desktop brings activatable
+        // services (a notification server, portals, a shortcut daemon) that would answer in a
+        // test's place, stall a call for their whole start-up, or outlive the test holding its
+        // output open.
+        const std::string machine = dir_ + "/machine-services";
+        std::filesystem::create_directory(machine);
+        for (const char* name : {"ca.desrt.dconf.service", "org.xfce.Xfconf.service"}) {
+            const std::filesystem::path installed =
+                std::filesystem::path("/usr/share/dbus-1/services") / name;
+            std::error_code ignored;
+            if (std::filesystem::exists(installed, ignored)) {
+                std::filesystem::create_symlink(installed, std::filesystem::path(machine) / name,
+                                                ignored);
+            }
+        }
         out << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration "
                "1.0//EN\"\n"
                " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
                "<busconfig>\n"
-               // Before the session's usual folders, so that a service a test offers wins over
-               // one installed on the machine under the same name.
+               "  <type>session</type>\n"
+               "  <keep_umask/>\n"
+               "  <listen>unix:tmpdir=/tmp</listen>\n"
+               "  <auth>EXTERNAL</auth>\n"
                "  <servicedir>"
-            << services_
+            << services_ << "</servicedir>\n  <servicedir>" << machine
             << "</servicedir>\n"
-               "  <include>/usr/share/dbus-1/session.conf</include>\n</busconfig>\n";
+               "  <policy context=\"default\">\n"
+               "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+               "    <allow eavesdrop=\"true\"/>\n"
+               "    <allow own=\"*\"/>\n"
+               "  </policy>\n"
+               "</busconfig>\n";
     }
     const std::string configOption = "--config-file=" + config;
     int output[2];
