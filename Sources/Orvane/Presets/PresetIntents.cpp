@@ -44,6 +44,7 @@ namespace {
 
 PresetController& idleController() {
     PresetController& controller = PresetController::shared();
+    controller.refuseWhileQuitting();
     if (controller.isBusy()) {
         throw DisplayError(_("Another display change is in progress. Try again shortly."));
     }
