@@ -93,10 +93,10 @@ TEST(ShortcutTargets, DisplaysByUuidNumberOrListedName) {
          "give its number or UUID instead."},
         {"Acme View 24 (2, DP-2)", "BBBBBBBB-0000-4000-8000-000000000002"},
         // Names are matched as listed, exactly.
-        {"hdmi-1", "Orvane lists no display named \u201Chdmi-1\u201D; Orvane --list shows the "
-                   "names, numbers and UUIDs it knows."},
-        {"11", "Orvane lists no display named \u201C11\u201D; Orvane --list shows the names, "
-               "numbers and UUIDs it knows."},
+        {"hdmi-1", "Orvane has no display named \u201Chdmi-1\u201D; Orvane --list --uuids shows "
+                   "the names, numbers and UUIDs it knows."},
+        {"11", "Orvane has no display named \u201C11\u201D; Orvane --list --uuids shows the "
+               "names, numbers and UUIDs it knows."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
