@@ -99,4 +99,20 @@ formatText(std::string_view pattern,
     return result;
 }
 
+std::string formatList(const std::vector<std::string>& items) {
+    std::string text;
+    for (std::size_t at = 0; at < items.size(); ++at) {
+        if (at == 0) {
+            text = items[at];
+        } else {
+            // TRANSLATORS: joins the last item to a list ("a, b and c").
+            const char* pattern = at + 1 == items.size() ? _("{list} and {item}")
+                                                         // TRANSLATORS: joins an inner item.
+                                                         : _("{list}, {item}");
+            text = formatText(pattern, {{"list", text}, {"item", items[at]}});
+        }
+    }
+    return text;
+}
+
 } // namespace orvane

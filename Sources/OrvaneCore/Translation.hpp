@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 // The user's language, through GNU gettext (the C library's libintl): one catalogue, "orvane",
 // for the command line, the logic and the windows alike. The English texts in the code are the
@@ -40,5 +41,8 @@ std::string formatNumber(long value);
 std::string
 formatText(std::string_view pattern,
            std::initializer_list<std::pair<std::string_view, std::string_view>> arguments);
+
+// `items` as the language joins a list: "a", "a and b", "a, b and c".
+std::string formatList(const std::vector<std::string>& items);
 
 } // namespace orvane

@@ -278,11 +278,13 @@ TEST(DisplayServerChoice, WithoutEitherServerTheCommandLineSaysWhy) {
     EXPECT_EQ(listed.err, "Display controls are unavailable: GNOME’s display configuration is "
                           "not on the session bus, and neither WAYLAND_DISPLAY nor DISPLAY "
                           "names a display server.\n");
+    // A WAYLAND_DISPLAY where no compositor answers names no display server either.
     auto wayland = nothing;
     wayland["WAYLAND_DISPLAY"] = "wayland-0";
+    wayland["XDG_RUNTIME_DIR"] = home.path().string();
     const Finished other = test::run({test::binaryDir() + "/Sources/Orvane", "--list"}, wayland);
     EXPECT_EQ(other.exitCode, 1);
-    EXPECT_NE(other.err.find("this Wayland session’s compositor"), std::string::npos) << other.err;
+    EXPECT_EQ(other.err, listed.err);
 }
 
 } // namespace

@@ -142,6 +142,10 @@ TEST(ProcProcessList, CountsOnlyCopiesOfThisLoginSession) {
         {2006, service, std::vector<std::string>{busB, "DISPLAY=:5"}, false},
         {2007, service, std::vector<std::string>{busB, "DISPLAY=:0"}, false},
         {2008, service, std::nullopt, false},
+        // Started by D-Bus activation: the bus gives its address with its guid.
+        {2011, service,
+         std::vector<std::string>{busA + ",guid=0123456789abcdef0123456789abcdef", "DISPLAY=:5"},
+         true},
         {2009, "/", std::vector<std::string>{"DISPLAY=:0"}, false},
         // A unit named like a session elsewhere than under the user's slice is none.
         {2010, "/system.slice/session-3.scope", std::vector<std::string>{busB}, false},

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <vector>
 
 namespace orvane::test {
 namespace {
@@ -22,23 +23,30 @@ using Seconds = std::chrono::duration<double>;
 
 const std::string quitLine = "Running copies quit normally; no process was forcibly stopped.\n";
 
-// Whether /proc shows `pid` with signal `number` in its status mask `line` ("SigCgt" or
-// "SigIgn") within `timeout`: the process is ready for the quit request.
-bool waitForDisposition(pid_t pid, const std::string& line, int number,
+// Whether /proc shows `pid` with signal `number` in its status mask `line` ("SigCgt", "SigIgn"
+// or "SigBlk"; or one of `lines`) within `timeout`: the process is ready for the quit request.
+bool waitForDisposition(pid_t pid, const std::vector<std::string>& lines, int number,
                         std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     const unsigned long long bit = 1ULL << (number - 1);
     while (std::chrono::steady_clock::now() < deadline) {
         std::ifstream status("/proc/" + std::to_string(pid) + "/status");
         for (std::string entry; std::getline(status, entry);) {
-            if (entry.starts_with(line + ":") &&
-                (std::stoull(entry.substr(line.size() + 1), nullptr, 16) & bit) != 0) {
-                return true;
+            for (const auto& line : lines) {
+                if (entry.starts_with(line + ":") &&
+                    (std::stoull(entry.substr(line.size() + 1), nullptr, 16) & bit) != 0) {
+                    return true;
+                }
             }
         }
         std::this_thread::sleep_for(5ms);
     }
     return false;
+}
+
+bool waitForDisposition(pid_t pid, const std::string& line, int number,
+                        std::chrono::milliseconds timeout) {
+    return waitForDisposition(pid, std::vector<std::string>{line}, number, timeout);
 }
 
 // Running copies of a program of the test's own: a copy of the shell at a path nothing else
@@ -112,7 +120,10 @@ TEST(OrvaneExecutable, QuitsARunningCopyOfItself) {
                                folder.path() / tray_module::fileName);
     XorgDummy xorg(1);
     Child application({copy}, {{"QT_QPA_PLATFORM", "offscreen"}, {"DISPLAY", xorg.display()}});
-    ASSERT_TRUE(waitForDisposition(application.pid(), "SigCgt", SIGTERM, 5s));
+    // The executable holds the signal from its first step until the application catches it:
+    // a request from then on is never lost, however long the start takes.
+    ASSERT_TRUE(waitForDisposition(application.pid(), std::vector<std::string>{"SigBlk", "SigCgt"},
+                                   SIGTERM, 5s));
     const auto quitter = run({copy, "--quit-running-copies"});
     EXPECT_EQ(quitter.exitCode, 0) << quitter.err;
     EXPECT_EQ(quitter.out, quitLine);

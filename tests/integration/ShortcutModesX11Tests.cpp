@@ -157,8 +157,8 @@ TEST_P(ShortcutModesOnX11, PresetsAndDisplaysByNameFoldedNameUuidAndNumber) {
         {{"--disconnect", "Nowhere"},
          1,
          "",
-         "Orvane lists no display named \u201CNowhere\u201D; Orvane --list shows the names, "
-         "IDs and UUIDs it knows.\n",
+         "Orvane has no display named \u201CNowhere\u201D; Orvane --list --uuids shows the "
+         "names, IDs and UUIDs it knows.\n",
          {},
          {}},
         {{"--apply-preset", "Travel"},

@@ -349,6 +349,42 @@ TEST_F(TrayApplication, AChangeAskedOverTheBusThatFailsIsAlsoADesktopNotificatio
         << "\"" << sentence << "\" was not posted: " << calls();
 }
 
+// SIGTERM while the start still waits on the desktop (here a notification server slow to say
+// whether Do Not Disturb is on): the signal is not lost and does not end the process before the
+// launch has brought back the display a previous run left dark; then the quit guard lets go.
+TEST_F(TrayApplication, ASigtermDuringTheStartEndsItOnlyAfterTheLaunchRestore) {
+    const auto off = test::run({executable(), "--disconnect", "DUMMY2"}, environment());
+    ASSERT_EQ(off.exitCode, 0) << off.err;
+    ASSERT_FALSE(lit("DUMMY2"));
+    ASSERT_EQ(recoveryRecord().size(), 1u);
+
+    const std::filesystem::path asked = home.path() / "notifications-asked";
+    test::Child notifications({"/usr/bin/python3",
+                               test::sourceDir() + "/tests/support/slow_notification_server.py",
+                               asked.string(), "3"},
+                              environment());
+    ASSERT_TRUE(eventually([&] {
+        return test::run({"gdbus", "call", "--session", "--dest", "org.freedesktop.DBus",
+                          "--object-path", "/org/freedesktop/DBus", "--method",
+                          "org.freedesktop.DBus.NameHasOwner", "org.freedesktop.Notifications"},
+                         environment())
+                   .out.find("true") != std::string::npos;
+    })) << "the notification server never took its name";
+    auto environment = this->environment();
+    // Where the freedesktop notification server tells Do Not Disturb.
+    environment["XDG_CURRENT_DESKTOP"] = "LXQt";
+    orvane = std::make_unique<test::Child>(std::vector<std::string>{executable()}, environment);
+    ASSERT_TRUE(eventually([&] { return std::filesystem::exists(asked); }, 20s))
+        << "the start never asked the notification server";
+    orvane->signal(SIGTERM);
+    const auto ended = orvaneEnded(20s);
+    ASSERT_TRUE(ended) << "the application did not end after SIGTERM";
+    EXPECT_EQ(ended->signal, 0) << "ended by the signal itself";
+    EXPECT_EQ(ended->exitCode, 0) << ended->err;
+    EXPECT_TRUE(lit("DUMMY2")) << xorg.xrandr();
+    EXPECT_TRUE(recoveryRecord().empty());
+}
+
 TEST_F(TrayApplication, OneCopyPerSessionAndWithoutATrayHostTheWindowSaysHowToGetOne) {
     // No tray host yet: the window comes up with the hint instead of a silent start.
     startOrvane();

@@ -10,9 +10,12 @@
 
 #include <signal.h>
 #include <string.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -117,6 +120,32 @@ TEST_F(X11CommandLineTest, ListPrintsTheLitOutputsWithNamesAndSizes) {
     const auto named = identities();
     ASSERT_EQ(named.size(), 3u);
     EXPECT_EQ(named.at("DUMMY1").second.size(), 36u);
+}
+
+// WAYLAND_DISPLAY left from an earlier Wayland session, naming a socket that is not there or
+// that no compositor listens at any more: the X server DISPLAY names is the session's.
+TEST_F(X11CommandLineTest, AStaleWaylandDisplayLeavesTheXServerInCharge) {
+    ASSERT_NO_FATAL_FAILURE(start(2));
+    const std::string leftOver = home_ + "/wayland-left-over";
+    {
+        const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof(address.sun_path), "%s", leftOver.c_str());
+        ASSERT_EQ(::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+        ::close(socket);
+    }
+    for (const std::string wayland : {"wayland-gone", "wayland-left-over"}) {
+        SCOPED_TRACE(wayland);
+        auto variables = environment();
+        variables["WAYLAND_DISPLAY"] = wayland;
+        variables["XDG_RUNTIME_DIR"] = home_;
+        const Finished listed = test::run({orvane(), "--list"}, variables);
+        EXPECT_EQ(listed.exitCode, 0) << listed.err;
+        EXPECT_EQ(listed.out.substr(0, listed.out.find('\n')),
+                  "Orvane 1.1.0 | display control available: true");
+        EXPECT_NE(listed.out.find("\tDUMMY1\tconnected\t"), std::string::npos) << listed.out;
+    }
 }
 
 TEST_F(X11CommandLineTest, CycleTestPassesOnALitOutputAndRefusesTheLastOne) {

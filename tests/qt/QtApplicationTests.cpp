@@ -82,5 +82,23 @@ TEST(TerminationSignals, ASignalBecomesARequestOnTheLoopAndARefusalKeepsTheProce
     EXPECT_EQ(current.sa_handler, SIG_DFL);
 }
 
+// Caught before anyone listens (a start still busy with its first calls), a signal waits and
+// comes to the listener once the loop turns.
+TEST(TerminationSignals, ASignalCaughtBeforeListeningWaitsForTheListener) {
+    test::qtTestApplication();
+    std::vector<int> received;
+    TerminationSignals requests;
+    ::raise(SIGTERM); // caught: this test process must live on
+    QCoreApplication::processEvents();
+    requests.listen([&](int number) { received.push_back(number); });
+    EXPECT_TRUE(received.empty()) << "delivered inside listen()";
+    QElapsedTimer timer;
+    timer.start();
+    while (received.empty() && timer.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    }
+    EXPECT_EQ(received, (std::vector<int>{SIGTERM}));
+}
+
 } // namespace
 } // namespace orvane

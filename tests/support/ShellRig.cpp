@@ -14,12 +14,17 @@ ShellRig::~ShellRig() {
     controller.reset();
 }
 
-AppDelegate& ShellRig::launch(const std::vector<DisplayPreset>& saved,
-                              const std::vector<std::string>& arguments) {
+AppDelegate& ShellRig::prepare(const std::vector<DisplayPreset>& saved) {
     make(saved);
     delegate = std::make_unique<AppDelegate>(
         *controller, AppDelegate::Ports{alerts, statusItem, application, loginItem, desktopLinks,
                                         aboutPanel, settings, defaults, clock});
+    return *delegate;
+}
+
+AppDelegate& ShellRig::launch(const std::vector<DisplayPreset>& saved,
+                              const std::vector<std::string>& arguments) {
+    prepare(saved);
     delegate->applicationDidFinishLaunching(arguments);
     last_ = snapshot();
     alertsSeen_ = alerts.log.size();

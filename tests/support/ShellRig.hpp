@@ -26,6 +26,9 @@ public:
     // runs the launch sequence.
     AppDelegate& launch(const std::vector<DisplayPreset>& presets = {},
                         const std::vector<std::string>& arguments = {});
+    // Only builds them, as the application has done before its launch sequence runs; then
+    // delegate->applicationDidFinishLaunching starts it.
+    AppDelegate& prepare(const std::vector<DisplayPreset>& presets = {});
     // Switches a display off the way the application does, so that it is in the record.
     void disconnect(const std::string& uuid);
 

@@ -28,6 +28,9 @@ constexpr const char* quitSwitch = "--quit-running-copies";
 constexpr const char* cycleSwitch = "--test-cycle";
 constexpr const char* recoverSwitch = "--recover-saved-display";
 constexpr const char* listSwitch = "--list";
+// With --list: each line ends with the display's UUID, after a tab. A switch of its own, so that
+// the lines scripts already read keep their form.
+constexpr const char* uuidsSwitch = "--uuids";
 constexpr const char* helpSwitch = "--help";
 constexpr const char* versionSwitch = "--version";
 constexpr const char* settingsSwitch = "--settings";
@@ -51,7 +54,7 @@ bool oneThingSwitch(std::string_view argument) {
 }
 
 constexpr const char* usageText = N_("Usage: Orvane [--settings]\n"
-                                     "       Orvane --list\n"
+                                     "       Orvane --list [--uuids]\n"
                                      "       Orvane --test-cycle UUID\n"
                                      "       Orvane --recover-saved-display ID UUID\n"
                                      "       Orvane --quit-running-copies\n"
@@ -66,6 +69,7 @@ constexpr const char* helpText =
        "Without a mode, Orvane starts in the system tray (--settings opens its window).\n"
        "\n"
        "  --list                          list the displays Orvane can act on\n"
+       "  --uuids                         with --list: add each display’s UUID\n"
        "  --test-cycle UUID               switch one display off and on again\n"
        "  --recover-saved-display ID UUID bring back a display from the recovery record\n"
        "  --quit-running-copies           ask this session’s running copies to quit\n"
@@ -288,7 +292,7 @@ int quitRunningCopies(const CommandLineContext& context) {
     }
 }
 
-int list(const CommandLineContext& context) {
+int list(const CommandLineContext& context, bool withUuids) {
     try {
         auto manager = context.makeDisplayManager();
         const bool available = manager->canConfigure() && manager->canListAll();
@@ -299,7 +303,8 @@ int list(const CommandLineContext& context) {
             line(context.out, std::to_string(display.id) + "\t" + display.name + "\t" +
                                   (display.active ? "connected" : "disconnected") + "\t" +
                                   std::to_string(display.width) + "\u00D7" +
-                                  std::to_string(display.height));
+                                  std::to_string(display.height) +
+                                  (withUuids ? "\t" + display.uuid : std::string()));
         }
         return 0;
     } catch (const std::exception& failure) {
@@ -350,7 +355,8 @@ std::optional<std::string> unknownArgument(const std::vector<std::string>& argum
         }
         if (argument == quitSwitch || argument == listSwitch || argument == helpSwitch ||
             argument == versionSwitch || argument == settingsSwitch ||
-            argument == reconnectAllSwitch) {
+            argument == reconnectAllSwitch ||
+            (argument == uuidsSwitch && position(arguments, listSwitch))) {
             ++at;
             continue;
         }
@@ -364,23 +370,6 @@ std::optional<std::string> unknownArgument(const std::vector<std::string>& argum
 }
 
 } // namespace
-
-std::optional<DisplayNumber> parseDisplayNumber(const std::string& text) {
-    std::string_view digits(text);
-    if (digits.starts_with('+')) {
-        digits.remove_prefix(1);
-    }
-    if (digits.empty() ||
-        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        return std::nullopt;
-    }
-    DisplayNumber number = 0;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-    if (error != std::errc{} || end != digits.data() + digits.size()) {
-        return std::nullopt;
-    }
-    return number;
-}
 
 bool asksForCommandLineMode(const std::vector<std::string>& arguments) {
     return std::any_of(arguments.begin(), arguments.end(), [](const std::string& argument) {
@@ -431,7 +420,7 @@ std::optional<int> runCommandLine(const std::vector<std::string>& arguments,
         return recoverSavedDisplay(context, *id, arguments[*at + 2]);
     }
     if (position(arguments, listSwitch)) {
-        return list(context);
+        return list(context, position(arguments, uuidsSwitch).has_value());
     }
     const auto operand = [&](const OneThingMode& mode) -> std::optional<std::string> {
         const auto at = position(arguments, std::string(mode.name));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Orvane/Displays/DisplayLookup.hpp"
 #include "Orvane/Displays/DisplayManager.hpp"
 #include "OrvaneCore/Clock.hpp"
 #include "OrvaneCore/Presets.hpp"
@@ -54,9 +55,5 @@ bool asksForCommandLineMode(const std::vector<std::string>& arguments);
 // caller starts the application.
 std::optional<int> runCommandLine(const std::vector<std::string>& arguments,
                                   const CommandLineContext& context);
-
-// The decimal display number of "--recover-saved-display": digits only, an optional leading
-// '+', within 0 to 4294967295. No value for anything else.
-std::optional<DisplayNumber> parseDisplayNumber(const std::string& text);
 
 } // namespace orvane

@@ -74,6 +74,12 @@ void PresetController::setBusy(bool busy) {
     notify(Field::isBusy);
 }
 
+void PresetController::refuseWhileQuitting() const {
+    if (quitting_) {
+        throw DisplayError(_("Orvane is quitting and makes no more display changes."));
+    }
+}
+
 void PresetController::setMessage(std::optional<std::string> message) {
     message_ = std::move(message);
     notify(Field::message);
@@ -155,6 +161,7 @@ DisplayTransaction::SetStep PresetController::setStep() {
 }
 
 Task<void> PresetController::apply(Uuid presetID, bool fromFocus) {
+    refuseWhileQuitting();
     if (isBusy_) {
         throw PresetError(_("Another display change is in progress. Try again shortly."));
     }
@@ -253,6 +260,7 @@ void PresetController::remove(Uuid presetID) {
 }
 
 Task<void> PresetController::focusChanged(std::optional<Uuid> presetID, bool restoreOnExit) {
+    refuseWhileQuitting();
     if (isBusy_) {
         throw PresetError(_("A display change is in progress. Do Not Disturb will retry shortly."));
     }
@@ -319,7 +327,8 @@ Task<void> PresetController::wakePasses(std::weak_ptr<Lifetime> lifetime,
     Clock& clock = controller->clock_;
     for (const auto delay : wakePassDelays) {
         co_await sleep(clock, delay);
-        while (!lifetime.expired() && controller->isBusy_) {
+        // A quit that has begun may still be given up; the pass runs after that.
+        while (!lifetime.expired() && (controller->isBusy_ || controller->quitting_)) {
             co_await sleep(clock, busyPollInterval);
         }
         if (overtaken()) {

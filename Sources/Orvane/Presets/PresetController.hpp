@@ -90,6 +90,14 @@ public:
     // work of the shell reports its failures through the message.
     void setBusy(bool busy);
     void setMessage(std::optional<std::string> message);
+    // A quit has begun: until it is given up, no display change starts (apply, Focus, the
+    // intents and the menu's switches refuse with the sentence of refuseWhileQuitting), and
+    // wake recovery waits. A change already running finishes; the quit guard refuses to
+    // begin while one runs.
+    void setQuitting(bool quitting) noexcept { quitting_ = quitting; }
+    bool quitting() const noexcept { return quitting_; }
+    // Throws the DisplayError that says a quit has begun, when one has.
+    void refuseWhileQuitting() const;
 
     DisplayManager& manager() noexcept { return *manager_; }
     Clock& clock() noexcept { return clock_; }
@@ -162,6 +170,7 @@ private:
     PresetCollection collection_;
     std::vector<Display> displays_;
     bool isBusy_ = false;
+    bool quitting_ = false;
     std::optional<std::string> message_;
     std::optional<Uuid> activePreset_;
     bool focusActive_ = false;

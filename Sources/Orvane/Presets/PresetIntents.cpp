@@ -2,6 +2,7 @@
 
 #include "OrvaneCore/Translation.hpp"
 
+#include "Orvane/Displays/DisplayLookup.hpp"
 #include "Orvane/Displays/ReconnectAll.hpp"
 #include "Orvane/Presets/PresetController.hpp"
 #include "OrvaneCore/Errors.hpp"
@@ -44,6 +45,7 @@ namespace {
 
 PresetController& idleController() {
     PresetController& controller = PresetController::shared();
+    controller.refuseWhileQuitting();
     if (controller.isBusy()) {
         throw DisplayError(_("Another display change is in progress. Try again shortly."));
     }
@@ -52,8 +54,10 @@ PresetController& idleController() {
 
 } // namespace
 
-Task<void> switchDisplayIntent(bool enabled, std::string uuid) {
+Task<void> switchDisplayIntent(bool enabled, std::string display) {
     PresetController& controller = idleController();
+    // Named as on the command line; the list read here is the one the change starts from.
+    const std::string uuid = displayCalled(controller.manager().displays(), display).uuid;
     controller.manualOverride();
     controller.setBusy(true);
     std::exception_ptr failure;

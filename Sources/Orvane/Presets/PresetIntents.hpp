@@ -43,10 +43,12 @@ private:
 // controller are passed on unchanged.
 Task<void> applyPresetIntent(std::string id);
 
-// Switches the display with `uuid` on or off on the application's preset controller, as a
-// change made by hand, and ends when the change is verified. Refused while another change is
-// under way. A switch-off that never shows is put back; the failure is passed on.
-Task<void> switchDisplayIntent(bool enabled, std::string uuid);
+// Switches `display` on or off on the application's preset controller, as a change made by
+// hand, and ends when the change is verified. The display is named as on the command line: its
+// UUID, its number or its listed name (displayCalled), and refused with its sentence otherwise.
+// Refused while another change is under way. A switch-off that never shows is put back; the
+// failure is passed on.
+Task<void> switchDisplayIntent(bool enabled, std::string display);
 
 // Reconnect All on the application's preset controller, as the menu does it, ending when every
 // display is lit again (or failing with the sentence the menu would show). Refused while

@@ -94,6 +94,9 @@ void AppDelegate::applicationDidFinishLaunching(const std::vector<std::string>& 
         }
     }
     schedulePoll();
+    if (std::exchange(signalledBeforeLaunch_, false)) {
+        terminationSignalled();
+    }
 }
 
 void AppDelegate::menuWillOpen() {

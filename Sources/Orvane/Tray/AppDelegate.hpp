@@ -96,12 +96,20 @@ public:
     void perform(MenuAction action, const std::string& representedObject);
 
     // Every termination request (the menu, SIGTERM, the end of the session). A reply of later
-    // is followed by exactly one Application::replyToTermination.
+    // is followed by exactly one Application::replyToTermination. Refused while a change runs;
+    // with no display of the recovery record dark it answers now; otherwise it reconnects them
+    // and answers after the re-check. From the request to a refusal no display change starts
+    // (PresetController::setQuitting). A refusal is given at once, its alert after it, so
+    // that the next request is judged afresh. A display list that cannot be read at the
+    // request nor at the re-check means there is no server to reconnect through: the
+    // application ends and the record keeps the displays for the next start.
     TerminateReply applicationShouldTerminate();
     // A termination signal (SIGTERM and the like): asks the application to terminate. No one
     // stands behind a signal to ask again once a change has finished, so one refused while a
     // change runs on its own (a preset, a Focus, a wake repair) is asked again when the change
     // ends. Refused while an alert waits for the user, it stays refused, as from the menu.
+    // One that comes before the launch sequence waits for its end, so that the displays a
+    // previous run left dark are back before the guard looks.
     void terminationSignalled();
     // Wake from sleep, screens waking, the screen unlocked.
     void woke();
@@ -148,6 +156,9 @@ private:
     // showLook for the displays as they are now.
     void refreshLook();
     void finishTermination(bool terminate);
+    // Reports that a quit has begun and returns true, when one has: the menu's switches are
+    // refused then, as presets are.
+    bool refusedWhileQuitting();
 
     PresetController& presets_;
     Ports ports_;
@@ -174,6 +185,9 @@ private:
     // runs waits for the busy flag to drop.
     bool signalled_ = false;
     bool signalWaiting_ = false;
+    bool signalledBeforeLaunch_ = false;
+    // The quit being decided found the display list unreadable when it was asked.
+    bool listUnreadableAtRequest_ = false;
     PresetController::Observers::Subscription busyWatch_;
     std::vector<TaskHandle> tasks_;
 };

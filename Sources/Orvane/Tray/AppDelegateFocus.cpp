@@ -14,7 +14,9 @@ void AppDelegate::focusSelectionChanged() {
 }
 
 void AppDelegate::checkFocus() {
-    if (checkingFocus_ || presets_.isBusy()) {
+    // While a quit is decided the selection waits; the poll timer finds it if the quit is
+    // given up.
+    if (checkingFocus_ || presets_.isBusy() || presets_.quitting()) {
         return;
     }
     checkingFocus_ = true;

@@ -27,7 +27,7 @@ std::string countdownText(int remaining) {
 // Toggling one display
 
 void AppDelegate::toggleDisplay(const std::string& representedObject) {
-    if (presets_.isBusy() || representedObject.empty()) {
+    if (presets_.isBusy() || representedObject.empty() || refusedWhileQuitting()) {
         return;
     }
     std::vector<Display> displays;
@@ -193,7 +193,7 @@ Task<void> AppDelegate::recheckReconnected(std::string uuid) {
 // Reconnect All
 
 void AppDelegate::reconnectAll() {
-    if (presets_.isBusy()) {
+    if (presets_.isBusy() || refusedWhileQuitting()) {
         return;
     }
     presets_.manualOverride();

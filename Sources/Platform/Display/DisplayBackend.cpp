@@ -9,8 +9,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 #include <utility>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace orvane {
 namespace {
@@ -39,6 +44,36 @@ private:
     std::string why_;
 };
 
+// The socket WAYLAND_DISPLAY names: a path, or a name in XDG_RUNTIME_DIR; "" when neither
+// tells where.
+std::string namedWaylandSocket() {
+    const std::string name = variable("WAYLAND_DISPLAY");
+    if (name.empty() || name.front() == '/') {
+        return name;
+    }
+    const std::string runtime = variable("XDG_RUNTIME_DIR");
+    return runtime.empty() ? std::string() : runtime + "/" + name;
+}
+
+// Whether a program listens at the Unix socket `path`: a socket file outlives a compositor
+// that crashed.
+bool listening(const std::string& path) {
+    sockaddr_un address{};
+    if (path.empty() || path.size() >= sizeof(address.sun_path)) {
+        return false;
+    }
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (socket < 0) {
+        return false;
+    }
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const bool connected =
+        ::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+    ::close(socket);
+    return connected;
+}
+
 } // namespace
 
 DisplayBackend::Choice DisplayBackend::choose(const Session& session) {
@@ -51,7 +86,11 @@ DisplayBackend::Choice DisplayBackend::choose(const Session& session) {
     if (session.wlrootsAnswers) {
         return {Kind::wlroots, session.wlrootsName};
     }
-    if (!session.waylandDisplay.empty() || session.sessionType == "wayland") {
+    // The session type alone counts only where no Wayland display is named: one that is named
+    // and cannot be reached says more about the session than a type that may be as old.
+    const bool wayland =
+        session.waylandDisplay.empty() ? session.sessionType == "wayland" : !session.waylandGone;
+    if (wayland) {
         return {Kind::none,
                 _("Display controls are unavailable: this Wayland session’s compositor offers "
                   "neither GNOME’s display configuration nor KDE’s or wlroots’ output "
@@ -105,6 +144,10 @@ DisplayBackend::DisplayBackend(DefaultsStore& defaults, ErrorLog& log) {
         } else {
             askWlroots() || askKwin();
         }
+    }
+    if (!session.gnomeAnswers && !session.waylandDisplay.empty() && !session.kwinAnswers &&
+        !session.wlrootsAnswers) {
+        session.waylandGone = !listening(namedWaylandSocket());
     }
     const Choice choice = choose(session);
     kind_ = choice.kind;

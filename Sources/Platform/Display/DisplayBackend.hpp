@@ -18,7 +18,9 @@ namespace orvane {
 // compositor offers one; otherwise RandR
 // (X11Displays) when $DISPLAY names an X server and the session is not a Wayland one (an X
 // client of another Wayland compositor cannot switch its outputs); otherwise none, with a
-// sentence that says why.
+// sentence that says why. A WAYLAND_DISPLAY that no compositor answers at (left in the
+// environment from an earlier Wayland session, as the user's service manager keeps it) makes
+// no Wayland session.
 class DisplayBackend {
 public:
     enum class Kind { gnome, kwin, wlroots, x11, none };
@@ -41,6 +43,8 @@ public:
         // A Wayland compositor offers the wlroots output manager, and what About calls it.
         bool wlrootsAnswers = false;
         std::string wlrootsName{};
+        // WAYLAND_DISPLAY names a socket that does not exist or that no compositor listens at.
+        bool waylandGone = false;
     };
     struct Choice {
         Kind kind = Kind::none;

@@ -176,15 +176,21 @@ const FileDefaultsStore::Snapshot& FileDefaultsStore::read() const {
         if (cache_ && cache_->reusable && cache_->stamp == *now) {
             return cache_->snapshot;
         }
+        const auto readAt = std::chrono::system_clock::now().time_since_epoch();
         files::Stamp read;
         auto text = files::readFile(*file_, &read);
-        // File times advance in ticks of a few milliseconds, and a replaced file may get the
-        // old one's inode back: a file changed within the last second could change again
-        // without a new stamp, so it is read again every time. Older files get a new
-        // modification time with any change.
-        const auto age = std::chrono::system_clock::now().time_since_epoch() -
-                         std::chrono::nanoseconds(read.modifiedNanoseconds);
-        const bool reusable = age >= std::chrono::seconds(1);
+        // A change of any kind (a write, a replacement, a new time set by hand) gives the file
+        // a change time of the moment it happens, read from a clock that advances in ticks of
+        // a few milliseconds; and a replaced file may get the old one's inode back. A file last
+        // changed within a tick of this read could change again without a new stamp, so it is
+        // read again until it is older than that: on file systems with times finer than a
+        // second (whole seconds in both times tell a coarse one, which gets two seconds), a few
+        // ticks are enough, and a process reads a settled file once.
+        const bool fine = read.modifiedNanoseconds % 1'000'000'000 != 0 ||
+                          read.changedNanoseconds % 1'000'000'000 != 0;
+        const auto age = readAt - std::chrono::nanoseconds(read.changedNanoseconds);
+        const bool reusable =
+            age >= (fine ? std::chrono::milliseconds(20) : std::chrono::milliseconds(2000));
         // The same bytes again (a fresh file read once more) need no parsing.
         if (cache_ && cache_->text == text) {
             cache_->stamp = read;

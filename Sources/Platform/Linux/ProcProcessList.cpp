@@ -1,5 +1,7 @@
 #include "Platform/Linux/ProcProcessList.hpp"
 
+#include "Platform/Linux/BusAddress.hpp"
+
 #include <charconv>
 #include <csignal>
 #include <cstdlib>
@@ -163,7 +165,7 @@ bool ProcProcessList::sameSession(const Session& mine, const Session& theirs) {
         return false;
     }
     if (!mine.bus.empty() || !theirs.bus.empty()) {
-        return mine.bus == theirs.bus;
+        return sameBus(mine.bus, theirs.bus);
     }
     return mine.display == theirs.display;
 }

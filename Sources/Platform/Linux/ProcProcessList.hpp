@@ -19,7 +19,8 @@ namespace orvane {
 // The login session is logind's where it places both processes (the "session-ID.scope" unit
 // of their control group, as sd_pid_get_session reads it); otherwise, as for a copy that the
 // session bus or the user's service manager started, the session bus the process was started
-// with (DBUS_SESSION_BUS_ADDRESS, else XDG_RUNTIME_DIR's "bus"), and with neither, the display.
+// with (DBUS_SESSION_BUS_ADDRESS, else XDG_RUNTIME_DIR's "bus"; compared as the bus compares
+// addresses, see sameBus), and with neither, the display.
 // A copy in another session (another seat, a remote desktop) is the user's there, not this
 // session's to quit; one whose session cannot be told is left alone too.
 class ProcProcessList : public ProcessList {

@@ -4,6 +4,7 @@
 
 #include "OrvaneCore/Errors.hpp"
 
+#include <QMetaObject>
 #include <QSocketNotifier>
 
 #include <array>
@@ -33,7 +34,11 @@ void onSignal(int signal) {
 
 TerminationSignals::TerminationSignals(std::function<void(int)> request,
                                        std::initializer_list<int> numbers)
-    : request_(std::move(request)) {
+    : TerminationSignals(numbers) {
+    listen(std::move(request));
+}
+
+TerminationSignals::TerminationSignals(std::initializer_list<int> numbers) {
     if (pipeEnds[0] != -1) {
         throw Error(_("Orvane’s termination signals are already being handled."));
     }
@@ -43,8 +48,6 @@ TerminationSignals::TerminationSignals(std::function<void(int)> request,
             _("Orvane could not prepare for termination requests: {reason}."),
             {{"reason", std::string(std::strerror(code)) + " (" + std::to_string(code) + ")"}}));
     }
-    notifier_ = new QSocketNotifier(pipeEnds[0], QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, &TerminationSignals::drain);
     struct sigaction action {};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
@@ -74,6 +77,15 @@ TerminationSignals::~TerminationSignals() {
     ::close(pipeEnds[0]);
     ::close(pipeEnds[1]);
     pipeEnds[0] = pipeEnds[1] = -1;
+}
+
+void TerminationSignals::listen(std::function<void(int)> request) {
+    request_ = std::move(request);
+    notifier_ = new QSocketNotifier(pipeEnds[0], QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, &TerminationSignals::drain);
+    // Signals caught before now are in the pipe already; the notifier may not report data
+    // that was there before it existed.
+    QMetaObject::invokeMethod(this, &TerminationSignals::drain, Qt::QueuedConnection);
 }
 
 void TerminationSignals::drain() {

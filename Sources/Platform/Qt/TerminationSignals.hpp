@@ -16,13 +16,23 @@ namespace orvane {
 // `request` from the loop, where anything may run. A request that is refused leaves the
 // process running: the signal's default action (ending the process) never applies while an
 // object of this class exists. One object per process.
+//
+// The signals are caught from construction on, which needs no application object, so that a
+// start's first calls (to the display server, to the buses) already run under the handler;
+// they wait in the pipe until listen() names who takes them.
 class TerminationSignals final : public QObject {
 public:
-    TerminationSignals(std::function<void(int signal)> request,
-                       std::initializer_list<int> numbers = {SIGTERM, SIGINT, SIGHUP});
+    explicit TerminationSignals(std::initializer_list<int> numbers = {SIGTERM, SIGINT, SIGHUP});
+    // Both at once: catches the signals and delivers them to `request`.
+    explicit TerminationSignals(std::function<void(int signal)> request,
+                                std::initializer_list<int> numbers = {SIGTERM, SIGINT, SIGHUP});
     ~TerminationSignals() override;
     TerminationSignals(const TerminationSignals&) = delete;
     TerminationSignals& operator=(const TerminationSignals&) = delete;
+
+    // From the event loop's next turn on, every signal caught (those caught before this call
+    // first) calls `request`. Once, after the application object exists.
+    void listen(std::function<void(int signal)> request);
 
 private:
     void drain();

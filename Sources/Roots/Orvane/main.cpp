@@ -47,6 +47,18 @@ void catchInterruptions() {
     }
 }
 
+// The tray application catches these as its first step; until then (the executable's own
+// start, loading the tray module) they are held, so that none ends the process by its default
+// action before the launch has brought back what a previous run left dark.
+void holdTerminationSignals() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        sigaddset(&held, signal);
+    }
+    sigprocmask(SIG_BLOCK, &held, nullptr);
+}
+
 void requestTermination(int) {
     terminationRequested = 1;
 }
@@ -120,6 +132,9 @@ int startApplication(int argc, char** argv) {
 int main(int argc, char** argv) {
     using namespace orvane;
     const std::vector<std::string> arguments(argv, argv + argc);
+    if (!asksForCommandLineMode(arguments)) {
+        holdTerminationSignals();
+    }
 
     // A display server that goes away while Xlib writes to it must end in the error the
     // backend reports, as a sentence, not in SIGPIPE.

@@ -148,6 +148,12 @@ PresetsService::EntityList entities(const std::vector<PresetEntity>& list) {
 } // namespace
 
 int run(int argc, char** argv) {
+    // Requests to end, from signals (another copy's quit request, the system) and from the
+    // session manager, all go to the quit guard. The signals are caught before the start's
+    // first call to a display server or a bus, any of which may block for seconds: one that
+    // comes meanwhile waits for the launch sequence, which brings back what a previous run
+    // left dark, and then for the guard.
+    TerminationSignals terminationSignals;
     requireDesktop();
     const std::vector<std::string> arguments(argv, argv + argc);
 
@@ -259,9 +265,7 @@ int run(int argc, char** argv) {
         ~LetGo() { standIn.stepDown(); }
     } letGo{standIn};
 
-    // Requests to end, from signals (another copy's quit request, the system) and from the
-    // session manager, all go to the quit guard.
-    TerminationSignals terminationSignals([&](int) { appDelegate.terminationSignalled(); });
+    terminationSignals.listen([&](int) { appDelegate.terminationSignalled(); });
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
                      [&](QSessionManager& manager) { endOfSession(application, manager); });
 

@@ -112,6 +112,16 @@ TEST_F(CommandLineTest, DispatchOrderAndMalformedSwitches) {
         {{"--list", "--test-cycle", uuidB}, 0, cycleLines, ""},
         {{"--list"}, 0, listing, ""},
         {{"--list", "--settings"}, 0, listing, ""},
+        // The UUIDs come as a column of their own at the end, only when asked for.
+        {{"--uuids", "--list"},
+         0,
+         "Orvane 1.1.0 | display control available: true\n"
+         "1\tLeft\tconnected\t1920\u00D71080\t" +
+             uuidA +
+             "\n"
+             "2\tRight\tconnected\t1920\u00D71080\t" +
+             uuidB + "\n",
+         ""},
         {{"--test-cycle", uuidB, "extra", "--list"}, 2, "", cycleUsage},
         {{"--list", "--test-cycle"}, 2, "", cycleUsage},
         {{"--test-cycle", "--test-cycle", uuidB}, 2, "", cycleUsage},
@@ -158,7 +168,7 @@ TEST_F(CommandLineTest, TheProgramPathTakesPartInTheSearch) {
 // know is refused before any mode runs, except Qt's own options where the tray starts.
 TEST_F(CommandLineTest, HelpVersionAndUnknownArguments) {
     const std::string usage = "Usage: Orvane [--settings]\n"
-                              "       Orvane --list\n"
+                              "       Orvane --list [--uuids]\n"
                               "       Orvane --test-cycle UUID\n"
                               "       Orvane --recover-saved-display ID UUID\n"
                               "       Orvane --quit-running-copies\n"
@@ -180,6 +190,9 @@ TEST_F(CommandLineTest, HelpVersionAndUnknownArguments) {
         {{"--version", "--list"}, 0, ""},
         {{"--lst"}, 2, refused("--lst")},
         {{"--list", "--bogus"}, 2, refused("--bogus")},
+        // Only the listing takes it.
+        {{"--uuids"}, 2, refused("--uuids")},
+        {{"--settings", "--uuids"}, 2, refused("--uuids")},
         {{"--bogus", "--help"}, 2, refused("--bogus")},
         {{"--settings", "--LIST", "list"}, 2, refused("--LIST")},
         {{"x", "--list", "y"}, 2, refused("x")},

@@ -101,15 +101,15 @@ TEST(ShortcutTargets, DisplaysByUuidNumberOrListedName) {
         {"Acme View 24 (3, DP-2)", "BBBBBBBB-0000-4000-8000-000000000002"},
         {"Acme View 24 (1, DP-1)", "AAAAAAAA-0000-4000-8000-000000000001"},
         {"Acme View 24 (1, HDMI-1)",
-         "Orvane lists no display named \u201CAcme View 24 (1, HDMI-1)\u201D; Orvane --list shows "
-         "the names, IDs and UUIDs it knows."},
+         "Orvane has no display named \u201CAcme View 24 (1, HDMI-1)\u201D; Orvane --list --uuids "
+         "shows the names, IDs and UUIDs it knows."},
         // A twin named so while its twin was there, asked for once the other is gone.
         {"HDMI-1 (4, HDMI-1)", "CCCCCCCC-0000-4000-8000-000000000003"},
         // Names are matched as listed, exactly.
-        {"hdmi-1", "Orvane lists no display named \u201Chdmi-1\u201D; Orvane --list shows the "
-                   "names, IDs and UUIDs it knows."},
-        {"11", "Orvane lists no display named \u201C11\u201D; Orvane --list shows the names, "
-               "IDs and UUIDs it knows."},
+        {"hdmi-1", "Orvane has no display named \u201Chdmi-1\u201D; Orvane --list --uuids shows "
+                   "the names, IDs and UUIDs it knows."},
+        {"11", "Orvane has no display named \u201C11\u201D; Orvane --list --uuids shows the "
+               "names, IDs and UUIDs it knows."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -297,7 +297,7 @@ TEST_F(ShortcutModes, AFailureIsPostedUnlessTheApplicationMadeTheChange) {
     rig.server.switchNever(ControllerRig::leftID);
     EXPECT_EQ(run({"--disconnect", "Left"}), 1);
     ASSERT_EQ(notices.size(), 3u);
-    EXPECT_EQ(notices[0], "Orvane lists no display named \u201CNowhere\u201D; Orvane --list shows "
+    EXPECT_EQ(notices[0], "Orvane has no display named \u201CNowhere\u201D; Orvane --list --uuids shows "
                           "the names, IDs and UUIDs it knows.");
     EXPECT_EQ(notices[1], "Orvane has no preset named \u201CNothing\u201D.");
     EXPECT_EQ(notices[2] + "\n", err.str());

@@ -46,10 +46,18 @@ TEST(DisplayServerChoice, GnomeElseKwinElseNothingOnWaylandElseX11) {
         {{false, "", "", ":0"}, x11},
         {{false, "", "x11", ""}, {Kind::none, noServer}},
         {{false, "", "", ""}, {Kind::none, noServer}},
+        // A WAYLAND_DISPLAY no compositor answers at, left from an earlier Wayland session:
+        // the X server is the session's, whatever type the environment kept.
+        {{false, "wayland-0", "", ":0", false, false, "", true}, x11},
+        {{false, "wayland-0", "x11", ":0", false, false, "", true}, x11},
+        {{false, "wayland-0", "wayland", ":0", false, false, "", true}, x11},
+        {{false, "wayland-0", "", "", false, false, "", true}, {Kind::none, noServer}},
+        {{true, "wayland-0", "", ":0", false, false, "", true}, gnome},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.session.gnomeAnswers ? "GNOME answers" : "no GNOME") +
-                     ", WAYLAND_DISPLAY=" + c.session.waylandDisplay + ", XDG_SESSION_TYPE=" +
+                     ", WAYLAND_DISPLAY=" + c.session.waylandDisplay +
+                     (c.session.waylandGone ? " (gone)" : "") + ", XDG_SESSION_TYPE=" +
                      c.session.sessionType + ", DISPLAY=" + c.session.display +
                      (c.session.kwinAnswers ? ", KWin answers" : ""));
         EXPECT_EQ(DisplayBackend::choose(c.session), c.choice);

@@ -119,8 +119,9 @@ protected:
         return controller;
     }
     // Runs the action to its end on the virtual clock: "" on success, else its sentence.
-    std::string perform(const std::string& id) {
-        const TaskHandle handle = start(applyPresetIntent(id));
+    std::string perform(const std::string& id) { return finish(applyPresetIntent(id)); }
+    std::string finish(Task<void> action) {
+        const TaskHandle handle = start(std::move(action));
         rig.clock.runUntil([&] { return handle.isDone(); });
         EXPECT_TRUE(handle.isDone());
         if (const auto failure = handle.failure()) {
@@ -183,6 +184,49 @@ TEST_F(ApplyPresetIntentTest, RefusedRequestsSayWhyInTheControllersWords) {
         EXPECT_EQ(controller.activePreset(), std::nullopt) << c.id;
     }
     controller.setBusy(false);
+}
+
+// Scripts name a display over the bus as they do on the command line.
+TEST_F(ApplyPresetIntentTest, ADisplayIsNamedByItsUuidNumberOrListedName) {
+    make({});
+    std::string lower = Rig::middle;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    const std::string unknown = "Orvane has no display named \u201CVirtual-0\u201D; Orvane --list "
+                                "--uuids shows the names, IDs and UUIDs it knows.";
+    struct Case {
+        std::string text;
+        std::string sentence;
+        std::vector<std::string> log;
+    };
+    const std::vector<Case> cases = {
+        {Rig::right, "", {"set(13,off)"}},
+        {lower, "", {"set(12,off)"}},
+        {"11", "", {"set(11,off)"}},
+        {"Middle", "", {"set(12,off)"}},
+        {"Virtual-0", unknown, {}},
+        {"middle",
+         "Orvane has no display named \u201Cmiddle\u201D; Orvane --list --uuids shows "
+         "the names, IDs and UUIDs it knows.",
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        rig.server.clearLog();
+        EXPECT_EQ(finish(switchDisplayIntent(false, c.text)), c.sentence);
+        std::vector<std::string> switched;
+        for (const auto& entry : rig.server.log()) {
+            if (entry.starts_with("set(")) {
+                switched.push_back(entry);
+            }
+        }
+        EXPECT_EQ(switched, c.log);
+        if (!c.log.empty()) {
+            EXPECT_EQ(finish(switchDisplayIntent(true, c.text)), "");
+        }
+        EXPECT_TRUE(rig.server.lit(Rig::leftID) && rig.server.lit(Rig::middleID) &&
+                    rig.server.lit(Rig::rightID));
+    }
 }
 
 } // namespace

@@ -1,3 +1,5 @@
+#include "Orvane/Presets/PresetIntents.hpp"
+#include "OrvaneCore/UserDefaults.hpp"
 #include "support/MenuDescription.hpp"
 #include "support/ShellRig.hpp"
 
@@ -126,17 +128,29 @@ TEST(Quit, EndsOnlyWhenNoScreenItSwitchedOffIsStillDark) {
     struct Case {
         std::string name;
         std::function<void(ShellRig&)> setup;
+        TerminateReply reply;
         std::vector<std::string> events;
         std::vector<std::string> replies;
+        std::set<std::string> recordAfter = {};
         std::function<void(ShellRig&)> afterRequest = [](ShellRig&) {};
     };
     const Case cases[] = {
-        {"nothing switched off", [](ShellRig&) {}, {}, {"1.2s terminate"}},
+        // With nothing to reconnect there is nothing to wait for.
+        {"nothing switched off", [](ShellRig&) {}, TerminateReply::now, {}, {}},
+        {"a recorded screen that is lit again",
+         [](ShellRig& t) {
+             t.disconnect(t.left);
+             t.server.display(t.leftID).active = true;
+         },
+         TerminateReply::now,
+         {"0s Left released"},
+         {}},
         {"a screen that comes back",
          [](ShellRig& t) {
              t.disconnect(t.left);
              t.server.switchAfter(t.leftID, 500ms);
          },
+         TerminateReply::later,
          {"0.5s Left lit", "1.2s Left released"},
          {"1.2s terminate"}},
         {"a screen that stays dark",
@@ -144,22 +158,38 @@ TEST(Quit, EndsOnlyWhenNoScreenItSwitchedOffIsStillDark) {
              t.disconnect(t.left);
              t.server.switchNever(t.leftID);
          },
+         TerminateReply::later,
          {"1.2s error: Reconnect these displays before quitting: Left", "1.2s error dismissed"},
-         {"1.2s keep running"}},
+         {"1.2s keep running"},
+         {ControllerRig::left}},
         {"an unreadable list at the re-check",
          [](ShellRig& t) {
              t.disconnect(t.left);
              t.server.switchAfter(t.leftID, 500ms);
          },
+         TerminateReply::later,
          {"0.5s Left lit", "1.2s error: The display server could not list displays (-4).",
           "1.2s error dismissed"},
          {"1.2s keep running"},
+         {ControllerRig::left},
          [](ShellRig& t) { t.server.failOn(FakeCall::displays, -4); }},
         {"an unreadable list with nothing switched off (the server is gone)",
-         [](ShellRig&) {},
+         [](ShellRig& t) { t.server.failAlways(FakeCall::displays, -3); },
+         TerminateReply::now,
+         {},
+         {}},
+        // A compositor that ended before the session's SIGTERM: nothing can come back through
+        // it, so the application ends and the next start brings the screen back.
+        {"a screen dark and the server gone",
+         [](ShellRig& t) {
+             t.disconnect(t.left);
+             t.server.failAlways(FakeCall::displays, -3);
+             t.server.failAlways(FakeCall::begin, -3);
+         },
+         TerminateReply::later,
          {},
          {"1.2s terminate"},
-         [](ShellRig& t) { t.server.failAlways(FakeCall::displays, -3); }},
+         {ControllerRig::left}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -167,14 +197,116 @@ TEST(Quit, EndsOnlyWhenNoScreenItSwitchedOffIsStillDark) {
         t.launch();
         c.setup(t);
         t.run(0s);
-        EXPECT_EQ(t.delegate->applicationShouldTerminate(), TerminateReply::later);
+        EXPECT_EQ(t.delegate->applicationShouldTerminate(), c.reply);
         c.afterRequest(t);
         EXPECT_EQ(t.run(3s), c.events);
         EXPECT_EQ(t.application.replies, c.replies);
-        if (c.replies.back() == "1.2s terminate") {
-            EXPECT_THAT(t.owned(), IsEmpty());
-        }
+        EXPECT_EQ(t.owned(), c.recordAfter);
     }
+}
+
+// From the request to its answer no display change starts, whoever asks for it: the menu, a
+// preset over the bus, a Focus or a wake.
+TEST(Quit, AQuitThatHasBegunRefusesNewDisplayChangesWithASentence) {
+    const std::string quitting = "Orvane is quitting and makes no more display changes.";
+    ShellRig t;
+    const auto desk = disconnecting("Desk", {t.right});
+    t.launch({desk});
+    PresetController::setShared(t.controller.get());
+    t.disconnect(t.left);
+    t.run(0s);
+    (void)t.switches();
+    ASSERT_EQ(t.delegate->applicationShouldTerminate(), TerminateReply::later);
+    t.run(300ms);
+    std::vector<std::string> refusals;
+    const auto refused = [&](Task<void> change) {
+        const TaskHandle handle = start(std::move(change));
+        t.run(0s);
+        ASSERT_TRUE(handle.isDone());
+        try {
+            if (const auto failure = handle.failure()) {
+                std::rethrow_exception(failure);
+            }
+            refusals.push_back("done");
+        } catch (const Error& error) {
+            refusals.push_back(error.message());
+        }
+    };
+    refused(applyPresetIntent(desk.id.string()));
+    refused(switchDisplayIntent(false, t.middle));
+    refused(reconnectAllIntent());
+    refused(t.controller->apply(desk.id, false));
+    refused(t.controller->focusChanged(desk.id, true));
+    t.delegate->applyPreset(desk.id.string());
+    t.delegate->toggleDisplay(t.middle);
+    t.delegate->woke();
+    t.run(3s);
+    PresetController::setShared(nullptr);
+    EXPECT_EQ(refusals, std::vector<std::string>(5, quitting));
+    EXPECT_EQ(t.alerts.errors, std::vector<std::string>(2, quitting));
+    EXPECT_EQ(t.switches(), std::vector<std::string>{"Left on"}) << "the guard's switch alone";
+    EXPECT_THAT(t.application.replies, ElementsAre("1.2s terminate"));
+    EXPECT_TRUE(t.server.lit(t.rightID));
+    EXPECT_TRUE(t.server.lit(t.middleID));
+}
+
+// A refused quit gives the controls back at once, and the next request, while the refusal's
+// alert is still open, is judged afresh.
+TEST(Quit, ARefusalLosesNoLaterRequest) {
+    ShellRig t;
+    const auto desk = disconnecting("Desk", {t.right});
+    t.launch({desk});
+    t.alerts.dismissErrorsAfter = std::nullopt;
+    t.disconnect(t.left);
+    t.server.switchNever(t.leftID);
+    t.run(0s);
+    ASSERT_EQ(t.delegate->applicationShouldTerminate(), TerminateReply::later);
+    t.run(2s);
+    ASSERT_THAT(t.application.replies, ElementsAre("1.2s keep running"));
+    ASSERT_EQ(t.alerts.openErrors(), 1u);
+    EXPECT_FALSE(t.controller->quitting());
+    // The screen can come back now; the second request brings it back and ends.
+    t.server.switchAfter(t.leftID, 0ms);
+    EXPECT_EQ(t.delegate->applicationShouldTerminate(), TerminateReply::later);
+    t.run(2s);
+    EXPECT_THAT(t.application.replies, ElementsAre("1.2s keep running", "3.2s terminate"));
+    EXPECT_THAT(t.owned(), IsEmpty());
+}
+
+// SIGTERM and at once a preset, as a logout or an update does while a script applies one:
+// the preset is refused, and the application ends with every screen lit.
+TEST(Quit, ASignalThenAPresetEndsWithTheScreensLit) {
+    ShellRig t;
+    const auto desk = disconnecting("Desk", {t.right});
+    t.launch({desk});
+    PresetController::setShared(t.controller.get());
+    t.delegate->terminationSignalled();
+    ASSERT_EQ(t.application.terminationRequests, 1);
+    EXPECT_EQ(t.delegate->applicationShouldTerminate(), TerminateReply::now);
+    const TaskHandle preset = start(applyPresetIntent(desk.id.string()));
+    t.run(3s);
+    PresetController::setShared(nullptr);
+    ASSERT_TRUE(preset.isDone());
+    ASSERT_TRUE(preset.failure()) << "the preset was applied";
+    EXPECT_THROW(std::rethrow_exception(preset.failure()), DisplayError);
+    EXPECT_TRUE(t.server.lit(t.rightID));
+    EXPECT_THAT(t.owned(), IsEmpty());
+}
+
+// A termination signal during the start waits for the launch sequence, which brings back what
+// a previous run left dark; then the guard lets the application end.
+TEST(Quit, ASignalDuringTheStartIsPutToTheGuardAfterTheLaunchRestore) {
+    ShellRig t;
+    defaults::setDisconnectedDisplayUUIDs(t.defaults, {t.left});
+    t.server.display(t.leftID).active = false;
+    t.prepare();
+    t.delegate->terminationSignalled();
+    EXPECT_EQ(t.application.terminationRequests, 0);
+    t.delegate->applicationDidFinishLaunching({});
+    EXPECT_TRUE(t.server.lit(t.leftID));
+    EXPECT_EQ(t.application.terminationRequests, 1);
+    EXPECT_EQ(t.delegate->applicationShouldTerminate(), TerminateReply::now);
+    EXPECT_THAT(t.owned(), IsEmpty());
 }
 
 TEST(Quit, IsRefusedSilentlyWhileAChangeRuns) {
@@ -254,6 +386,8 @@ TEST(Quit, AScreenThatCannotBeSwitchedBackOnKeepsTheApplicationRunning) {
 TEST(Quit, ASecondRequestWhileTheFirstIsDecidedIsRefusedAndTheFirstStillAnswers) {
     ShellRig t;
     t.launch();
+    t.disconnect(t.left);
+    t.run(0s);
     EXPECT_EQ(t.delegate->applicationShouldTerminate(), TerminateReply::later);
     t.run(500ms);
     EXPECT_EQ(t.delegate->applicationShouldTerminate(), TerminateReply::cancel);
@@ -264,6 +398,8 @@ TEST(Quit, ASecondRequestWhileTheFirstIsDecidedIsRefusedAndTheFirstStillAnswers)
 TEST(Quit, ADelegateGoneBeforeTheReCheckAnswersTerminate) {
     ShellRig t;
     t.launch();
+    t.disconnect(t.left);
+    t.run(0s);
     EXPECT_EQ(t.delegate->applicationShouldTerminate(), TerminateReply::later);
     t.run(500ms);
     t.delegate.reset();
