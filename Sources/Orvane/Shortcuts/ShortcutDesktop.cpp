@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <sstream>
 
 namespace orvane {
@@ -21,14 +22,28 @@ bool desktopNamed(const std::string& list, const std::string& name) {
     return false;
 }
 
-} // namespace
-
-ShortcutDesktop chooseShortcutDesktop(const ShortcutEnvironment& environment) {
-    if (environment.portalHasShortcuts) {
-        return ShortcutDesktop::portal;
+std::optional<ShortcutDesktop> desktopsOwnService(const ShortcutEnvironment& environment) {
+    if (desktopNamed(environment.currentDesktop, "KDE") && environment.kdeGlobalAccel) {
+        return ShortcutDesktop::kde;
     }
     if (desktopNamed(environment.currentDesktop, "GNOME") && environment.gnomeKeybindings) {
         return ShortcutDesktop::gnome;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+bool shortcutChoiceNeedsPortal(const ShortcutEnvironment& environment) {
+    return !desktopsOwnService(environment).has_value();
+}
+
+ShortcutDesktop chooseShortcutDesktop(const ShortcutEnvironment& environment) {
+    if (const auto own = desktopsOwnService(environment)) {
+        return *own;
+    }
+    if (environment.portalHasShortcuts) {
+        return ShortcutDesktop::portal;
     }
     if (environment.waylandSession) {
         return environment.wlrootsCompositor ? ShortcutDesktop::wlroots : ShortcutDesktop::none;
