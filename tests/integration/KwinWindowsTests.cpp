@@ -7,9 +7,11 @@
 
 #include <csignal>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The tray application's windows as KWin shows them under Wayland: the real executable on
@@ -114,6 +116,32 @@ TEST_F(KWinWindows, ALeftClickOnTheTrayIconOpensNoMenuAsAWindow) {
     ASSERT_EQ(windows.size(), 1U) << describe(windows);
     EXPECT_TRUE(windows[0].normal) << describe(windows);
     EXPECT_GE(windows[0].width, 400) << describe(windows);
+}
+
+// Under Wayland a window cannot place itself: each number must still be on its own monitor.
+TEST_F(KWinWindows, IdentifyShowsEachNumberOnItsOwnOutput) {
+    test::Child marks({test::binaryDir() + "/tests/OrvaneIdentifyMarks"}, environment());
+    ASSERT_TRUE(test::printsWithin(marks, "shown", 10000));
+    std::vector<test::KwinRig::Window> windows;
+    ASSERT_TRUE(eventually([&] {
+        windows = kwin->windows();
+        return windows.size() == 2 && windows[0].width == 1920 && windows[1].width == 1920;
+    })) << describe(windows);
+    std::map<std::string, test::KwinRig::Window> byNumber;
+    for (const auto& window : windows) {
+        byNumber[window.caption] = window;
+    }
+    ASSERT_EQ(byNumber.count("1") + byNumber.count("2"), 2U) << describe(windows);
+    // The outputs side by side, Virtual-0 first: each number covers its output.
+    for (const auto& [number, x] : {std::pair{"1", 0}, std::pair{"2", 1920}}) {
+        const auto& window = byNumber[number];
+        EXPECT_EQ(window.x, x) << number << "\n" << describe(windows);
+        EXPECT_EQ(window.y, 0) << number;
+        EXPECT_EQ(window.height, 1080) << number;
+    }
+    EXPECT_NE(byNumber["1"].screen, byNumber["2"].screen) << describe(windows);
+    marks.signal(SIGTERM);
+    marks.wait();
 }
 
 } // namespace
