@@ -84,7 +84,7 @@ void AppDelegate::applicationDidFinishLaunching(const std::vector<std::string>& 
 
     const bool asked =
         std::find(arguments.begin(), arguments.end(), settingsArgument) != arguments.end();
-    if (asked || !defaults::hasSeenSettings(ports_.defaults)) {
+    if (asked || (!quietStart(arguments) && !defaults::hasSeenSettings(ports_.defaults))) {
         ports_.settings.show();
         try {
             defaults::setHasSeenSettings(ports_.defaults, true);
@@ -93,6 +93,11 @@ void AppDelegate::applicationDidFinishLaunching(const std::vector<std::string>& 
         }
     }
     schedulePoll();
+}
+
+bool AppDelegate::quietStart(const std::vector<std::string>& arguments) {
+    return std::find(arguments.begin(), arguments.end(), quietArgument) != arguments.end() &&
+           std::find(arguments.begin(), arguments.end(), settingsArgument) == arguments.end();
 }
 
 void AppDelegate::menuWillOpen() {
