@@ -106,9 +106,9 @@ void QtStatusItem::fill(QMenu* menu, const StatusMenu& items) {
             }
         }
         action->setEnabled(item.enabled);
-        if (item.checked) {
+        if (item.checkable || item.checked) {
             action->setCheckable(true);
-            action->setChecked(true);
+            action->setChecked(item.checked);
         }
         if (!item.iconName.empty()) {
             action->setIcon(QIcon::fromTheme(QString::fromStdString(item.iconName)));

@@ -296,7 +296,9 @@ int run(int argc, char** argv) {
     } else {
         standIn.standIn(appDelegate,
                         QString::fromStdString(
-                            trayHint(qEnvironmentVariable("XDG_CURRENT_DESKTOP").toStdString())),
+                            trayHint(qEnvironmentVariable("XDG_CURRENT_DESKTOP").toStdString() +
+                                     // sway names itself by its socket, not always in the list
+                                     (qEnvironmentVariableIsEmpty("SWAYSOCK") ? "" : ":sway"))),
                         !quiet);
         trayHost.watch([&] {
             standIn.stepDown();

@@ -84,7 +84,10 @@ TEST(NotificationSettingsCommand, FollowsTheDesktopAndHasNoFallback) {
 TEST(TrayHint, NamesWhatThisDesktopNeedsForATrayIcon) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"GNOME", "gnome-shell-extension-appindicator"},
+        {"GNOME", "gnome-extensions enable ubuntu-appindicators@ubuntu.com"},
         {"ubuntu:GNOME", "gnome-shell-extension-appindicator"},
+        {"sway", "waybar"},
+        {"sway", "swaybar"},
         {"KDE", "System Tray widget"},
         {"XFCE", "Status Tray Plugin"},
         {"LXQt", "Status Notifier widget"},
