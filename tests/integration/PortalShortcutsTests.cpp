@@ -34,24 +34,33 @@ protected:
             stand_in->wait();
         }
     }
-    // A desktop whose own shortcut service Orvane does not know, so that the portal is used.
     std::map<std::string, std::string> plasma() const {
         auto variables = environment();
         variables["XDG_CURRENT_DESKTOP"] = desktop;
         return variables;
     }
-    // Desk, which switches DUMMY1 off, with Ctrl+Alt+1.
+    // Desk, which switches `second` off, with Ctrl+Alt+1.
     void writeDesk() {
-        const std::string dummy1 = displayUUID("DUMMY1");
-        ASSERT_FALSE(dummy1.empty());
+        const std::string uuid = displayUUID(second);
+        ASSERT_FALSE(uuid.empty());
         desk.name = "Desk";
-        desk.disconnectedDisplays = {{dummy1, "DUMMY1"}};
+        desk.disconnectedDisplays = {{uuid, second}};
         PresetCollection collection;
         collection.presets = {desk};
         PresetRepository::standard().write(collection);
         auto defaults = nlohmann::json::parse(test::readBytes(defaultsFile()));
         defaults["presetShortcuts"] = {{desk.id.string(), "Ctrl+Alt+1"}};
         test::writeBytes(defaultsFile(), defaults.dump());
+    }
+    // Whether `name` gets an owner, asked of the bus daemon: a call to the name itself could
+    // start the service installed on this machine before the stand-in has it.
+    bool hasOwner(const std::string& name) {
+        return eventually([&] {
+            return callBus({"--dest", "org.freedesktop.DBus", "--object-path",
+                            "/org/freedesktop/DBus", "--method",
+                            "org.freedesktop.DBus.NameHasOwner", name})
+                       .out.find("true") != std::string::npos;
+        });
     }
     test::Finished callBus(const std::vector<std::string>& arguments) {
         std::vector<std::string> command = {"gdbus", "call", "--session"};
@@ -69,20 +78,24 @@ protected:
     }
 
     std::string desktop = "LXQt";
+    std::string second = "DUMMY1";
     DisplayPreset desk;
     std::unique_ptr<test::Child> stand_in;
 };
 
+// Under Wayland, on a desktop whose own shortcut service Orvane does not know (on an X session a
+// key grab is used): the displays are KWin's, the windows the dummy Xorg's.
 TEST_F(PortalShortcuts, ThePortalsActivatedSignalAppliesThePreset) {
+    useKwin(3);
+    second = "Virtual-1";
     writeDesk();
 
     stand_in = std::make_unique<test::Child>(
         std::vector<std::string>{"/usr/bin/python3", "-m", "dbusmock", "--session", "--template",
                                  test::sourceDir() + "/tests/support/global_shortcuts_portal.py"},
         plasma());
-    ASSERT_TRUE(eventually([&] {
-        return callPortal("org.freedesktop.DBus.Mock.GetCalls", {}).exitCode == 0;
-    })) << "the stand-in portal did not come up";
+    ASSERT_TRUE(hasOwner("org.freedesktop.portal.Desktop"))
+        << "the stand-in portal did not come up";
     orvane = std::make_unique<test::Child>(std::vector<std::string>{executable()}, plasma());
 
     // The shortcut is bound with the portal's spelling of its keys.
@@ -94,7 +107,7 @@ TEST_F(PortalShortcuts, ThePortalsActivatedSignalAppliesThePreset) {
     EXPECT_NE(calls.find(desk.id.string()), std::string::npos) << calls;
     EXPECT_NE(calls.find("CTRL+ALT+1"), std::string::npos) << calls;
     EXPECT_NE(calls.find("Apply preset Desk"), std::string::npos) << calls;
-    ASSERT_TRUE(lit("DUMMY1"));
+    ASSERT_TRUE(lit("Virtual-1"));
 
     const auto pressed =
         callPortal("org.freedesktop.DBus.Mock.EmitSignal",
@@ -102,8 +115,8 @@ TEST_F(PortalShortcuts, ThePortalsActivatedSignalAppliesThePreset) {
                     "[<objectpath '/org/freedesktop/portal/desktop/session/stand_in/orvane'>, <'" +
                         desk.id.string() + "'>, <uint64 0>, <@a{sv} {}>]"});
     ASSERT_EQ(pressed.exitCode, 0) << pressed.err;
-    EXPECT_TRUE(eventually([&] { return !lit("DUMMY1"); })) << xorg.xrandr();
-    EXPECT_TRUE(lit("DUMMY0") && lit("DUMMY2"));
+    EXPECT_TRUE(eventually([&] { return !lit("Virtual-1"); }));
+    EXPECT_TRUE(lit("Virtual-0") && lit("Virtual-2"));
 }
 
 // On KDE the shortcut goes to kglobalaccel, as KDE's own programs' do, even with a portal on
@@ -115,12 +128,7 @@ TEST_F(PortalShortcuts, OnKdeKglobalaccelBindsThemAndItsPressAppliesThePreset) {
         std::vector<std::string>{"/usr/bin/python3", "-m", "dbusmock", "--session", "--template",
                                  test::sourceDir() + "/tests/support/kglobalaccel.py"},
         plasma());
-    // Asked of the bus daemon: a call to the name itself could start the installed service.
-    ASSERT_TRUE(eventually([&] {
-        return callBus({"--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus",
-                        "--method", "org.freedesktop.DBus.NameHasOwner", "org.kde.kglobalaccel"})
-                   .out.find("true") != std::string::npos;
-    })) << "the stand-in kglobalaccel did not come up";
+    ASSERT_TRUE(hasOwner("org.kde.kglobalaccel")) << "the stand-in kglobalaccel did not come up";
     orvane = std::make_unique<test::Child>(std::vector<std::string>{executable()}, plasma());
 
     const std::vector<std::string> accel = {"--dest", "org.kde.kglobalaccel", "--object-path",

@@ -32,15 +32,25 @@ std::optional<ShortcutDesktop> desktopsOwnService(const ShortcutEnvironment& env
     return std::nullopt;
 }
 
+// An X session (not XWayland under a Wayland compositor): a key grab works there whatever the
+// desktop, where a portal might answer through another desktop's backend that is merely
+// installed.
+bool xSession(const ShortcutEnvironment& environment) {
+    return !environment.waylandSession && environment.x11Display;
+}
+
 } // namespace
 
 bool shortcutChoiceNeedsPortal(const ShortcutEnvironment& environment) {
-    return !desktopsOwnService(environment).has_value();
+    return !desktopsOwnService(environment) && !xSession(environment);
 }
 
 ShortcutDesktop chooseShortcutDesktop(const ShortcutEnvironment& environment) {
     if (const auto own = desktopsOwnService(environment)) {
         return *own;
+    }
+    if (xSession(environment)) {
+        return ShortcutDesktop::x11;
     }
     if (environment.portalHasShortcuts) {
         return ShortcutDesktop::portal;
@@ -48,7 +58,7 @@ ShortcutDesktop chooseShortcutDesktop(const ShortcutEnvironment& environment) {
     if (environment.waylandSession) {
         return environment.wlrootsCompositor ? ShortcutDesktop::wlroots : ShortcutDesktop::none;
     }
-    return environment.x11Display ? ShortcutDesktop::x11 : ShortcutDesktop::none;
+    return ShortcutDesktop::none;
 }
 
 } // namespace orvane

@@ -30,9 +30,9 @@ struct ShortcutEnvironment {
 // One fixed order, whatever answers first: the desktop's own service where the session names
 // KDE or GNOME (KDE's portal of Plasma 5.27 takes shortcuts only when a session is created, and
 // on GNOME a portal may route the question to another desktop's backend that is merely
-// installed); then the portal, which lets the desktop show and manage the shortcuts itself;
-// then a wlroots compositor's configuration; an X grab only on an X session (under XWayland a
-// grab sees only the keys of X windows).
+// installed); an X grab on an X session; then, under Wayland, the portal, which lets the
+// desktop show and manage the shortcuts itself, and a wlroots compositor's configuration. (Under
+// XWayland a grab sees only the keys of X windows.)
 ShortcutDesktop chooseShortcutDesktop(const ShortcutEnvironment& environment);
 // Whether the choice depends on the portal's answer: false when a desktop's own service comes
 // before it, so the portal need not be asked at all.

@@ -80,7 +80,7 @@ TEST(KeyChord, RefusesWhatIsNotOneChord) {
     }
 }
 
-TEST(ShortcutDesktopChoice, TheDesktopsOwnServiceThenThePortalThenWlrootsThenAnXSession) {
+TEST(ShortcutDesktopChoice, TheDesktopsOwnServiceThenAnXSessionThenThePortalThenWlroots) {
     struct Case {
         const char* name;
         ShortcutEnvironment environment;
@@ -104,7 +104,7 @@ TEST(ShortcutDesktopChoice, TheDesktopsOwnServiceThenThePortalThenWlrootsThenAnX
         {"kglobalaccel outside KDE",
          {"XFCE", false, true, false, false, false, true},
          ShortcutDesktop::x11,
-         true},
+         false},
         {"GNOME on Wayland with another desktop's portal backend",
          {"ubuntu:GNOME", true, true, true, true, false, false},
          ShortcutDesktop::gnome,
@@ -116,7 +116,11 @@ TEST(ShortcutDesktopChoice, TheDesktopsOwnServiceThenThePortalThenWlrootsThenAnX
         {"GNOME without its schema, on X11",
          {"GNOME", false, true, false, false, false, false},
          ShortcutDesktop::x11,
-         true},
+         false},
+        {"another desktop on X11 with a portal",
+         {"LXQt", false, true, true, false, false, false},
+         ShortcutDesktop::x11,
+         false},
         {"another desktop with the portal",
          {"LXQt", true, true, true, false, false, false},
          ShortcutDesktop::portal,
@@ -126,7 +130,7 @@ TEST(ShortcutDesktopChoice, TheDesktopsOwnServiceThenThePortalThenWlrootsThenAnX
          {"", true, true, false, false, false, false},
          ShortcutDesktop::none,
          true},
-        {"Xfce", {"XFCE", false, true, false, false, false, false}, ShortcutDesktop::x11, true},
+        {"Xfce", {"XFCE", false, true, false, false, false, false}, ShortcutDesktop::x11, false},
         {"no display at all",
          {"", false, false, false, false, false, false},
          ShortcutDesktop::none,
