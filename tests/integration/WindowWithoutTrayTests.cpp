@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <map>
 #include <optional>
@@ -146,6 +147,41 @@ TEST_F(WindowWithoutTray, ItsDisplaysSectionSwitchesADisplayAndItsQuitEndsOrvane
     ASSERT_TRUE(finished) << "Quit in the window did not end Orvane";
     EXPECT_EQ(finished->exitCode, 0) << finished->err;
     EXPECT_TRUE(lit("DUMMY0") && lit("DUMMY1") && lit("DUMMY2"));
+}
+
+// A search in the overview starts Orvane through D-Bus activation; that start, and one at
+// login, opens no window, even at the very first launch. A start by the user opens it.
+TEST_F(WindowWithoutTray, AStartByTheBusOrAtLoginOpensNoWindowAndTheUsersStartDoes) {
+    test::writeBytes(defaultsFile(), "{}"); // the very first launch
+    allowActivation();
+    const auto searched =
+        test::run({"gdbus", "call", "--session", "--timeout", "60", "--dest", "io.orvane.Orvane",
+                   "--object-path", "/io/orvane/Orvane/SearchProvider", "--method",
+                   "org.gnome.Shell.SearchProvider2.GetInitialResultSet", "['files']"},
+                  environment());
+    ASSERT_EQ(searched.exitCode, 0) << searched.err;
+    const pid_t activated = busOwner();
+    ASSERT_GT(activated, 0) << "the search started no application";
+    const struct Kill {
+        pid_t pid;
+        ~Kill() { ::kill(pid, SIGKILL); }
+    } kill{activated};
+    // The search was answered from the event loop, after the start had shown what it shows.
+    EXPECT_FALSE(eventually([&] { return orvaneWindows() > 0; }, 2s))
+        << "a start by the bus opened the window";
+
+    // A start at login of a second copy ends it quietly.
+    startOrvane({"--at-login"});
+    const auto ended = orvaneEnded(10s);
+    ASSERT_TRUE(ended) << "the second copy kept running";
+    EXPECT_EQ(ended->exitCode, 0) << ended->err;
+    EXPECT_FALSE(eventually([&] { return orvaneWindows() > 0; }, 1s))
+        << "a start at login opened the window";
+
+    // The user's own start opens it, in the copy that runs.
+    startOrvane();
+    EXPECT_TRUE(eventually([&] { return orvaneWindows() == 1; }))
+        << "the user's start opened nothing";
 }
 
 TEST_F(WindowWithoutTray, TwoMonitorsOfOneModelAreToldApartInTheListAndTheMenu) {

@@ -92,6 +92,27 @@ TEST(QtAlerts, KeepDisconnectedAnswersAsChosenWithReturnAndEscapeMeaningReconnec
     }
 }
 
+// Over the Settings window while it is shown, as its dialog, so that the desktop places it there.
+TEST(QtAlerts, AnAlertIsTheSettingsWindowsDialogWhileTheWindowIsShown) {
+    test::qtTestApplication();
+    QtAlerts alerts;
+    for (const bool windowShown : {false, true}) {
+        SCOPED_TRACE(windowShown ? "window shown" : "no window");
+        QWidget window;
+        window.setObjectName(QStringLiteral("settingsWindow"));
+        if (windowShown) {
+            window.show();
+        }
+        auto open = alerts.showKeepDisconnected(keepAlert, [](Alerts::KeepAnswer) {});
+        settle();
+        QMessageBox* box = onlyBox("keepDisconnectedAlert");
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->parentWidget(), windowShown ? &window : nullptr);
+        open.reset();
+        settle();
+    }
+}
+
 TEST(QtAlerts, TheCountdownUpdatesTheOpenAlertAndCloseTakesItAwayWithoutAnAnswer) {
     test::qtTestApplication();
     QtAlerts alerts;

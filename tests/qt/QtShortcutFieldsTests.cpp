@@ -16,6 +16,8 @@
 namespace orvane {
 namespace {
 
+using test::spinUntil;
+
 TEST(QtReconnectAllShortcut, StoresPressedKeysAndRefusesAPresetsInRed) {
     test::qtTestApplication();
     test::ControllerRig rig;
@@ -69,6 +71,39 @@ TEST(QtPresetEditorShortcut, OnACompositorThatBindsKeysItselfShowsTheLineToAddWi
     ASSERT_TRUE(copy->isVisible());
     copy->click();
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), line);
+}
+
+// A preset being made has no stored keys yet: its line shows as its keys are typed, not only
+// once the editor is opened again. Reconnect All's row shows its line too.
+TEST(QtPresetEditorShortcut,
+     OnACompositorThatBindsKeysItselfANewPresetAndReconnectAllShowTheirLines) {
+    test::qtTestApplication();
+    test::ControllerRig rig;
+    rig.make({});
+    PresetShortcuts shortcuts(rig.defaults, ShortcutDesktop::wlroots, nullptr, "/usr/bin/Orvane",
+                              {});
+    const auto fresh = test::presetNamed("Sofa");
+    auto model = std::make_unique<PresetEditorModel>(*rig.controller, fresh, [] {});
+    model->attachShortcuts(shortcuts);
+    QtPresetEditor editor(std::move(model), nullptr);
+    editor.show();
+    auto* field = editor.findChild<QKeySequenceEdit*>(QStringLiteral("presetShortcut"));
+    auto* note = editor.findChild<QLabel*>(QStringLiteral("shortcutNote"));
+    ASSERT_TRUE(field != nullptr && note != nullptr);
+    EXPECT_FALSE(note->isVisible());
+    QTest::keyClick(field, Qt::Key_S, Qt::MetaModifier);
+    EXPECT_TRUE(spinUntil([&] { return note->isVisible(); }));
+    EXPECT_EQ(note->text().toStdString(),
+              "bindsym Mod4+s exec /usr/bin/Orvane --apply-preset " + fresh.id.string());
+
+    QtReconnectAllShortcut row(shortcuts, *rig.controller);
+    row.show();
+    auto* allField = row.findChild<QKeySequenceEdit*>(QStringLiteral("reconnectAllShortcut"));
+    auto* allNote = row.findChild<QLabel*>(QStringLiteral("reconnectAllShortcutNote"));
+    ASSERT_TRUE(allField != nullptr && allNote != nullptr);
+    QTest::keyClick(allField, Qt::Key_R, Qt::MetaModifier);
+    EXPECT_TRUE(allNote->isVisible());
+    EXPECT_EQ(allNote->text().toStdString(), "bindsym Mod4+r exec /usr/bin/Orvane --reconnect-all");
 }
 
 } // namespace

@@ -36,11 +36,18 @@ StatusMenu sampleMenu(const std::string& displayName) {
     row.submenu = {item("Connected · 1920 × 1080"), StatusMenuItem::line(), toggle, reason};
     StatusMenuItem reconnect = item("Reconnect All Displays", MenuAction::reconnectAll);
     reconnect.key = "r";
+    StatusMenuItem login = item("Start at Login", MenuAction::toggleLogin);
+    login.checkable = true;
     StatusMenuItem quit = item("Quit Orvane", MenuAction::quit);
     quit.key = "q";
-    return {
-        header,    StatusMenuItem::line(), row, item("Tom & Jerry", MenuAction::applyPreset, "P"),
-        reconnect, StatusMenuItem::line(), quit};
+    return {header,
+            StatusMenuItem::line(),
+            row,
+            item("Tom & Jerry", MenuAction::applyPreset, "P"),
+            reconnect,
+            login,
+            StatusMenuItem::line(),
+            quit};
 }
 
 struct Fixture {
@@ -66,16 +73,19 @@ TEST(QtStatusItem, ShowsTheModelAsItIs) {
     Fixture f;
     f.status.setMenu(sampleMenu("DELL U2720Q"));
     const auto actions = f.status.menu()->actions();
-    ASSERT_EQ(actions.size(), 7);
+    ASSERT_EQ(actions.size(), 8);
     EXPECT_EQ(actions[0]->text(), QStringLiteral("Orvane  ·  1.1.0"));
     EXPECT_FALSE(actions[0]->isEnabled());
     EXPECT_TRUE(actions[1]->isSeparator());
-    EXPECT_TRUE(actions[5]->isSeparator());
+    EXPECT_TRUE(actions[6]->isSeparator());
+    // A setting that is off still shows its check box.
+    EXPECT_TRUE(actions[5]->isCheckable());
+    EXPECT_FALSE(actions[5]->isChecked());
     // An ampersand is shown, not taken as a mnemonic.
     EXPECT_EQ(actions[3]->text(), QStringLiteral("Tom && Jerry"));
     // Keys would not reach an open tray menu: none is shown.
     EXPECT_TRUE(actions[4]->shortcut().isEmpty());
-    EXPECT_TRUE(actions[6]->shortcut().isEmpty());
+    EXPECT_TRUE(actions[7]->shortcut().isEmpty());
     EXPECT_FALSE(actions[4]->isCheckable());
 
     QAction* row = actions[2];

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QGuiApplication>
@@ -102,6 +103,13 @@ TEST_F(QtWindowWithoutTrayTest, TheSectionComesFirstItsSwitchesRunTheMenusToggle
     QTest::keyClick(shown[1], Qt::Key_Space);
     EXPECT_EQ(toggled, std::vector<std::string>{Rig::middle});
     EXPECT_TRUE(shown[1]->isChecked());
+    // An accessibility tool's Toggle action (AT-SPI's), which toggles without a click, too.
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(shown[2]);
+    ASSERT_NE(box, nullptr);
+    ASSERT_NE(box->actionInterface(), nullptr);
+    box->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_EQ(toggled, (std::vector<std::string>{Rig::middle, Rig::right}));
+    EXPECT_TRUE(shown[2]->isChecked());
     settings->window()->findChild<QPushButton*>("quit")->click();
     EXPECT_EQ(quits, 1);
 

@@ -15,6 +15,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -115,6 +117,78 @@ std::vector<kwin::Listed> KwinRig::outputs() {
                                  "): " + log.last());
     }
     return kwin::list(client.outputs(), {});
+}
+
+std::vector<KwinRig::Window> KwinRig::windows() {
+    // KWin's scripts print to its log; each reading has lines of its own, found by a mark.
+    static int readings = 0;
+    const std::string mark = "orvane-windows-" + std::to_string(++readings);
+    const std::string script = dir_ + "/" + mark + ".js";
+    {
+        std::ofstream out(script);
+        out << "var cs = workspace.clientList();\n"
+               "for (var i = 0; i < cs.length; i++) {\n"
+               "  var c = cs[i], g = c.frameGeometry;\n"
+               "  print('"
+            << mark
+            << "\\t' + c.caption + '\\t' + g.x + '\\t' + g.y + '\\t' + g.width + '\\t' +\n"
+               "        g.height + '\\t' + c.screen + '\\t' + c.normalWindow);\n"
+               "}\n"
+               "print('"
+            << mark << "\\tend');\n";
+    }
+    const auto call = [&](const std::string& path, const std::string& method,
+                          const std::vector<std::string>& arguments) {
+        std::vector<std::string> command{"gdbus",  "call",         "--session",
+                                         "--dest", "org.kde.KWin", "--object-path",
+                                         path,     "--method",     method};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        return run(command, environment());
+    };
+    const auto loaded = call("/Scripting", "org.kde.kwin.Scripting.loadScript", {script, mark});
+    const auto digits = loaded.out.find_first_of("0123456789");
+    if (loaded.exitCode != 0 || digits == std::string::npos) {
+        throw std::runtime_error("KWin did not load the script: " + loaded.err);
+    }
+    const std::string id =
+        loaded.out.substr(digits, loaded.out.find_first_not_of("0123456789", digits) - digits);
+    if (call("/" + id, "org.kde.kwin.Script.run", {}).exitCode != 0) {
+        throw std::runtime_error("KWin did not run the script.");
+    }
+    std::vector<Window> found;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (;;) {
+        found.clear();
+        bool ended = false;
+        std::istringstream log(readIfPresent(dir_ + "/kwin.log"));
+        for (std::string line; std::getline(log, line);) {
+            const auto at = line.find(mark + "\t");
+            if (at == std::string::npos) {
+                continue;
+            }
+            std::vector<std::string> fields;
+            std::istringstream parts(line.substr(at + mark.size() + 1));
+            for (std::string field; std::getline(parts, field, '\t');) {
+                fields.push_back(field);
+            }
+            if (fields.size() == 1 && fields[0] == "end") {
+                ended = true;
+            } else if (fields.size() == 7) {
+                found.push_back({fields[0], std::stoi(fields[1]), std::stoi(fields[2]),
+                                 std::stoi(fields[3]), std::stoi(fields[4]), std::stoi(fields[5]),
+                                 fields[6] == "true"});
+            }
+        }
+        if (ended) {
+            break;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            throw std::runtime_error("KWin's script printed nothing.");
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    call("/Scripting", "org.kde.kwin.Scripting.unloadScript", {mark});
+    return found;
 }
 
 void KwinRig::set(const std::string& connector, bool on) {

@@ -32,6 +32,16 @@ public:
     void switchOff(const std::string& connector);
     // Switches `connector` on again, where KWin keeps it, last in priority.
     void switchOn(const std::string& connector);
+    // A window as KWin shows it: its caption, frame, the number of its screen (in KWin's order)
+    // and whether it is an ordinary top-level window.
+    struct Window {
+        std::string caption;
+        int x = 0, y = 0, width = 0, height = 0;
+        int screen = -1;
+        bool normal = false;
+    };
+    // The windows KWin manages now, read by a KWin script; throws when the script cannot run.
+    std::vector<Window> windows();
     // Ends the compositor at once with SIGKILL; start() brings a new one with the same outputs.
     void killCompositor();
     void start();

@@ -6,6 +6,11 @@ CreateSession and BindShortcuts answer as a portal does, with a Response signal 
 object they return (a little later, as a portal asks the desktop first); the session is always
 /org/freedesktop/portal/desktop/session/stand_in/orvane. Tests read what was bound with the
 mock's GetCalls and press a shortcut by emitting Activated with the mock's EmitSignal.
+
+ListShortcuts lists what the session bound. The parameter "takes" says where the stand-in takes
+shortcuts from: "bind" (BindShortcuts, the default, as the portal's documentation has it),
+"session" (only CreateSession's "shortcuts" option, answering BindShortcuts with none, as KDE's
+portal of Plasma 5.27 does) or "nothing" (a desktop that binds none).
 """
 
 import dbus
@@ -38,21 +43,28 @@ def respond(mock, options, results):
     return dbus.ObjectPath(path)
 
 
+def shortcut_list(shortcuts):
+    return dbus.Array(shortcuts, signature="(sa{sv})")
+
+
 def load(mock, parameters):
+    takes = parameters.get("takes", "bind")
+    mock.bound = []
     mock.AddProperties(MAIN_IFACE, dbus.Dictionary({"version": dbus.UInt32(1)}, signature="sv"))
-    mock.AddMethod(
-        MAIN_IFACE,
-        "CreateSession",
-        "a{sv}",
-        "o",
-        lambda self, options: respond(self, options, {"session_handle": SESSION}),
-    )
-    mock.AddMethod(
-        MAIN_IFACE,
-        "BindShortcuts",
-        "oa(sa{sv})sa{sv}",
-        "o",
-        lambda self, session, shortcuts, window, options: respond(
-            self, options, {"shortcuts": dbus.Array(shortcuts, signature="(sa{sv})")}
-        ),
-    )
+
+    def create_session(self, options):
+        self.bound = list(options.get("shortcuts", [])) if takes == "session" else []
+        return respond(self, options, {"session_handle": SESSION})
+
+    def bind_shortcuts(self, session, shortcuts, window, options):
+        if takes == "bind":
+            self.bound = list(shortcuts)
+        listed = self.bound if takes == "bind" else []
+        return respond(self, options, {"shortcuts": shortcut_list(listed)})
+
+    def list_shortcuts(self, session, options):
+        return respond(self, options, {"shortcuts": shortcut_list(self.bound)})
+
+    mock.AddMethod(MAIN_IFACE, "CreateSession", "a{sv}", "o", create_session)
+    mock.AddMethod(MAIN_IFACE, "BindShortcuts", "oa(sa{sv})sa{sv}", "o", bind_shortcuts)
+    mock.AddMethod(MAIN_IFACE, "ListShortcuts", "oa{sv}", "o", list_shortcuts)

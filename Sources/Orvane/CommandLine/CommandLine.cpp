@@ -34,6 +34,8 @@ constexpr const char* uuidsSwitch = "--uuids";
 constexpr const char* helpSwitch = "--help";
 constexpr const char* versionSwitch = "--version";
 constexpr const char* settingsSwitch = "--settings";
+// What the autostart entry passes: the tray application, started without its window.
+constexpr const char* atLoginSwitch = "--at-login";
 constexpr const char* reconnectAllSwitch = "--reconnect-all";
 
 // The modes that change one thing, each with one operand.
@@ -354,7 +356,7 @@ std::optional<std::string> unknownArgument(const std::vector<std::string>& argum
             continue;
         }
         if (argument == quitSwitch || argument == listSwitch || argument == helpSwitch ||
-            argument == versionSwitch || argument == settingsSwitch ||
+            argument == versionSwitch || argument == settingsSwitch || argument == atLoginSwitch ||
             argument == reconnectAllSwitch ||
             (argument == uuidsSwitch && position(arguments, listSwitch))) {
             ++at;

@@ -94,14 +94,18 @@ void PresetEditorModel::setShortcut(std::string keys) {
 }
 
 std::optional<std::string> PresetEditorModel::shortcutNote() const {
-    if (shortcuts_ == nullptr || shortcuts_->presetShortcut(preset_.id).empty()) {
+    if (shortcuts_ == nullptr || shortcut_.empty()) {
         return std::nullopt;
     }
     const std::string id = preset_.id.string();
-    if (auto problem = shortcuts_->problem(id)) {
-        return problem;
+    // What the desktop said is about the stored keys; the line to add follows the keys as they
+    // are typed, a new preset's included.
+    if (shortcuts_->presetShortcut(preset_.id) == shortcut_) {
+        if (auto problem = shortcuts_->problem(id)) {
+            return problem;
+        }
     }
-    return shortcuts_->configurationLine(id);
+    return shortcuts_->configurationLine(id, shortcut_);
 }
 
 void PresetEditorModel::refreshScreens() {

@@ -193,11 +193,16 @@ std::optional<std::string> PresetShortcuts::problem(const std::string& id) const
 }
 
 std::optional<std::string> PresetShortcuts::configurationLine(const std::string& id) const {
+    const auto keys = keysOf(id);
+    return keys ? configurationLine(id, *keys) : std::nullopt;
+}
+
+std::optional<std::string> PresetShortcuts::configurationLine(const std::string& id,
+                                                              const std::string& keys) const {
     if (desktop_ != ShortcutDesktop::wlroots) {
         return std::nullopt;
     }
-    const auto keys = keysOf(id);
-    const auto chord = keys ? KeyChord::parse(*keys) : std::nullopt;
+    const auto chord = KeyChord::parse(keys);
     const auto run = command(id);
     if (!chord || run.empty()) {
         return std::nullopt;

@@ -70,6 +70,9 @@ public:
     // On a desktop whose own configuration binds keys, the exact line the user adds there;
     // none elsewhere or without a shortcut.
     std::optional<std::string> configurationLine(const std::string& id) const;
+    // The same line for `keys`, stored or not yet (an editor shows it while the keys are typed).
+    std::optional<std::string> configurationLine(const std::string& id,
+                                                 const std::string& keys) const;
 
     // A desktop that answers later (the portal) reports the shortcuts it did not bind, by id;
     // they count as problems until the next sync.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <sstream>
 
 namespace orvane {
@@ -21,19 +22,43 @@ bool desktopNamed(const std::string& list, const std::string& name) {
     return false;
 }
 
-} // namespace
-
-ShortcutDesktop chooseShortcutDesktop(const ShortcutEnvironment& environment) {
-    if (environment.portalHasShortcuts) {
-        return ShortcutDesktop::portal;
+std::optional<ShortcutDesktop> desktopsOwnService(const ShortcutEnvironment& environment) {
+    if (desktopNamed(environment.currentDesktop, "KDE") && environment.kdeGlobalAccel) {
+        return ShortcutDesktop::kde;
     }
     if (desktopNamed(environment.currentDesktop, "GNOME") && environment.gnomeKeybindings) {
         return ShortcutDesktop::gnome;
     }
+    return std::nullopt;
+}
+
+// An X session (not XWayland under a Wayland compositor): a key grab works there whatever the
+// desktop, where a portal might answer through another desktop's backend that is merely
+// installed.
+bool xSession(const ShortcutEnvironment& environment) {
+    return !environment.waylandSession && environment.x11Display;
+}
+
+} // namespace
+
+bool shortcutChoiceNeedsPortal(const ShortcutEnvironment& environment) {
+    return !desktopsOwnService(environment) && !xSession(environment);
+}
+
+ShortcutDesktop chooseShortcutDesktop(const ShortcutEnvironment& environment) {
+    if (const auto own = desktopsOwnService(environment)) {
+        return *own;
+    }
+    if (xSession(environment)) {
+        return ShortcutDesktop::x11;
+    }
+    if (environment.portalHasShortcuts) {
+        return ShortcutDesktop::portal;
+    }
     if (environment.waylandSession) {
         return environment.wlrootsCompositor ? ShortcutDesktop::wlroots : ShortcutDesktop::none;
     }
-    return environment.x11Display ? ShortcutDesktop::x11 : ShortcutDesktop::none;
+    return ShortcutDesktop::none;
 }
 
 } // namespace orvane

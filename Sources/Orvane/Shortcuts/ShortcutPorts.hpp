@@ -8,6 +8,7 @@ namespace orvane {
 
 // How the session lets an application have global keyboard shortcuts.
 enum class ShortcutDesktop {
+    kde,     // KDE's global-shortcut service (org.kde.kglobalaccel), as KDE's own programs use
     portal,  // the desktop portal's global shortcuts: the application asks, the desktop binds
     gnome,   // GNOME's custom keybindings: a command run by the desktop
     x11,     // a key grab of the application's own on the X server
@@ -23,13 +24,19 @@ struct ShortcutEnvironment {
     bool portalHasShortcuts = false; // org.freedesktop.portal.GlobalShortcuts is offered
     bool gnomeKeybindings = false;   // GNOME's media-keys settings schema is installed
     bool wlrootsCompositor = false;  // a wlroots compositor's socket or name is there
+    bool kdeGlobalAccel = false;     // org.kde.kglobalaccel is on the bus or can be started there
 };
 
-// The portal wins wherever it is offered, as the desktop then shows and manages the shortcuts
-// itself; GNOME's keybindings next, since GNOME's portal has none and an X grab would fight
-// the shell; then a wlroots compositor's configuration; an X grab only on an X session
-// (under XWayland a grab sees only the keys of X windows).
+// One fixed order, whatever answers first: the desktop's own service where the session names
+// KDE or GNOME (KDE's portal of Plasma 5.27 takes shortcuts only when a session is created, and
+// on GNOME a portal may route the question to another desktop's backend that is merely
+// installed); an X grab on an X session; then, under Wayland, the portal, which lets the
+// desktop show and manage the shortcuts itself, and a wlroots compositor's configuration. (Under
+// XWayland a grab sees only the keys of X windows.)
 ShortcutDesktop chooseShortcutDesktop(const ShortcutEnvironment& environment);
+// Whether the choice depends on the portal's answer: false when a desktop's own service comes
+// before it, so the portal need not be asked at all.
+bool shortcutChoiceNeedsPortal(const ShortcutEnvironment& environment);
 
 // One shortcut as the desktop gets it.
 struct ShortcutBinding {

@@ -85,7 +85,7 @@ void AppDelegate::applicationDidFinishLaunching(const std::vector<std::string>& 
 
     const bool asked =
         std::find(arguments.begin(), arguments.end(), settingsArgument) != arguments.end();
-    if (asked || !defaults::hasSeenSettings(ports_.defaults)) {
+    if (asked || (!quietStart(arguments) && !defaults::hasSeenSettings(ports_.defaults))) {
         ports_.settings.show();
         try {
             defaults::setHasSeenSettings(ports_.defaults, true);
@@ -97,6 +97,11 @@ void AppDelegate::applicationDidFinishLaunching(const std::vector<std::string>& 
     if (std::exchange(signalledBeforeLaunch_, false)) {
         terminationSignalled();
     }
+}
+
+bool AppDelegate::quietStart(const std::vector<std::string>& arguments) {
+    return std::find(arguments.begin(), arguments.end(), quietArgument) != arguments.end() &&
+           std::find(arguments.begin(), arguments.end(), settingsArgument) == arguments.end();
 }
 
 void AppDelegate::menuWillOpen() {

@@ -57,6 +57,9 @@ public:
 
     static constexpr const char* errorTitle = N_("Orvane couldn’t complete that change");
     static constexpr const char* settingsArgument = "--settings";
+    // Among the arguments of a start the user did not ask for (at login, by the bus): the
+    // autostart entry passes it, and the tray layer adds it for a start by D-Bus activation.
+    static constexpr const char* quietArgument = "--at-login";
 
     AppDelegate(PresetController& presets, Ports ports);
     ~AppDelegate();
@@ -70,9 +73,12 @@ public:
 
     // Launch: reconnection of the displays a previous run left dark, the current setup
     // recorded, the first menu, icon and tool tip, the Settings window at the first launch (or
-    // with "--settings" among `arguments`), and the 3-second poll timer. The tray layer then
+    // with "--settings" among `arguments`; never with "--at-login" alone, where the first
+    // launch waits for the user's own start), and the 3-second poll timer. The tray layer then
     // routes the Focus notification, wake and unlock to the operations below.
     void applicationDidFinishLaunching(const std::vector<std::string>& arguments);
+    // Whether `arguments` ask for a start without a window.
+    static bool quietStart(const std::vector<std::string>& arguments);
     // The status menu is about to open: rebuilds it.
     void menuWillOpen();
     // The user started the application again while it runs: shows Settings; returns true.

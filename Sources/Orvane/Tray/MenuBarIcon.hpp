@@ -25,6 +25,7 @@ struct Shape {
     double cornerRadius; // roundedRectangle only
     bool filled;         // false: stroked with lineWidth
     double lineWidth;    // stroked shapes only
+    bool hole = false;   // filled, and cut out of what is drawn before it
 };
 
 inline constexpr double width = 20;
@@ -33,22 +34,26 @@ inline constexpr std::string_view accessibleName = "Orvane displays";
 inline constexpr std::string_view themeName = "io.orvane.Orvane-symbolic";
 inline constexpr std::string_view switchedOffThemeName = "io.orvane.Orvane-display-off-symbolic";
 
-// In drawing order.
+// In drawing order. The lines are as heavy as a panel's own symbolic icons at 16 px, where a
+// pixel is 1.25 points and every edge below lands on a pixel's edge (the canvas's square runs
+// from one point below the drawing): the screen's outline is two pixels wide. The two variants
+// differ in more than the knob's place: on, the track is solid with the knob cut out at its
+// right end; off, the track is a thin outline with a dot at its left end.
 inline constexpr std::array<Shape, 5> shapes = {{
-    {ShapeKind::roundedRectangle, 1, 4, 18, 13, 2, false, 1.5},   // screen outline
-    {ShapeKind::rectangle, 9.25, 1.5, 1.5, 2.5, 0, true, 0},      // stand neck
-    {ShapeKind::roundedRectangle, 6, 0.5, 8, 1.5, 0.75, true, 0}, // stand foot
-    {ShapeKind::roundedRectangle, 5, 8, 10, 5, 2.5, false, 1.0},  // switch track
-    {ShapeKind::ellipse, 10.5, 8.75, 3.5, 3.5, 0, true, 0},       // switch knob
+    {ShapeKind::roundedRectangle, 1.25, 5.25, 17.5, 11.25, 2.5, false, 2.5}, // screen outline
+    {ShapeKind::rectangle, 8.75, 1.5, 2.5, 2.5, 0, true, 0},                 // stand neck
+    {ShapeKind::roundedRectangle, 5, 0.25, 10, 1.25, 0.625, true, 0},        // stand foot
+    {ShapeKind::roundedRectangle, 3.75, 6.5, 12.5, 7.5, 3.75, true, 0},      // switch track
+    {ShapeKind::ellipse, 11.25, 8.375, 3.75, 3.75, 0, true, 0, true},        // switch knob, cut out
 }};
 
-// The same screen with its switch off: the knob at the left end of the track.
+// The same screen with its switch off: the track an outline, a dot at its left end.
 inline constexpr std::array<Shape, 5> switchedOffShapes = {{
     shapes[0],
     shapes[1],
     shapes[2],
-    shapes[3],
-    {ShapeKind::ellipse, 6, 8.75, 3.5, 3.5, 0, true, 0},
+    {ShapeKind::roundedRectangle, 4.375, 7.125, 11.25, 6.25, 3.125, false, 1.25},
+    {ShapeKind::ellipse, 6.25, 9, 2.5, 2.5, 0, true, 0},
 }};
 
 // Everything the tray layer needs to draw the icon, and the name of the same picture in the

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <locale>
 #include <sstream>
+#include <vector>
 
 namespace orvane {
 
@@ -45,37 +46,60 @@ std::string outline(const Box& box) {
            number(-(box.height - 2 * r)) + ' ' + corner(r, -r) + "z";
 }
 
+// The outline of one shape as path data, in the square canvas of `image` (y down); a stroked
+// shape becomes the ring between its two edges.
+std::string shapePath(const MenuBarIcon::Image& image, const MenuBarIcon::Shape& shape) {
+    const double side = std::max(image.width, image.height);
+    const double left = (side - image.width) / 2;
+    const double bottom = (side + image.height) / 2;
+    const Box box{left + shape.x, bottom - (shape.y + shape.height), shape.width, shape.height,
+                  shape.kind == MenuBarIcon::ShapeKind::rectangle ? 0 : shape.cornerRadius};
+    if (shape.kind == MenuBarIcon::ShapeKind::ellipse) {
+        const double rx = box.width / 2;
+        const double ry = box.height / 2;
+        const std::string arc = "a" + number(rx) + ' ' + number(ry) + " 0 1 0 ";
+        return "M" + number(box.x) + ' ' + number(box.y + ry) + ' ' + arc + number(2 * rx) + " 0 " +
+               arc + number(-2 * rx) + " 0z";
+    }
+    if (shape.filled) {
+        return outline(box);
+    }
+    // The stroke's two edges, half a line width out and in; the even-odd rule leaves the inside
+    // open.
+    const double half = shape.lineWidth / 2;
+    return outline({box.x - half, box.y - half, box.width + 2 * half, box.height + 2 * half,
+                    box.radius + half}) +
+           ' ' +
+           outline({box.x + half, box.y + half, box.width - 2 * half, box.height - 2 * half,
+                    std::max(box.radius - half, 0.0)});
+}
+
+// The shapes as path data, a hole joined to the shape before it (the even-odd rule cuts it).
+std::vector<std::string> shapePaths(const MenuBarIcon::Image& image) {
+    std::vector<std::string> paths;
+    for (const auto& shape : image.shapes) {
+        if (shape.hole && !paths.empty()) {
+            paths.back() += ' ' + shapePath(image, shape);
+        } else {
+            paths.push_back(shapePath(image, shape));
+        }
+    }
+    return paths;
+}
+
 } // namespace
 
 std::string menuBarIconSymbolicSvg(const MenuBarIcon::Image& image) {
     const double side = std::max(image.width, image.height);
-    const double left = (side - image.width) / 2;
-    const double bottom = (side + image.height) / 2;
     std::string out = header(image, side);
-    for (const auto& shape : image.shapes) {
-        const Box box{left + shape.x, bottom - (shape.y + shape.height), shape.width, shape.height,
-                      shape.kind == MenuBarIcon::ShapeKind::rectangle ? 0 : shape.cornerRadius};
-        std::string data;
-        if (shape.kind == MenuBarIcon::ShapeKind::ellipse) {
-            const double rx = box.width / 2;
-            const double ry = box.height / 2;
-            const std::string arc = "a" + number(rx) + ' ' + number(ry) + " 0 1 0 ";
-            data = "M" + number(box.x) + ' ' + number(box.y + ry) + ' ' + arc + number(2 * rx) +
-                   " 0 " + arc + number(-2 * rx) + " 0z";
-        } else if (shape.filled) {
-            data = outline(box);
-        } else {
-            // The stroke's two edges, half a line width out and in; the even-odd rule leaves
-            // the inside open.
-            const double half = shape.lineWidth / 2;
-            data = outline({box.x - half, box.y - half, box.width + 2 * half, box.height + 2 * half,
-                            box.radius + half}) +
-                   ' ' +
-                   outline({box.x + half, box.y + half, box.width - 2 * half, box.height - 2 * half,
-                            std::max(box.radius - half, 0.0)});
-        }
-        out += "  <path " + attribute("d", data) + attribute("fill", "#bebebe") +
-               attribute("fill-rule", "evenodd");
+    // KDE recolours the colour of the class ColorScheme-Text in this style sheet to its text
+    // colour; GNOME and GTK's hosts force the fill of every shape. Shown as it is, the file is
+    // Breeze's dark text colour.
+    out += "  <style type=\"text/css\" id=\"current-color-scheme\">.ColorScheme-Text { "
+           "color:#232629; }</style>\n";
+    for (const auto& data : shapePaths(image)) {
+        out += "  <path " + attribute("class", "ColorScheme-Text") + attribute("d", data) +
+               attribute("fill", "currentColor") + attribute("fill-rule", "evenodd");
         out.back() = '/';
         out += ">\n";
     }
@@ -83,41 +107,28 @@ std::string menuBarIconSymbolicSvg(const MenuBarIcon::Image& image) {
     return out;
 }
 
-std::string menuBarIconSvg(const MenuBarIcon::Image& image, std::string_view colour) {
+std::string applicationIconSvg() {
+    // A tile in full colour, as the overview and the app grid show applications, with the
+    // tray's drawing on it: the screen in white, its switch on in green with a white knob.
+    const MenuBarIcon::Image image = MenuBarIcon::make();
     const double side = std::max(image.width, image.height);
-    const double left = (side - image.width) / 2;
-    const double bottom = (side + image.height) / 2;
     std::string out = header(image, side);
+    out += "  <defs><linearGradient id=\"tile\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\"1\">"
+           "<stop offset=\"0\" stop-color=\"#3584e4\"/><stop offset=\"1\" "
+           "stop-color=\"#1c71d8\"/></linearGradient></defs>\n";
+    out += "  <rect x=\"0.5\" y=\"0.5\" width=\"19\" height=\"19\" rx=\"4\" "
+           "fill=\"url(#tile)\"/>\n";
+    // The drawing a little smaller than the tile, centred on it.
+    out += "  <g transform=\"translate(2.5 2.5) scale(0.75)\">\n";
     for (const auto& shape : image.shapes) {
-        const double x = left + shape.x;
-        const double y = bottom - (shape.y + shape.height);
-        out += "  ";
-        if (shape.kind == MenuBarIcon::ShapeKind::ellipse) {
-            out += "<ellipse " + attribute("cx", number(x + shape.width / 2)) +
-                   attribute("cy", number(y + shape.height / 2)) +
-                   attribute("rx", number(shape.width / 2)) +
-                   attribute("ry", number(shape.height / 2));
-        } else {
-            out += "<rect " + attribute("x", number(x)) + attribute("y", number(y)) +
-                   attribute("width", number(shape.width)) +
-                   attribute("height", number(shape.height));
-            const double radius =
-                std::min(shape.cornerRadius, std::min(shape.width, shape.height) / 2);
-            if (shape.kind == MenuBarIcon::ShapeKind::roundedRectangle && radius > 0) {
-                out += attribute("rx", number(radius));
-            }
-        }
-        if (shape.filled) {
-            out += attribute("fill", std::string(colour));
-        } else {
-            out += attribute("fill", "none") + attribute("stroke", std::string(colour)) +
-                   attribute("stroke-width", number(shape.lineWidth)) +
-                   attribute("stroke-linejoin", "round");
-        }
+        const bool switchPart = &shape >= &image.shapes[3];
+        const std::string colour = shape.hole ? "#ffffff" : switchPart ? "#33d17a" : "#ffffff";
+        out += "    <path " + attribute("d", shapePath(image, shape)) + attribute("fill", colour) +
+               attribute("fill-rule", "evenodd");
         out.back() = '/';
         out += ">\n";
     }
-    out += "</svg>\n";
+    out += "  </g>\n</svg>\n";
     return out;
 }
 

@@ -33,6 +33,8 @@ struct StatusMenuItem {
     bool enabled = true;
     // Shown with a check mark.
     bool checked = false;
+    // Shows a check box, ticked or not (checked): a setting switched on and off from the menu.
+    bool checkable = false;
     // A freedesktop icon-theme name ("video-display"); empty for none.
     std::string iconName;
     // Handed back to the action: a display UUID on toggle items, a preset identifier on preset

@@ -123,6 +123,7 @@ StatusMenu makeStatusMenu(const StatusMenuInputs& inputs) {
 
     StatusMenuItem login = command(_(StatusMenuText::launchAtLogin), MenuAction::toggleLogin);
     login.checked = inputs.login == LoginItemStatus::enabled;
+    login.checkable = true;
     menu.push_back(std::move(login));
     if (inputs.lastError) {
         menu.push_back(command(_(StatusMenuText::viewLastError), MenuAction::showLastError));
@@ -134,12 +135,16 @@ StatusMenu makeStatusMenu(const StatusMenuInputs& inputs) {
     quit.enabled = !inputs.busy;
     menu.push_back(std::move(quit));
 
-    // Top-level lines without an action or a submenu are information: shown greyed.
-    for (auto& item : menu) {
-        if (!item.separator && item.action == MenuAction::none && item.submenu.empty()) {
-            item.enabled = false;
+    // Lines without an action or a submenu are information: shown greyed, in the submenus too.
+    const auto greyInformation = [](StatusMenu& items, const auto& self) -> void {
+        for (auto& item : items) {
+            if (!item.separator && item.action == MenuAction::none && item.submenu.empty()) {
+                item.enabled = false;
+            }
+            self(item.submenu, self);
         }
-    }
+    };
+    greyInformation(menu, greyInformation);
     return menu;
 }
 

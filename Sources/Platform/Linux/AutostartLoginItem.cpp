@@ -102,12 +102,13 @@ bool AutostartLoginItem::enabled() const {
 }
 
 std::string AutostartLoginItem::entryText(const std::filesystem::path& executable) {
-    // The installed desktop entry's text, starting this executable, and on for GNOME too.
+    // The installed desktop entry's text, starting this executable without its window, and on
+    // for GNOME too.
     std::string text(build::desktopEntryTemplate);
     const auto placeholder = text.find(build::desktopEntryExecPlaceholder);
     if (placeholder != std::string::npos) {
         text.replace(placeholder, build::desktopEntryExecPlaceholder.size(),
-                     execArgument(executable.string()));
+                     execArgument(executable.string()) + " --at-login");
     }
     return text + "X-GNOME-Autostart-enabled=true\n";
 }

@@ -46,6 +46,7 @@ const QString service = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString objectPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString interface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
 const QString requestInterface = QStringLiteral("org.freedesktop.portal.Request");
+const QString sessionInterface = QStringLiteral("org.freedesktop.portal.Session");
 
 } // namespace
 
@@ -65,7 +66,7 @@ void PortalGlobalShortcuts::probe(const QDBusConnection& bus, QObject* context,
         service, objectPath, QStringLiteral("org.freedesktop.DBus.Properties"),
         QStringLiteral("Get"));
     get << interface << QStringLiteral("version");
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(get, 5000), context);
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(get), context);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, context,
                      [answered = std::move(answered)](QDBusPendingCallWatcher* call) {
                          call->deleteLater();
@@ -77,21 +78,13 @@ PortalGlobalShortcuts::Problems
 PortalGlobalShortcuts::bind(const std::vector<ShortcutBinding>& bindings) {
     wanted_ = bindings;
     dirty_ = true;
-    if (waiting_ != Waiting::nothing) {
-        return {}; // sent when the request under way is answered
+    if (waiting_ == Waiting::nothing) {
+        startSession();
     }
-    if (!session_) {
-        request(QStringLiteral("CreateSession"),
-                {QVariantMap{{QStringLiteral("session_handle_token"), QStringLiteral("orvane")}}},
-                Waiting::session);
-    } else {
-        sendBindings();
-    }
-    return {};
+    return {}; // what the desktop did not bind comes with its answers
 }
 
-void PortalGlobalShortcuts::sendBindings() {
-    dirty_ = false;
+QVariant PortalGlobalShortcuts::shortcutList() {
     QList<PortalShortcut> shortcuts;
     sentIds_.clear();
     for (const auto& binding : wanted_) {
@@ -106,10 +99,47 @@ void PortalGlobalShortcuts::sendBindings() {
                QString::fromStdString(chord->portalTrigger())}}});
         sentIds_.push_back(binding.id);
     }
-    request(
-        QStringLiteral("BindShortcuts"),
-        {QVariant::fromValue(*session_), QVariant::fromValue(shortcuts), QString(), QVariantMap()},
-        Waiting::binding);
+    return QVariant::fromValue(shortcuts);
+}
+
+// Every change of the shortcuts gets a session of its own, created with them: KDE's portal of
+// Plasma 5.27 takes shortcuts only from CreateSession's "shortcuts" option and answers
+// BindShortcuts with none, while others take them from BindShortcuts. Both are asked, and
+// what the portal lists afterwards is what counts as bound.
+void PortalGlobalShortcuts::startSession() {
+    dirty_ = false;
+    bound_.clear();
+    if (session_) {
+        bus_.asyncCall(QDBusMessage::createMethodCall(service, session_->path(), sessionInterface,
+                                                      QStringLiteral("Close")));
+        session_.reset();
+    }
+    request(QStringLiteral("CreateSession"),
+            {QVariantMap{{QStringLiteral("session_handle_token"),
+                          QStringLiteral("orvane%1").arg(tokens_ + 1)},
+                         {QStringLiteral("shortcuts"), shortcutList()}}},
+            Waiting::session);
+}
+
+void PortalGlobalShortcuts::sendBindings() {
+    request(QStringLiteral("BindShortcuts"),
+            {QVariant::fromValue(*session_), shortcutList(), QString(), QVariantMap()},
+            Waiting::binding);
+}
+
+void PortalGlobalShortcuts::listBindings() {
+    request(QStringLiteral("ListShortcuts"), {QVariant::fromValue(*session_), QVariantMap()},
+            Waiting::listing);
+}
+
+void PortalGlobalShortcuts::noteBound(const QVariantMap& results) {
+    const QVariant listed = results.value(QStringLiteral("shortcuts"));
+    const auto shortcuts = listed.canConvert<QDBusArgument>()
+                               ? qdbus_cast<QList<PortalShortcut>>(listed)
+                               : listed.value<QList<PortalShortcut>>();
+    for (const auto& shortcut : shortcuts) {
+        bound_.insert(shortcut.id.toStdString());
+    }
 }
 
 bool PortalGlobalShortcuts::request(const QString& method, QList<QVariant> arguments,
@@ -158,6 +188,10 @@ void PortalGlobalShortcuts::listenForResponse(const QString& path) {
 void PortalGlobalShortcuts::responded(uint response, const QVariantMap& results) {
     const Waiting answered = waiting_;
     waiting_ = Waiting::nothing;
+    if (dirty_) {
+        startSession(); // the shortcuts changed meanwhile: this answer is about old ones
+        return;
+    }
     Problems problems;
     if (answered == Waiting::session) {
         const QVariant handle = results.value(QStringLiteral("session_handle"));
@@ -173,16 +207,27 @@ void PortalGlobalShortcuts::responded(uint response, const QVariantMap& results)
                 _("The desktop portal refused Orvane a session for keyboard shortcuts.");
         }
     } else if (answered == Waiting::binding) {
-        for (const auto& id : sentIds_) {
-            if (response != 0) {
+        if (response != 0) {
+            for (const auto& id : sentIds_) {
                 problems[id] = _("The desktop did not accept Orvane’s keyboard shortcuts.");
+            }
+        } else {
+            noteBound(results);
+            listBindings();
+            return;
+        }
+    } else if (answered == Waiting::listing) {
+        if (response == 0) {
+            noteBound(results);
+        }
+        // Never a silent shortcut: one the desktop does not list does nothing.
+        for (const auto& id : sentIds_) {
+            if (bound_.count(id) == 0) {
+                problems[id] = _("The desktop did not bind this shortcut for Orvane.");
             }
         }
     }
     refused_(problems);
-    if (dirty_ && session_) {
-        sendBindings();
-    }
 }
 
 void PortalGlobalShortcuts::activated(const QDBusObjectPath& session, const QString& id, qulonglong,

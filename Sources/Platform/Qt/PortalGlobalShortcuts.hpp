@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,8 +30,8 @@ public:
                           std::function<void(const Problems&)> refused);
 
     // Asks whether the session's portal offers global shortcuts, without waiting: `answered`
-    // gets the answer on the event loop (false after 5 s without one), unless `context` has
-    // gone by then. Starting the portal for this question may take a moment.
+    // gets the answer on the event loop (false after D-Bus's own timeout without one), unless
+    // `context` has gone by then. Starting the portal for this question may take a moment.
     static void probe(const QDBusConnection& bus, QObject* context,
                       std::function<void(bool offered)> answered);
 
@@ -42,13 +43,19 @@ private slots:
     void responded(uint response, const QVariantMap& results);
 
 private:
-    enum class Waiting { nothing, session, binding };
+    enum class Waiting { nothing, session, binding, listing };
 
     // Sends `method` with `arguments` (its options last, given a fresh handle token), waiting
     // for its Response on the request object the portal names.
     bool request(const QString& method, QList<QVariant> arguments, Waiting waiting);
     void listenForResponse(const QString& path);
+    void startSession();
     void sendBindings();
+    void listBindings();
+    // The shortcuts to bind, as the portal takes them; their ids become sentIds_.
+    QVariant shortcutList();
+    // Adds the shortcuts a Response lists to bound_.
+    void noteBound(const QVariantMap& results);
 
     QDBusConnection bus_;
     std::function<void(const std::string&)> pressed_;
@@ -56,6 +63,7 @@ private:
     std::optional<QDBusObjectPath> session_;
     std::vector<ShortcutBinding> wanted_;
     std::vector<std::string> sentIds_;
+    std::set<std::string> bound_;
     Waiting waiting_ = Waiting::nothing;
     bool dirty_ = false;
     QString listening_;

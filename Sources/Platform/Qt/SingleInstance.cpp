@@ -5,7 +5,7 @@
 
 namespace orvane {
 
-SingleInstance::SingleInstance(QDBusConnection bus, std::function<void()> reopen)
+SingleInstance::SingleInstance(QDBusConnection bus, std::function<void()> reopen, bool wakeTheOther)
     : bus_(std::move(bus)), reopen_(std::move(reopen)) {
     if (!bus_.isConnected()) {
         return;
@@ -28,6 +28,9 @@ SingleInstance::SingleInstance(QDBusConnection bus, std::function<void()> reopen
         return;
     }
     first_ = false;
+    if (!wakeTheOther) {
+        return;
+    }
     QDBusMessage activate = QDBusMessage::createMethodCall(
         name, QString::fromLatin1(objectPath), QStringLiteral("org.freedesktop.Application"),
         QStringLiteral("Activate"));

@@ -20,10 +20,13 @@ public:
     static constexpr const char* serviceName = "io.orvane.Orvane";
     static constexpr const char* objectPath = "/io/orvane/Orvane";
 
-    SingleInstance(QDBusConnection bus, std::function<void()> reopen);
+    // `wakeTheOther` false: a later copy ends without asking the owner to reopen (a start at
+    // login while a copy the bus started already runs).
+    SingleInstance(QDBusConnection bus, std::function<void()> reopen, bool wakeTheOther = true);
     ~SingleInstance() override;
 
-    // False when another copy owns the name; that copy has then been asked to reopen.
+    // False when another copy owns the name; that copy has then been asked to reopen (unless
+    // told otherwise).
     bool isFirst() const { return first_; }
 
 public slots:

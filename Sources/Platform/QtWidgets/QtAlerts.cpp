@@ -12,9 +12,20 @@
 namespace orvane {
 namespace {
 
+// The Settings window while it is shown: an alert is its dialog then, so that the desktop puts
+// it over the window rather than anywhere (under it, say).
+QWidget* shownSettingsWindow() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QLatin1String("settingsWindow") && widget->isVisible()) {
+            return widget;
+        }
+    }
+    return nullptr;
+}
+
 QMessageBox* makeBox(QMessageBox::Icon icon, const std::string& text,
                      const std::string& informative, const char* objectName) {
-    auto* box = new QMessageBox();
+    auto* box = new QMessageBox(shownSettingsWindow());
     box->setObjectName(QString::fromLatin1(objectName));
     box->setIcon(icon);
     box->setWindowTitle(QStringLiteral("Orvane"));
@@ -32,7 +43,7 @@ QMessageBox* makeBox(QMessageBox::Icon icon, const std::string& text,
 }
 
 void present(QMessageBox* box) {
-    // show(), not open(): open() makes the box modal to its (absent) parent window only.
+    // show(), not open(): open() makes the box modal to its parent window only.
     box->show();
     keepOnLitScreen(*box);
     box->raise();

@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace orvane {
@@ -73,13 +74,16 @@ QtDisplaysSection::Row QtDisplaysSection::makeRow() {
     row.toggle->setObjectName(QStringLiteral("displaySwitch"));
     line->addWidget(row.toggle, 0, Qt::AlignTop);
     const std::size_t index = rows_.size();
-    // The switch moves only when the display does: the redraw after the flow sets it.
-    QObject::connect(row.toggle, &QCheckBox::clicked, row.toggle, [this, index] {
+    // The switch moves only when the display does: the redraw after the flow sets it. Every
+    // way of toggling it (a click, the space bar, an accessibility tool's Toggle action, which
+    // never clicks) runs the display's toggle; the redraws set it without signals.
+    QObject::connect(row.toggle, &QCheckBox::toggled, row.toggle, [this, index] {
         if (index >= rows_.size()) {
             return;
         }
         const std::string uuid = rows_[index].uuid;
         if (drawn_ && index < drawn_->rows.size()) {
+            const QSignalBlocker quiet(rows_[index].toggle);
             rows_[index].toggle->setChecked(drawn_->rows[index].on);
         }
         if (hooks_.toggle) {
@@ -113,7 +117,10 @@ void QtDisplaysSection::setContent(const DisplaysSection& content) {
         row.state->setText(QString::fromStdString(shown.state));
         row.reason->setText(shown.reason ? QString::fromStdString(*shown.reason) : QString());
         row.reason->setVisible(shown.reason.has_value());
-        row.toggle->setChecked(shown.on);
+        {
+            const QSignalBlocker quiet(row.toggle);
+            row.toggle->setChecked(shown.on);
+        }
         row.toggle->setEnabled(shown.enabled);
         row.toggle->setAccessibleName(name);
         row.toggle->setAccessibleDescription(QString::fromStdString(shown.action));

@@ -10,8 +10,9 @@
 namespace orvane {
 
 // The numbers of "Identify": one frameless window ("identifyMark", titled with the number) in
-// the middle of each monitor, above other windows, taking no focus. A mark finds its monitor by
-// the connector's name, which is the screen's name on X11, else by its position.
+// the middle of each monitor, above other windows, taking no focus and no clicks (under
+// Wayland a full-screen window on that monitor, clear around the number). A mark finds its monitor
+// by the connector's name, which is the screen's name on X11, else by its position.
 class QtIdentifyOverlays final : public IdentifyOverlays {
 public:
     QtIdentifyOverlays() = default;

@@ -100,7 +100,11 @@ QImage QtMenuBarIcon::render(const MenuBarIcon::Image& image, int size, qreal de
             path.addRoundedRect(rect, radius, radius);
             break;
         }
-        if (shape.filled) {
+        if (shape.hole) {
+            painter.setCompositionMode(QPainter::CompositionMode_Clear);
+            painter.fillPath(path, Qt::transparent);
+            painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        } else if (shape.filled) {
             painter.fillPath(path, color);
         } else {
             QPen pen(color, lineWidth);

@@ -191,8 +191,8 @@ void QtPresetEditor::redraw() {
     }
     if (shortcutNote_ != nullptr) {
         const auto note = model_->shortcutNote();
-        const bool line =
-            note && model_->shortcuts()->configurationLine(model_->preset().id.string()) == note;
+        const bool line = note && model_->shortcuts()->configurationLine(
+                                      model_->preset().id.string(), model_->shortcut()) == note;
         shortcutNote_->setText(note ? QString::fromStdString(*note) : QString());
         shortcutNote_->setVisible(note.has_value());
         copyLine_->setVisible(line);

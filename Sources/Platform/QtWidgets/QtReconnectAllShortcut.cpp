@@ -37,9 +37,17 @@ QtReconnectAllShortcut::QtReconnectAllShortcut(PresetShortcuts& shortcuts,
     note_->setObjectName(QStringLiteral("reconnectAllShortcutNote"));
     note_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     lines->addWidget(note_);
-    const auto problem = shortcuts_.problem(PresetShortcuts::reconnectAllID);
-    note_->setText(problem ? QString::fromStdString(*problem) : QString());
-    note_->setVisible(problem.has_value());
+    const auto note = noteText();
+    note_->setText(note ? QString::fromStdString(*note) : QString());
+    note_->setVisible(note.has_value());
+}
+
+// Why the shortcut does not work, or the line the user adds to the compositor's configuration.
+std::optional<std::string> QtReconnectAllShortcut::noteText() const {
+    if (auto problem = shortcuts_.problem(PresetShortcuts::reconnectAllID)) {
+        return problem;
+    }
+    return shortcuts_.configurationLine(PresetShortcuts::reconnectAllID);
 }
 
 void QtReconnectAllShortcut::store(const std::string& keys) {
@@ -50,7 +58,7 @@ void QtReconnectAllShortcut::store(const std::string& keys) {
     bool refused = false;
     try {
         shortcuts_.setReconnectAllShortcut(keys, controller_.collection());
-        sentence = shortcuts_.problem(PresetShortcuts::reconnectAllID);
+        sentence = noteText();
     } catch (const Error& error) {
         sentence = error.message();
         refused = true;

@@ -5,6 +5,9 @@
 
 #include <QWidget>
 
+#include <optional>
+#include <string>
+
 class QLabel;
 
 namespace orvane {
@@ -20,6 +23,7 @@ public:
 
 private:
     void store(const std::string& keys);
+    std::optional<std::string> noteText() const;
 
     PresetShortcuts& shortcuts_;
     PresetController& controller_;

@@ -4,6 +4,7 @@
 #include "Platform/QtWidgets/QtMenuBarIcon.hpp"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QPalette>
 #include <QSystemTrayIcon>
@@ -105,9 +106,9 @@ void QtStatusItem::fill(QMenu* menu, const StatusMenu& items) {
             }
         }
         action->setEnabled(item.enabled);
-        if (item.checked) {
+        if (item.checkable || item.checked) {
             action->setCheckable(true);
-            action->setChecked(true);
+            action->setChecked(item.checked);
         }
         if (!item.iconName.empty()) {
             action->setIcon(QIcon::fromTheme(QString::fromStdString(item.iconName)));
@@ -137,12 +138,22 @@ void QtStatusItem::show() {
         tray_ = new QSystemTrayIcon();
         tray_->setObjectName(QStringLiteral("statusItem"));
         tray_->setContextMenu(menu_);
-        // A left click opens the same menu, as a status item does.
+        // A left click opens the same menu, as a status item does. Under Wayland a menu can
+        // only pop up from a window of the application's own, and one popped up without it
+        // becomes a window of its own in the middle of the screen: there the tray host draws
+        // the menu (its ContextMenu path, a right click), and the left click, which the host
+        // hands over as Activate, opens the Settings window, as tray items there do.
         connect(tray_, &QSystemTrayIcon::activated, this,
                 [this](QSystemTrayIcon::ActivationReason reason) {
-                    if (reason == QSystemTrayIcon::Trigger) {
-                        menu_->popup(QCursor::pos());
+                    if (reason != QSystemTrayIcon::Trigger) {
+                        return;
                     }
+                    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+                        QTimer::singleShot(0, this,
+                                           [this] { chosen_(MenuAction::showSettings, {}); });
+                        return;
+                    }
+                    menu_->popup(QCursor::pos());
                 });
         if (image_) {
             setIcon(*image_);

@@ -1,6 +1,6 @@
 // Writes the application's icons as SVG files for the icon theme, run by the build so that the
 // installed icons are always the ones the tray draws:
-//   OrvaneIconSvg FILE COLOUR                   the application's icon in one colour
+//   OrvaneIconSvg --application FILE            the application's icon in full colour
 //   OrvaneIconSvg --symbolic FILE on|off        the tray's symbolic icon, switch on or off
 #include "Orvane/Tray/MenuBarIconSvg.hpp"
 
@@ -15,10 +15,12 @@ int main(int argc, char** argv) {
         text = orvane::menuBarIconSymbolicSvg(
             orvane::MenuBarIcon::make(std::string_view(argv[3]) == "off"));
         ++argv;
-    } else if (argc == 3) {
-        text = orvane::menuBarIconSvg(orvane::MenuBarIcon::make(), argv[2]);
+    } else if (argc == 3 && std::string_view(argv[1]) == "--application") {
+        text = orvane::applicationIconSvg();
+        ++argv;
     } else {
-        std::cerr << "Usage: OrvaneIconSvg FILE COLOUR, or OrvaneIconSvg --symbolic FILE on|off\n";
+        std::cerr << "Usage: OrvaneIconSvg --application FILE, or OrvaneIconSvg --symbolic FILE "
+                     "on|off\n";
         return 2;
     }
     std::ofstream file(argv[1], std::ios::binary | std::ios::trunc);

@@ -50,11 +50,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace orvane::tray {
 namespace {
@@ -123,6 +126,19 @@ struct SharedController {
 
 // The session manager's end of session is one more termination request. Its answer is needed
 // before this returns, so a later answer is awaited here with the loop turning.
+// Started by the bus daemon's activation: it names the bus in DBUS_STARTER_ADDRESS and is the
+// parent. The variable alone would not do: programs started from a terminal that the bus
+// started inherit it.
+bool startedByTheBus() {
+    if (qEnvironmentVariableIsEmpty("DBUS_STARTER_ADDRESS")) {
+        return false;
+    }
+    std::ifstream comm("/proc/" + std::to_string(::getppid()) + "/comm");
+    std::string parent;
+    std::getline(comm, parent);
+    return parent.starts_with("dbus-daemon") || parent.starts_with("dbus-broker");
+}
+
 void endOfSession(QtApplication& application, QSessionManager& manager) {
     if (application.decide() == TerminateReply::later) {
         QEventLoop wait;
@@ -155,7 +171,13 @@ int run(int argc, char** argv) {
     // left dark, and then for the guard.
     TerminationSignals terminationSignals;
     requireDesktop();
-    const std::vector<std::string> arguments(argv, argv + argc);
+    std::vector<std::string> arguments(argv, argv + argc);
+    // A start by D-Bus activation (a search in the overview, a call to the running
+    // application) opens no window, as a start at login does.
+    if (startedByTheBus()) {
+        arguments.emplace_back(AppDelegate::quietArgument);
+    }
+    const bool quiet = AppDelegate::quietStart(arguments);
 
     std::optional<PlatformStart> platformStart(std::in_place);
     QApplication app(argc, argv);
@@ -176,11 +198,14 @@ int run(int argc, char** argv) {
 
     QDBusConnection session = QDBusConnection::sessionBus();
     AppDelegate* delegate = nullptr;
-    SingleInstance single(session, [&] {
-        if (delegate != nullptr) {
-            delegate->applicationShouldHandleReopen();
-        }
-    });
+    SingleInstance single(
+        session,
+        [&] {
+            if (delegate != nullptr) {
+                delegate->applicationShouldHandleReopen();
+            }
+        },
+        !quiet);
     if (!single.isFirst()) {
         // The running copy shows its Settings window; one tray icon is enough.
         return 0;
@@ -279,7 +304,10 @@ int run(int argc, char** argv) {
     } else {
         standIn.standIn(appDelegate,
                         QString::fromStdString(
-                            trayHint(qEnvironmentVariable("XDG_CURRENT_DESKTOP").toStdString())));
+                            trayHint(qEnvironmentVariable("XDG_CURRENT_DESKTOP").toStdString() +
+                                     // sway names itself by its socket, not always in the list
+                                     (qEnvironmentVariableIsEmpty("SWAYSOCK") ? "" : ":sway"))),
+                        !quiet);
         trayHost.watch([&] {
             standIn.stepDown();
             statusItem.show();

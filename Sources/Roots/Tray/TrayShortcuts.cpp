@@ -2,6 +2,7 @@
 
 #include "Platform/Qt/GnomeCustomKeybindings.hpp"
 #include "Platform/Qt/PortalGlobalShortcuts.hpp"
+#include "Platform/QtWidgets/KdeGlobalAccel.hpp"
 #include "Platform/QtWidgets/XcbKeyGrabs.hpp"
 
 #include <QDBusConnection>
@@ -26,7 +27,7 @@ bool wlrootsCompositor() {
 }
 
 // Everything but the portal's answer, which comes later. Asking for GNOME's schema runs a
-// program, so this is read once.
+// program, so this is read once; whether KDE's service is there is the bus daemon's answer.
 ShortcutEnvironment currentEnvironment() {
     ShortcutEnvironment environment;
     environment.currentDesktop = qEnvironmentVariable("XDG_CURRENT_DESKTOP").toStdString();
@@ -37,6 +38,10 @@ ShortcutEnvironment currentEnvironment() {
                                        .contains(QLatin1String("GNOME"), Qt::CaseInsensitive) &&
                                    GnomeCustomKeybindings::available();
     environment.wlrootsCompositor = wlrootsCompositor();
+    environment.kdeGlobalAccel = QString::fromStdString(environment.currentDesktop)
+                                     .split(QLatin1Char(':'))
+                                     .contains(QLatin1String("KDE"), Qt::CaseInsensitive) &&
+                                 KdeGlobalAccel::offered(QDBusConnection::sessionBus());
     return environment;
 }
 
@@ -55,14 +60,25 @@ TrayShortcuts::TrayShortcuts(PresetController& controller, DefaultsStore& defaul
             follow();
         }
     });
-    PortalGlobalShortcuts::probe(QDBusConnection::sessionBus(), probeContext_.get(),
-                                 [this](bool offered) { choose(offered); });
+    // The portal is asked only where its answer matters; the choice is then made once it comes,
+    // however long that takes, so that a slow start never changes what is chosen.
+    if (shortcutChoiceNeedsPortal(environment_)) {
+        PortalGlobalShortcuts::probe(QDBusConnection::sessionBus(), probeContext_.get(),
+                                     [this](bool offered) { choose(offered); });
+    } else {
+        choose(false);
+    }
 }
 
 void TrayShortcuts::choose(bool portalOffersShortcuts) {
     environment_.portalHasShortcuts = portalOffersShortcuts;
     const ShortcutDesktop desktop = chooseShortcutDesktop(environment_);
     switch (desktop) {
+    case ShortcutDesktop::kde:
+        registry_ = std::make_unique<KdeGlobalAccel>(
+            QDBusConnection::sessionBus(),
+            [this](const std::string& id) { shortcuts_->activated(id); });
+        break;
     case ShortcutDesktop::portal:
         registry_ = std::make_unique<PortalGlobalShortcuts>(
             QDBusConnection::sessionBus(),

@@ -8,6 +8,7 @@
 #include "Platform/QtWidgets/QtDisplaysSection.hpp"
 #include "Platform/QtWidgets/QtSettingsWindow.hpp"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QWidget>
 
@@ -17,7 +18,7 @@ TrayStandIn::TrayStandIn(Parts parts) : parts_(std::move(parts)) {}
 
 TrayStandIn::~TrayStandIn() = default;
 
-void TrayStandIn::standIn(AppDelegate& delegate, const QString& hint) {
+void TrayStandIn::standIn(AppDelegate& delegate, const QString& hint, bool open) {
     delegate_ = &delegate;
     section_ = new QtDisplaysSection({
         .toggle = [this](const std::string& uuid) { delegate_->toggleDisplay(uuid); },
@@ -36,10 +37,11 @@ void TrayStandIn::standIn(AppDelegate& delegate, const QString& hint) {
     });
     parts_.settings.setMenuSection(section_);
     parts_.settings.setNote(hint);
-    parts_.settings.show();
-    if (QWidget* window = parts_.settings.window()) {
-        window->installEventFilter(this);
+    if (open) {
+        parts_.settings.show();
     }
+    // The window's closing, whenever it is made: at a quiet start it is not there yet.
+    QCoreApplication::instance()->installEventFilter(this);
 }
 
 void TrayStandIn::stepDown() {
@@ -47,9 +49,7 @@ void TrayStandIn::stepDown() {
     section_ = nullptr;
     parts_.settings.setNote({});
     parts_.settings.setMenuSection(nullptr);
-    if (QWidget* window = parts_.settings.window()) {
-        window->removeEventFilter(this);
-    }
+    QCoreApplication::instance()->removeEventFilter(this);
 }
 
 void TrayStandIn::setMenu(StatusMenu menu) {
@@ -60,7 +60,8 @@ void TrayStandIn::setMenu(StatusMenu menu) {
 }
 
 bool TrayStandIn::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Close && section_ && watched == parts_.settings.window()) {
+    if (event->type() == QEvent::Close && section_ && watched != nullptr &&
+        watched == parts_.settings.window()) {
         notifyDesktop(parts_.session, QStringLiteral("Orvane"),
                       QString::fromUtf8(_(DisplaysSectionText::stillRunning)));
     }

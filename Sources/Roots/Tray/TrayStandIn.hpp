@@ -37,8 +37,9 @@ public:
     ~TrayStandIn() override;
 
     // The window stands in for the tray: it shows the section and `hint` (how to get the
-    // icon), and opens. `delegate` runs what its controls start and must outlive this.
-    void standIn(AppDelegate& delegate, const QString& hint);
+    // icon), and opens when `open` (not at a start the user did not make). `delegate` runs
+    // what its controls start and must outlive this.
+    void standIn(AppDelegate& delegate, const QString& hint, bool open);
     // A tray host came: the window goes back to presets only.
     void stepDown();
 

@@ -84,7 +84,10 @@ TEST(NotificationSettingsCommand, FollowsTheDesktopAndHasNoFallback) {
 TEST(TrayHint, NamesWhatThisDesktopNeedsForATrayIcon) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"GNOME", "gnome-shell-extension-appindicator"},
+        {"GNOME", "gnome-extensions enable ubuntu-appindicators@ubuntu.com"},
         {"ubuntu:GNOME", "gnome-shell-extension-appindicator"},
+        {"sway", "waybar"},
+        {"sway", "swaybar"},
         {"KDE", "System Tray widget"},
         {"XFCE", "Status Tray Plugin"},
         {"LXQt", "Status Notifier widget"},
@@ -113,8 +116,9 @@ TEST_F(AutostartLoginItemTest, RegisteringWritesAnEntryThatStartsThisExecutable)
     const std::string text = test::readBytes(entry);
     EXPECT_EQ(text.rfind("[Desktop Entry]\n", 0), 0u);
     EXPECT_NE(text.find("\nType=Application\n"), std::string::npos);
-    // A path with a space is quoted as the desktop-entry format asks.
-    EXPECT_NE(text.find("\nExec=\"/opt/My Apps/Orvane\"\n"), std::string::npos);
+    // A path with a space is quoted as the desktop-entry format asks; a start at login opens
+    // no window.
+    EXPECT_NE(text.find("\nExec=\"/opt/My Apps/Orvane\" --at-login\n"), std::string::npos) << text;
     EXPECT_EQ(text.find("Exec="), text.rfind("Exec=")) << text;
     EXPECT_EQ(text.find('@'), std::string::npos) << "a placeholder left: " << text;
     // The installed desktop entry's text, with the installed icon, and on for GNOME.

@@ -80,30 +80,65 @@ TEST(KeyChord, RefusesWhatIsNotOneChord) {
     }
 }
 
-TEST(ShortcutDesktopChoice, PortalThenGnomeThenWlrootsThenAnXSession) {
+TEST(ShortcutDesktopChoice, TheDesktopsOwnServiceThenAnXSessionThenThePortalThenWlroots) {
     struct Case {
         const char* name;
         ShortcutEnvironment environment;
         ShortcutDesktop expected;
+        bool asksThePortal;
     };
+    // Fields: desktop, Wayland, X11, portal, GNOME's schema, wlroots, kglobalaccel.
     const Case cases[] = {
-        {"KDE with the portal", {"KDE", true, true, true, false, false}, ShortcutDesktop::portal},
-        {"GNOME on Wayland",
-         {"ubuntu:GNOME", true, true, false, true, false},
-         ShortcutDesktop::gnome},
-        {"GNOME on X11", {"GNOME", false, true, false, true, false}, ShortcutDesktop::gnome},
+        {"KDE with kglobalaccel and the portal",
+         {"KDE", true, true, true, false, false, true},
+         ShortcutDesktop::kde,
+         false},
+        {"KDE with kglobalaccel, the portal not answering yet",
+         {"KDE", true, true, false, false, false, true},
+         ShortcutDesktop::kde,
+         false},
+        {"KDE without kglobalaccel",
+         {"KDE", true, true, true, false, false, false},
+         ShortcutDesktop::portal,
+         true},
+        {"kglobalaccel outside KDE",
+         {"XFCE", false, true, false, false, false, true},
+         ShortcutDesktop::x11,
+         false},
+        {"GNOME on Wayland with another desktop's portal backend",
+         {"ubuntu:GNOME", true, true, true, true, false, false},
+         ShortcutDesktop::gnome,
+         false},
+        {"GNOME on X11",
+         {"GNOME", false, true, false, true, false, false},
+         ShortcutDesktop::gnome,
+         false},
         {"GNOME without its schema, on X11",
-         {"GNOME", false, true, false, false, false},
-         ShortcutDesktop::x11},
-        {"sway", {"sway", true, true, false, false, true}, ShortcutDesktop::wlroots},
+         {"GNOME", false, true, false, false, false, false},
+         ShortcutDesktop::x11,
+         false},
+        {"another desktop on X11 with a portal",
+         {"LXQt", false, true, true, false, false, false},
+         ShortcutDesktop::x11,
+         false},
+        {"another desktop with the portal",
+         {"LXQt", true, true, true, false, false, false},
+         ShortcutDesktop::portal,
+         true},
+        {"sway", {"sway", true, true, false, false, true, false}, ShortcutDesktop::wlroots, true},
         {"another Wayland compositor",
-         {"", true, true, false, false, false},
-         ShortcutDesktop::none},
-        {"Xfce", {"XFCE", false, true, false, false, false}, ShortcutDesktop::x11},
-        {"no display at all", {"", false, false, false, false, false}, ShortcutDesktop::none},
+         {"", true, true, false, false, false, false},
+         ShortcutDesktop::none,
+         true},
+        {"Xfce", {"XFCE", false, true, false, false, false, false}, ShortcutDesktop::x11, false},
+        {"no display at all",
+         {"", false, false, false, false, false, false},
+         ShortcutDesktop::none,
+         true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(chooseShortcutDesktop(c.environment), c.expected) << c.name;
+        EXPECT_EQ(shortcutChoiceNeedsPortal(c.environment), c.asksThePortal) << c.name;
     }
 }
 

@@ -32,14 +32,18 @@ TEST(Launch, SetsUpTheTrayItemAndRecordsTheSetup) {
     EXPECT_EQ(itemTitled(t.statusItem.menu, "Left").submenu.at(0).title, "Virtually disconnected");
 }
 
-TEST(Launch, ShowsSettingsAtTheFirstLaunchAndWhenAskedTo) {
+TEST(Launch, ShowsSettingsAtTheFirstLaunchAndWhenAskedToButNotAtAStartTheUserDidNotMake) {
     struct Case {
         bool seenBefore;
         std::vector<std::string> arguments;
         int shows;
+        bool seenAfter;
     };
-    for (const auto& c : {Case{false, {}, 1}, Case{true, {}, 0}, Case{true, {"--settings"}, 1},
-                          Case{false, {"--settings"}, 1}}) {
+    // "--at-login": started at login or by the bus; the first launch then waits for the user.
+    for (const auto& c :
+         {Case{false, {}, 1, true}, Case{true, {}, 0, true}, Case{true, {"--settings"}, 1, true},
+          Case{false, {"--settings"}, 1, true}, Case{false, {"--at-login"}, 0, false},
+          Case{true, {"--at-login"}, 0, true}, Case{true, {"--at-login", "--settings"}, 1, true}}) {
         SCOPED_TRACE(::testing::PrintToString(c.arguments) + (c.seenBefore ? " seen" : " new"));
         ShellRig t;
         if (c.seenBefore) {
@@ -47,7 +51,7 @@ TEST(Launch, ShowsSettingsAtTheFirstLaunchAndWhenAskedTo) {
         }
         t.launch({}, c.arguments);
         EXPECT_EQ(t.settings.shows, c.shows);
-        EXPECT_TRUE(defaults::hasSeenSettings(t.defaults));
+        EXPECT_EQ(defaults::hasSeenSettings(t.defaults), c.seenAfter);
     }
 }
 

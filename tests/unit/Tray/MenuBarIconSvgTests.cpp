@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <locale>
 #include <map>
 #include <regex>
@@ -16,58 +17,63 @@ struct CommaNumbers : std::numpunct<char> {
     char do_decimal_point() const override { return ','; }
 };
 
-struct Element {
-    std::string name;
-    std::map<std::string, std::string> attributes;
-    double number(const std::string& key) const { return std::stod(attributes.at(key)); }
-};
-
-std::vector<Element> elements(const std::string& svg) {
-    std::vector<Element> found;
-    const std::regex tag(R"(<(rect|ellipse|svg) ([^>]*?)/?>)");
-    const std::regex attribute(R"re(([a-zA-Z-]+)="([^"]*)")re");
-    for (std::sregex_iterator it(svg.begin(), svg.end(), tag), end; it != end; ++it) {
-        Element element{(*it)[1], {}};
-        const std::string text = (*it)[2];
-        for (std::sregex_iterator a(text.begin(), text.end(), attribute); a != end; ++a) {
-            element.attributes[(*a)[1]] = (*a)[2];
-        }
-        found.push_back(element);
+// The `d` of every path, in order.
+std::vector<std::string> paths(const std::string& svg) {
+    std::vector<std::string> found;
+    const std::regex path(R"re(<path [^>]*?d="([^"]*)")re");
+    for (std::sregex_iterator it(svg.begin(), svg.end(), path), end; it != end; ++it) {
+        found.push_back((*it)[1]);
     }
     return found;
 }
 
-TEST(MenuBarIconSvg, DrawsTheTrayIconUprightInsideItsSquareWhateverTheLocale) {
-    const std::locale previous = std::locale::global(std::locale(std::locale(), new CommaNumbers));
-    const std::string svg = menuBarIconSvg(MenuBarIcon::make(), "#123456");
-    std::locale::global(previous);
-
-    const auto found = elements(svg);
-    ASSERT_EQ(found.size(), 1 + MenuBarIcon::shapes.size()) << svg;
-    EXPECT_EQ(found[0].name, "svg");
-    EXPECT_EQ(found[0].attributes.at("viewBox"), "0 0 20 20");
-    EXPECT_EQ(svg.find(','), std::string::npos) << "numbers with a decimal comma: " << svg;
-
-    // Every shape, stroke included, lies inside the canvas, in the shape's colour.
-    for (std::size_t i = 1; i < found.size(); ++i) {
-        const auto& e = found[i];
-        const bool stroked = e.attributes.contains("stroke");
-        const double half = stroked ? e.number("stroke-width") / 2 : 0;
-        EXPECT_EQ(e.attributes.at(stroked ? "stroke" : "fill"), "#123456") << svg;
-        const double top = e.name == "rect" ? e.number("y") : e.number("cy") - e.number("ry");
-        const double height = e.name == "rect" ? e.number("height") : 2 * e.number("ry");
-        EXPECT_GE(top - half, 0) << svg;
-        EXPECT_LE(top + height + half, 20) << svg;
+// Every number of path data, x and y alike.
+std::vector<double> numbers(const std::string& data) {
+    std::vector<double> found;
+    const std::regex number(R"(-?[0-9]+(\.[0-9]+)?)");
+    for (std::sregex_iterator it(data.begin(), data.end(), number), end; it != end; ++it) {
+        found.push_back(std::stod(it->str()));
     }
-    // Upright: the stand's foot below the screen, the switch's knob inside its track.
-    const auto& screen = found[1];
-    const auto& foot = found[3];
-    const auto& track = found[4];
-    const auto& knob = found[5];
-    EXPECT_GT(foot.number("y"), screen.number("y") + screen.number("height"));
-    EXPECT_GT(knob.number("cy"), track.number("y"));
-    EXPECT_LT(knob.number("cy"), track.number("y") + track.number("height"));
-    EXPECT_EQ(screen.attributes.at("rx"), "2");
+    return found;
+}
+
+TEST(MenuBarIconSvg, WritesNumbersWithAFullStopWhateverTheLocale) {
+    const std::locale previous = std::locale::global(std::locale(std::locale(), new CommaNumbers));
+    const std::string symbolic = menuBarIconSymbolicSvg(MenuBarIcon::make());
+    const std::string application = applicationIconSvg();
+    std::locale::global(previous);
+    for (const auto& svg : {symbolic, application}) {
+        EXPECT_NE(svg.find("viewBox=\"0 0 20 20\""), std::string::npos) << svg;
+        EXPECT_EQ(svg.find(','), std::string::npos) << "numbers with a decimal comma: " << svg;
+    }
+}
+
+// KDE recolours only what takes its colour from the class ColorScheme-Text of the style sheet
+// named current-color-scheme; GNOME forces the fill of each shape.
+TEST(MenuBarIconSvg, EverySymbolicShapeTakesKdesTextColourAndTheKnobIsCutOutOfTheTrack) {
+    for (const bool off : {false, true}) {
+        SCOPED_TRACE(off ? "off" : "on");
+        const std::string svg = menuBarIconSymbolicSvg(MenuBarIcon::make(off));
+        EXPECT_NE(svg.find("<style type=\"text/css\" id=\"current-color-scheme\">"
+                           ".ColorScheme-Text { color:#232629; }</style>"),
+                  std::string::npos)
+            << svg;
+        const std::regex path(R"(<path [^>]*/>)");
+        int count = 0;
+        for (std::sregex_iterator it(svg.begin(), svg.end(), path), end; it != end; ++it) {
+            ++count;
+            EXPECT_NE(it->str().find("class=\"ColorScheme-Text\""), std::string::npos)
+                << *it->begin();
+            EXPECT_NE(it->str().find("fill=\"currentColor\""), std::string::npos) << *it->begin();
+        }
+        // On, the knob is a hole in the track's path: one path fewer than shapes.
+        EXPECT_EQ(count, off ? 5 : 4) << svg;
+        for (const auto& data : paths(svg)) {
+            for (const double n : numbers(data)) {
+                EXPECT_LE(std::abs(n), 20) << data;
+            }
+        }
+    }
 }
 
 } // namespace

@@ -57,13 +57,13 @@ TEST(StatusMenuModel, TwoActiveDisplaysGiveTheWholeMenu) {
                   "Orvane  ·  1.1.0 (off)",
                   "---",
                   "[x] Laptop <computer-laptop>",
-                  "  Connected · 2560 × 1600",
-                  "  Built-in display",
+                  "  Connected · 2560 × 1600 (off)",
+                  "  Built-in display (off)",
                   "  ---",
                   "  Disconnect => toggleDisplay(" + laptopUuid + ")",
                   "[x] Studio <video-display>",
-                  "  Connected · 5120 × 2880",
-                  "  External display · ID 7",
+                  "  Connected · 5120 × 2880 (off)",
+                  "  External display · ID 7 (off)",
                   "  ---",
                   "  Disconnect => toggleDisplay(" + studioUuid + ")",
                   "---",
@@ -94,26 +94,28 @@ TEST(StatusMenuModel, EachStateShowsItsLines) {
     const Case cases[] = {
         {"one active display is blocked",
          studioDark,
-         {"[x] Laptop <computer-laptop>", "  Connected · 2560 × 1600", "  Built-in display",
-          "  ---", "  Disconnect => toggleDisplay(" + laptopUuid + ") (off)",
-          "  Your last active display must stay connected.", "Studio <video-display>"}},
+         {"[x] Laptop <computer-laptop>", "  Connected · 2560 × 1600 (off)",
+          "  Built-in display (off)", "  ---",
+          "  Disconnect => toggleDisplay(" + laptopUuid + ") (off)",
+          "  Your last active display must stay connected. (off)", "Studio <video-display>"}},
         {"virtually disconnected",
          [&](StatusMenuInputs& in) {
              studioDark(in);
              in.owned = {studioUuid};
          },
-         {"Studio <video-display>", "  Virtually disconnected", "  External display · ID 7",
-          "  ---", "  Reconnect => toggleDisplay(" + studioUuid + ")", "---"}},
+         {"Studio <video-display>", "  Virtually disconnected (off)",
+          "  External display · ID 7 (off)", "  ---",
+          "  Reconnect => toggleDisplay(" + studioUuid + ")", "---"}},
         {"inactive and not owned",
          studioDark,
-         {"Studio <video-display>", "  Inactive · not disconnected by Orvane"}},
+         {"Studio <video-display>", "  Inactive · not disconnected by Orvane (off)"}},
         {"mirrored displays",
          [](StatusMenuInputs& in) {
              (*in.displays)[0].mirrored = true;
              (*in.displays)[1].mirrored = true;
          },
          {"  Disconnect => toggleDisplay(" + studioUuid + ") (off)",
-          "  Turn off display mirroring in Display Settings before disconnecting a display."}},
+          "  Turn off display mirroring in Display Settings before disconnecting a display. (off)"}},
         {"no display settings to open",
          [](StatusMenuInputs& in) {
              (*in.displays)[0].mirrored = true;
@@ -122,7 +124,7 @@ TEST(StatusMenuModel, EachStateShowsItsLines) {
          },
          {"  Disconnect => toggleDisplay(" + studioUuid + ") (off)",
           "  Turn off display mirroring before disconnecting a display: this desktop has no "
-          "display settings, so use its own display tool, or install arandr.",
+          "display settings, so use its own display tool, or install arandr. (off)",
           "---", "Reconnect All Displays => reconnectAll ^r", "---"},
          {"Display Settings… => displaySettings"}},
         {"busy",
@@ -175,6 +177,18 @@ TEST(StatusMenuModel, EachStateShowsItsLines) {
         for (const auto& line : c.absent) {
             EXPECT_EQ(std::count(lines.begin(), lines.end(), line), 0) << line;
         }
+    }
+}
+
+// Start at Login is a setting: its check box shows whether it is on or off.
+TEST(StatusMenuModel, StartAtLoginShowsItsCheckBoxOnAndOff) {
+    for (const auto login : {LoginItemStatus::enabled, LoginItemStatus::notRegistered}) {
+        StatusMenuInputs inputs = usual();
+        inputs.login = login;
+        const auto menu = makeStatusMenu(inputs);
+        const auto& item = itemTitled(menu, "Start at Login");
+        EXPECT_TRUE(item.checkable);
+        EXPECT_EQ(item.checked, login == LoginItemStatus::enabled);
     }
 }
 
