@@ -143,6 +143,8 @@ Task<void> PresetController::set(bool enabled, std::string uuid) {
         try {
             manager_->verifyEnabled(enabled, uuid);
             co_return;
+        } catch (const DisplayDetachedError&) {
+            throw;
         } catch (const Error&) {
             // Not reported yet; look again after the next wait.
         }

@@ -31,6 +31,15 @@ AppDelegate::AppDelegate(PresetController& presets, Ports ports)
             signalWaiting_ = false;
             terminationSignalled();
         }
+        if (field == PresetController::Field::isBusy && changeWaiting_ && !presets_.isBusy() &&
+            !resumeTimer_) {
+            // On the next turn of the loop: the flow that lowered the flag finishes its step
+            // first.
+            resumeTimer_ = ports_.clock.after(Clock::Duration::zero(), [this] {
+                resumeTimer_.reset();
+                followChange();
+            });
+        }
         if (field == PresetController::Field::displays && launched_) {
             showLook(statusIconLook(presets_.displays(), presets_.manager().owned()));
         }
@@ -38,7 +47,7 @@ AppDelegate::AppDelegate(PresetController& presets, Ports ports)
 }
 
 AppDelegate::~AppDelegate() {
-    for (const auto timer : {countdownTimer_, pollTimer_}) {
+    for (const auto timer : {countdownTimer_, pollTimer_, settleTimer_, resumeTimer_}) {
         if (timer) {
             ports_.clock.cancel(*timer);
         }
