@@ -18,6 +18,7 @@
 #include "Platform/Linux/SyslogErrorLog.hpp"
 #include "Platform/Linux/TrayHint.hpp"
 #include "Platform/Qt/DBusNotificationListener.hpp"
+#include "Platform/Qt/DisplayChangeWatch.hpp"
 #include "Platform/Qt/GnomeSearchProvider.hpp"
 #include "Platform/Qt/KRunnerProvider.hpp"
 #include "Platform/Qt/PresetsService.hpp"
@@ -279,6 +280,10 @@ int run(int argc, char** argv) {
     }
 
     WakeSignals wake(session, QDBusConnection::systemBus(), [&] { delegate->woke(); });
+    // The display server's own notifications: monitors plugged in and unplugged are followed
+    // as they come, between the poll's ticks.
+    const auto displayChanges = displayChangeWatch(displays.kind(), session);
+    displayChanges->watch([&] { delegate->displaysChanged(); });
     DBusNotificationListener focus(session, FocusBridge::notificationName(),
                                    [&] { delegate->focusSelectionChanged(); });
     // What the filter records comes back through the listener above.
