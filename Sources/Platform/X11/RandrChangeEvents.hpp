@@ -8,7 +8,8 @@
 namespace orvane::randr {
 
 // RandR's notifications of change on an XCB connection of their own: the screen's change
-// (a new layout or size), an output's (plugged in, unplugged, lit, switched off) and a CRTC's.
+// (a new layout or size), an output's (plugged in, unplugged, lit, switched off), a CRTC's, and an
+// output's properties (a new EDID, a monitor that reads as no desktop's).
 // libxcb and libxcb-randr are bound at run time, as for reading the display list.
 class RandrChangeEvents final : public DisplayEventSocket {
 public:
