@@ -1,5 +1,6 @@
 #include "Platform/Qt/DisplayChangeWatch.hpp"
 
+#include "Platform/Kwin/KwinChangeEvents.hpp"
 #include "Platform/Wlroots/WlrChangeEvents.hpp"
 #include "Platform/X11/RandrChangeEvents.hpp"
 
@@ -24,7 +25,7 @@ public:
 } // namespace
 
 std::unique_ptr<DisplayChangeSource> displayChangeWatch(DisplayBackend::Kind kind,
-                                                        QDBusConnection session) {
+                                                        QDBusConnection session, ErrorLog& log) {
     std::unique_ptr<DisplayEventSocket> events;
     switch (kind) {
     case DisplayBackend::Kind::gnome:
@@ -36,6 +37,8 @@ std::unique_ptr<DisplayChangeSource> displayChangeWatch(DisplayBackend::Kind kin
         events = wlr::WlrChangeEvents::open();
         break;
     case DisplayBackend::Kind::kwin:
+        events = kwin::KwinChangeEvents::open(log);
+        break;
     case DisplayBackend::Kind::none:
         break;
     }

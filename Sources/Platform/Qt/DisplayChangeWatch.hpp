@@ -1,6 +1,7 @@
 #pragma once
 
 #include "OrvaneCore/DisplayChanges.hpp"
+#include "OrvaneCore/ErrorLog.hpp"
 #include "Platform/Display/DisplayBackend.hpp"
 #include "Platform/Display/DisplayEventSocket.hpp"
 
@@ -16,9 +17,10 @@ namespace orvane {
 // The watch on the chosen display server's notifications, on the Qt event loop: GNOME's
 // MonitorsChanged on the session bus; RandR's notifications on an X connection of its own;
 // on a wlroots compositor, its output manager's heads and `done` on a Wayland connection of its
-// own. Where none is there (KWin for now, no server), watch() gives false.
+// own; on KWin, its output devices' `done`s and removals on a Wayland connection of its own
+// (failures of that connection go to `log`). Where none is there, watch() gives false.
 std::unique_ptr<DisplayChangeSource> displayChangeWatch(DisplayBackend::Kind kind,
-                                                        QDBusConnection session);
+                                                        QDBusConnection session, ErrorLog& log);
 
 // A connection whose socket the event loop watches: each time it is readable, the connection
 // takes in what arrived and `changed` is called once when that held a complete batch. A

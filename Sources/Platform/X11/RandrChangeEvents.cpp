@@ -97,10 +97,9 @@ std::unique_ptr<RandrChangeEvents> RandrChangeEvents::open(const std::string& xc
     if (roots.rem <= 0) {
         return nullptr;
     }
-    const auto mask = static_cast<std::uint16_t>(XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE |
-                                                 XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE |
-                                                 XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
-                                                 XCB_RANDR_NOTIFY_MASK_OUTPUT_PROPERTY);
+    const auto mask = static_cast<std::uint16_t>(
+        XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE |
+        XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE | XCB_RANDR_NOTIFY_MASK_OUTPUT_PROPERTY);
     if (auto* error =
             c.f->check(c.connection, c.f->selectInput(c.connection, roots.data->root, mask));
         error != nullptr) {

@@ -282,7 +282,7 @@ int run(int argc, char** argv) {
     WakeSignals wake(session, QDBusConnection::systemBus(), [&] { delegate->woke(); });
     // The display server's own notifications: monitors plugged in and unplugged are followed
     // as they come, between the poll's ticks.
-    const auto displayChanges = displayChangeWatch(displays.kind(), session);
+    const auto displayChanges = displayChangeWatch(displays.kind(), session, log);
     displayChanges->watch([&] { delegate->displaysChanged(); });
     DBusNotificationListener focus(session, FocusBridge::notificationName(),
                                    [&] { delegate->focusSelectionChanged(); });
