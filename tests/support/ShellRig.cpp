@@ -20,6 +20,7 @@ AppDelegate& ShellRig::launch(const std::vector<DisplayPreset>& saved,
     delegate = std::make_unique<AppDelegate>(
         *controller, AppDelegate::Ports{alerts, statusItem, application, loginItem, desktopLinks,
                                         aboutPanel, settings, defaults, clock});
+    delegate->setNotices(&notices);
     delegate->applicationDidFinishLaunching(arguments);
     last_ = snapshot();
     alertsSeen_ = alerts.log.size();

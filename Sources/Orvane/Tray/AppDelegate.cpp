@@ -31,14 +31,20 @@ AppDelegate::AppDelegate(PresetController& presets, Ports ports)
             signalWaiting_ = false;
             terminationSignalled();
         }
-        if (field == PresetController::Field::isBusy && changeWaiting_ && !presets_.isBusy() &&
-            !resumeTimer_) {
-            // On the next turn of the loop: the flow that lowered the flag finishes its step
-            // first.
-            resumeTimer_ = ports_.clock.after(Clock::Duration::zero(), [this] {
-                resumeTimer_.reset();
-                followChange();
-            });
+        if (field == PresetController::Field::isBusy && (changeWaiting_ || automaticWaiting_) &&
+            !presets_.isBusy()) {
+            resumeWaiting();
+        }
+        if (field == PresetController::Field::focusActive) {
+            const bool ended = focusWasActive_ && !presets_.focusActive();
+            focusWasActive_ = presets_.focusActive();
+            if (ended && launched_) {
+                // Do Not Disturb has let go of the screens: its preset no longer stands in the
+                // way of the one these screens apply.
+                automaticSet_.reset();
+                automaticWaiting_ = true;
+                resumeWaiting();
+            }
         }
         if (field == PresetController::Field::displays && launched_) {
             showLook(statusIconLook(presets_.displays(), presets_.manager().owned()));
@@ -102,6 +108,7 @@ void AppDelegate::applicationDidFinishLaunching(const std::vector<std::string>& 
         }
     }
     schedulePoll();
+    checkAutomaticPreset();
 }
 
 void AppDelegate::menuWillOpen() {

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,15 @@ public:
     // Whether a settled change waits for a change of Orvane's own to end.
     bool changeWaiting() const noexcept { return changeWaiting_; }
 
+    // Where automatic applies are announced; none: they are not. Set before launch.
+    void setNotices(Notices* notices) noexcept { notices_ = notices; }
+    // The preset whose screens are exactly the attached ones applies itself: at launch, after
+    // each settled change and after wake recovery, through the controller as from the menu, and
+    // announced with "Undo" (the setup from before it). Once per attached set: a change by hand
+    // afterwards stands, and a failure is reported once, until the set changes. Never while Do
+    // Not Disturb has its preset on; checked again when it ends. Waits while a change runs.
+    void checkAutomaticPreset();
+
     // Shows the error alert with `message` and keeps it as the last error. Ends when the
     // alert is dismissed.
     Task<void> report(std::string message);
@@ -166,6 +176,11 @@ private:
     void keepAScreenLit();
     // The settled part of displaysChanged; waits while a change of Orvane's own runs.
     void followChange();
+    // What waited for the busy flag to drop, on the loop's next turn.
+    void resumeWaiting();
+    Task<void> applyAutomatically(DisplayPreset preset);
+    Task<void> undoAutomatic(DisplaySetup before);
+    Task<void> automaticAfterWake();
     // The icon and tool tip follow the displays Orvane switched off: shown at every rebuild,
     // every display list the controller publishes and every poll tick.
     void showLook(const StatusIconLook& look);
@@ -195,6 +210,14 @@ private:
     std::optional<Clock::TimerId> settleTimer_;
     std::optional<Clock::TimerId> resumeTimer_;
     bool changeWaiting_ = false;
+    Notices* notices_ = nullptr;
+    // The attached set the automatic rule last acted on; none before the first check and
+    // after Do Not Disturb's session ends.
+    std::optional<std::set<std::string>> automaticSet_;
+    bool automaticWaiting_ = false;
+    // Whether Do Not Disturb's session was on at the last change of the flag: only its end
+    // (not every report of "off") lets the rule look again.
+    bool focusWasActive_ = false;
     // The count of displays the icon shows switched off; none before the first look.
     std::optional<int> shownSwitchedOff_;
     int openAlerts_ = 0;

@@ -69,6 +69,21 @@ void AppDelegate::followChange() {
     // listing updates the name and identity caches.
     presets_.refreshDisplays();
     rebuild();
+    checkAutomaticPreset();
+}
+
+void AppDelegate::resumeWaiting() {
+    if (resumeTimer_) {
+        return;
+    }
+    // On the next turn of the loop: the flow that lowered the flag finishes its step first.
+    resumeTimer_ = ports_.clock.after(Clock::Duration::zero(), [this] {
+        resumeTimer_.reset();
+        followChange();
+        if (automaticWaiting_) {
+            checkAutomaticPreset();
+        }
+    });
 }
 
 } // namespace orvane

@@ -97,6 +97,7 @@ void AppDelegate::woke() {
     }
     presets_.wakeRecovery();
     rebuild();
+    run(automaticAfterWake());
 }
 
 } // namespace orvane
