@@ -83,6 +83,19 @@ QtPresetEditor::QtPresetEditor(std::unique_ptr<PresetEditorModel> model, QWidget
 
     column->addWidget(style::label(text(SettingsText::ruleNote), style::Text::caption, true, this));
 
+    automatic_ = new QCheckBox(text(SettingsText::applyAutomatically), this);
+    automatic_->setObjectName(QStringLiteral("applyAutomatically"));
+    connect(automatic_, &QCheckBox::toggled, this,
+            [this](bool on) { model_->setAppliesAutomatically(on); });
+    column->addWidget(automatic_);
+    automaticList_ = new QWidget(this);
+    automaticLayout_ = new QVBoxLayout(automaticList_);
+    automaticLayout_->setContentsMargins(24, 0, 0, 0);
+    automaticLayout_->setSpacing(8);
+    automaticLayout_->addWidget(style::label(text(SettingsText::applyAutomaticallyNote),
+                                             style::Text::caption, true, automaticList_));
+    column->addWidget(automaticList_);
+
     error_ = style::label(QString(), style::Text::callout, false, this);
     error_->setObjectName(QStringLiteral("editorError"));
     error_->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -189,6 +202,15 @@ void QtPresetEditor::redraw() {
         const QSignalBlocker quiet(boxes_[i]);
         boxes_[i]->setChecked(model_->isTicked(shownScreens_[i].id));
     }
+    {
+        const QSignalBlocker quiet(automatic_);
+        automatic_->setChecked(model_->appliesAutomatically());
+    }
+    automaticList_->setVisible(model_->appliesAutomatically());
+    for (std::size_t i = 0; i < automaticBoxes_.size(); ++i) {
+        const QSignalBlocker quiet(automaticBoxes_[i]);
+        automaticBoxes_[i]->setChecked(model_->isAttachTicked(shownScreens_[i].id));
+    }
     if (shortcutNote_ != nullptr) {
         const auto note = model_->shortcutNote();
         const bool line =
@@ -247,12 +269,36 @@ void QtPresetEditor::rebuildScreens(const std::vector<PresetEditorScreen>& scree
         row->show(); // now, not a turn of the loop later
         boxes_.push_back(box);
     }
+    // The screens of the automatic option: the same list, each once more.
+    for (auto* box : automaticBoxes_) {
+        automaticLayout_->removeWidget(box);
+        box->hide();
+        box->deleteLater();
+    }
+    automaticBoxes_.clear();
+    for (const auto& screen : screens) {
+        auto* box = new QCheckBox(literalText(screen.name), automaticList_);
+        box->setObjectName(QStringLiteral("attached:") + QString::fromStdString(screen.id));
+        box->setAccessibleName(QString::fromStdString(screen.name));
+        const std::string id = screen.id;
+        connect(box, &QCheckBox::toggled, this,
+                [this, id](bool ticked) { model_->setAttachTicked(id, ticked); });
+        automaticLayout_->addWidget(box);
+        box->show();
+        automaticBoxes_.push_back(box);
+    }
     if (!boxes_.empty() && focused >= 0) {
         boxes_[std::min<std::size_t>(focused, boxes_.size() - 1)]->setFocus();
     }
     // Tab goes from the name field through the list to the buttons.
     QWidget* previous = name_;
     for (auto* box : boxes_) {
+        setTabOrder(previous, box);
+        previous = box;
+    }
+    setTabOrder(previous, automatic_);
+    previous = automatic_;
+    for (auto* box : automaticBoxes_) {
         setTabOrder(previous, box);
         previous = box;
     }

@@ -47,6 +47,11 @@ private:
     PresetEditorModel::Observers::Subscription subscription_;
     std::vector<PresetEditorScreen> shownScreens_;
     std::vector<QCheckBox*> boxes_;
+    // "Apply automatically when these screens are attached" and its screens, shown while on.
+    QCheckBox* automatic_ = nullptr;
+    QWidget* automaticList_ = nullptr;
+    QVBoxLayout* automaticLayout_ = nullptr;
+    std::vector<QCheckBox*> automaticBoxes_;
     QLineEdit* name_ = nullptr;
     QScrollArea* list_ = nullptr;
     QWidget* listContent_ = nullptr;

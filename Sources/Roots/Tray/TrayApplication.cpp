@@ -31,6 +31,7 @@
 #include "Platform/QtWidgets/QtAlerts.hpp"
 #include "Platform/QtWidgets/QtDesktopLinks.hpp"
 #include "Platform/QtWidgets/QtIdentifyOverlays.hpp"
+#include "Platform/QtWidgets/QtNotices.hpp"
 #include "Platform/QtWidgets/QtSettingsWindow.hpp"
 #include "Platform/QtWidgets/QtStatusItem.hpp"
 #include "Platform/QtWidgets/QtWindowPlacement.hpp"
@@ -250,6 +251,9 @@ int run(int argc, char** argv) {
     AppDelegate appDelegate(controller, {alerts, standIn, application, loginItem, desktopLinks,
                                          aboutPanel, settings, defaults, clock});
     delegate = &appDelegate;
+    // Presets that apply themselves say so, with "Undo", in a desktop notification.
+    QtNotices notices(session);
+    appDelegate.setNotices(&notices);
     // The stand-in runs the delegate's flows; it lets go of it before the delegate goes.
     const struct LetGo {
         TrayStandIn& standIn;
