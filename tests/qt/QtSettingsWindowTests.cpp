@@ -477,7 +477,8 @@ TEST_F(QtSettingsWindowTest, TheEditorsAutomaticOptionIsOffAndTicksTheAttachedSc
     auto* editor = openEditor();
     auto* option = editor->findChild<QCheckBox*>(QStringLiteral("applyAutomatically"));
     ASSERT_NE(option, nullptr);
-    EXPECT_EQ(option->text(), QStringLiteral("Apply automatically when these screens are attached"));
+    EXPECT_EQ(option->accessibleName(),
+              QStringLiteral("Apply automatically when these screens are attached"));
     EXPECT_FALSE(option->isChecked());
     const auto attachBox = [&](const std::string& uuid) -> QCheckBox* {
         for (auto* box : editor->findChildren<QCheckBox*>(QStringLiteral("attached:") +

@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QClipboard>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -83,11 +84,23 @@ QtPresetEditor::QtPresetEditor(std::unique_ptr<PresetEditorModel> model, QWidget
 
     column->addWidget(style::label(text(SettingsText::ruleNote), style::Text::caption, true, this));
 
-    automatic_ = new QCheckBox(text(SettingsText::applyAutomatically), this);
+    // The option's words wrap beside its box (a checkbox's own text would be cut at large
+    // sizes); a click on them ticks the box as on its own text.
+    auto* automaticRow = new QHBoxLayout();
+    automatic_ = new QCheckBox(this);
     automatic_->setObjectName(QStringLiteral("applyAutomatically"));
+    automatic_->setAccessibleName(text(SettingsText::applyAutomatically));
     connect(automatic_, &QCheckBox::toggled, this,
             [this](bool on) { model_->setAppliesAutomatically(on); });
-    column->addWidget(automatic_);
+    auto* automaticLabel =
+        style::label(text(SettingsText::applyAutomatically), style::Text::body, false, this);
+    automaticLabel->setObjectName(QStringLiteral("applyAutomaticallyLabel"));
+    automaticLabel->setBuddy(automatic_);
+    automaticLabel->installEventFilter(this);
+    automaticLabel_ = automaticLabel;
+    automaticRow->addWidget(automatic_, 0, Qt::AlignTop);
+    automaticRow->addWidget(automaticLabel, 1);
+    column->addLayout(automaticRow);
     automaticList_ = new QWidget(this);
     automaticLayout_ = new QVBoxLayout(automaticList_);
     automaticLayout_->setContentsMargins(24, 0, 0, 0);
@@ -182,6 +195,14 @@ void QtPresetEditor::addShortcutField(QVBoxLayout& column) {
             [this] { QGuiApplication::clipboard()->setText(shortcutNote_->text()); });
     noteRow->addWidget(copyLine_);
     column.addLayout(noteRow);
+}
+
+bool QtPresetEditor::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == automaticLabel_ && event->type() == QEvent::MouseButtonRelease) {
+        automatic_->click();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void QtPresetEditor::reject() {

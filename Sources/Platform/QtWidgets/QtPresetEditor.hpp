@@ -35,6 +35,7 @@ public:
 
 protected:
     void reject() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -49,6 +50,7 @@ private:
     std::vector<QCheckBox*> boxes_;
     // "Apply automatically when these screens are attached" and its screens, shown while on.
     QCheckBox* automatic_ = nullptr;
+    QLabel* automaticLabel_ = nullptr;
     QWidget* automaticList_ = nullptr;
     QVBoxLayout* automaticLayout_ = nullptr;
     std::vector<QCheckBox*> automaticBoxes_;
