@@ -1,3 +1,6 @@
+#include "OrvaneCore/PresetRepository.hpp"
+#include "OrvaneCore/Presets.hpp"
+#include "support/ListedDisplays.hpp"
 #include "support/Processes.hpp"
 #include "support/TrayRig.hpp"
 #include "support/WlrootsRig.hpp"
@@ -11,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 // The tray application following a wlroots compositor's monitors as they are plugged in and
@@ -97,6 +101,81 @@ TEST_F(WlrootsHotplug, UnpluggingTheOnlyLitMonitorLightsTheDarkOneWithinASecond)
     EXPECT_TRUE(eventually([&] {
         return client.openMenu(item).child(QStringLiteral("View Last Error…")) != nullptr;
     }));
+}
+
+// A preset for {Left, Right, Projector} applies when the projector is plugged in, says so in a
+// notification whose "Undo" puts back the setup from before; unplugging the projector brings no
+// preset, as none claims {Left, Right}.
+TEST_F(WlrootsHotplug, APresetForTheScreensAttachedAppliesWhenTheLastIsPluggedAndUndoRestores) {
+    const std::string projectorOutput = "1280x1024:ACM:Projector:S2";
+    // The projector's UUID, read while it is attached once before the tray runs.
+    wlroots->plug(projectorOutput);
+    std::map<std::string, std::string> uuids;
+    ASSERT_TRUE(eventually([&] {
+        const auto listing = test::listDisplays(test::binaryDir() + "/Sources/Orvane",
+                                                {{"WAYLAND_DISPLAY", wlroots->socket()},
+                                                 {"DISPLAY", ""},
+                                                 {"DBUS_SESSION_BUS_ADDRESS", "disabled:"}});
+        for (const auto& name : {"Left", "Right", "Projector"}) {
+            if (const auto display = listing.named(name)) {
+                uuids[name] = display->uuid;
+            }
+        }
+        return uuids.size() == 3;
+    })) << "the three monitors were not listed";
+    wlroots->unplug("HEADLESS-3");
+
+    DisplayPreset preset;
+    preset.name = "Talk";
+    preset.disconnectedDisplays = {{uuids["Right"], "Right"}};
+    preset.applyWhenAttached =
+        std::set<std::string>{uuids["Left"], uuids["Right"], uuids["Projector"]};
+    PresetCollection collection;
+    collection.presets = {preset};
+    PresetRepository::standard().write(collection);
+
+    test::Child notifications({"/usr/bin/python3", "-m", "dbusmock", "--session", "--template",
+                               test::sourceDir() + "/tests/support/notification_server.py"},
+                              environment());
+    const auto notified = [&] {
+        return test::run({"gdbus", "call", "--session", "--dest", "org.freedesktop.Notifications",
+                          "--object-path", "/org/freedesktop/Notifications", "--method",
+                          "org.freedesktop.DBus.Mock.GetCalls"},
+                         environment())
+            .out;
+    };
+    ASSERT_TRUE(eventually([&] { return notified().find("[]") != std::string::npos; }))
+        << "the notifications server did not start";
+    client.startWatcher();
+    startOrvane();
+    const QString item = client.trayItem();
+    ASSERT_FALSE(item.isEmpty()) << "Orvane's tray item never registered with the watcher";
+    ASSERT_TRUE(eventually([&] { return menuLists(item, QStringLiteral("Left")); }));
+    EXPECT_FALSE(wlroots->placement("HEADLESS-2").empty()) << "nothing applies to {Left, Right}";
+
+    wlroots->plug(projectorOutput);
+    ASSERT_TRUE(eventually([&] { return wlroots->placement("HEADLESS-2").empty(); }))
+        << "the preset did not apply when its last screen came";
+    ASSERT_TRUE(eventually([&] { return notified().find("Applied Talk.") != std::string::npos; }))
+        << notified();
+    EXPECT_NE(notified().find("'Undo'"), std::string::npos) << notified();
+
+    // The user picks "Undo" on the notification (the stand-in numbers every notification 1).
+    ASSERT_EQ(test::run({"gdbus", "call", "--session", "--dest", "org.freedesktop.Notifications",
+                         "--object-path", "/org/freedesktop/Notifications", "--method",
+                         "org.freedesktop.DBus.Mock.EmitSignal", "org.freedesktop.Notifications",
+                         "ActionInvoked", "us", "[<uint32 1>, <'orvane-action'>]"},
+                        environment())
+                  .exitCode,
+              0);
+    EXPECT_TRUE(eventually([&] { return !wlroots->placement("HEADLESS-2").empty(); }))
+        << "Undo did not put back the setup from before";
+    EXPECT_TRUE(eventually([&] { return recoveryRecord().empty(); }));
+
+    wlroots->unplug("HEADLESS-4");
+    EXPECT_TRUE(eventually([&] { return !menuLists(item, QStringLiteral("Projector")); }));
+    EXPECT_FALSE(wlroots->placement("HEADLESS-1").empty());
+    EXPECT_FALSE(wlroots->placement("HEADLESS-2").empty());
 }
 
 } // namespace
