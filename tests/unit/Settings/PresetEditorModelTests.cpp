@@ -141,8 +141,9 @@ TEST_F(PresetEditorModelTest, TheAutomaticOptionStartsOffAndTicksTheScreensAttac
     rig.server.display(Rig::leftID).attached = false;
     rig.controller->refreshDisplays();
     const auto screens = e.screens();
-    EXPECT_NE(std::find(screens.begin(), screens.end(), PresetEditorScreen{Rig::left, "Left", false}),
-              screens.end());
+    EXPECT_NE(
+        std::find(screens.begin(), screens.end(), PresetEditorScreen{Rig::left, "Left", false}),
+        screens.end());
     EXPECT_TRUE(e.isAttachTicked(Rig::left));
     e.save();
     EXPECT_EQ(Rig::presetsOnDisk().presets.at(0).applyWhenAttached,
