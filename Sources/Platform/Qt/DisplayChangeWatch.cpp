@@ -67,8 +67,10 @@ bool SocketDisplayChanges::watch(std::function<void()> changed) {
 void SocketDisplayChanges::readable() {
     const int batches = events_->takeEvents();
     if (batches < 0) {
-        // The server went away or closed the connection: nothing more will come on it.
-        notifier_.reset();
+        // The server went away or closed the connection: nothing more will come on it. The
+        // notifier goes once its signal has returned.
+        notifier_->setEnabled(false);
+        notifier_.release()->deleteLater();
         return;
     }
     if (batches > 0 && changed_) {
