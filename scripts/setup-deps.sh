@@ -22,6 +22,7 @@ packages=(
   util-linux gettext qt6-translations-l10n locales po4a
   libwayland-dev libwayland-bin libwlroots-dev libpixman-1-dev libxkbcommon-dev phoc sway wlr-randr
   kwin-wayland plasma-wayland-protocols libkf5screen-bin qtwayland5 mawk
+  pipewire pipewire-bin gstreamer1.0-pipewire gir1.2-gstreamer-1.0 python3-gi
 )
 
 missing=()
@@ -97,6 +98,8 @@ xwininfo x11-utils
 xdotool xdotool
 xbindkeys xbindkeys
 gdbus libglib2.0-bin
+pipewire pipewire-bin
+pw-link pipewire-bin
 gsettings libglib2.0-bin
 /usr/libexec/dconf-service dconf-service
 /usr/share/glib-2.0/schemas/org.gnome.settings-daemon.plugins.media-keys.gschema.xml gnome-settings-daemon-common

@@ -6,6 +6,8 @@
 #include "OrvaneCore/StrictJson.hpp"
 #include "OrvaneCore/Translation.hpp"
 
+#include <set>
+
 namespace orvane {
 namespace {
 
@@ -67,9 +69,15 @@ void PresetRepository::write(const PresetCollection& collection) const {
 std::string PresetRepository::encode(const PresetCollection& collection) {
     auto presets = nlohmann::json::array();
     for (const auto& preset : collection.presets) {
-        presets.push_back({{"id", preset.id.string()},
-                           {"name", preset.name},
-                           {"disconnectedDisplays", preset.disconnectedDisplays}});
+        nlohmann::json item = {{"id", preset.id.string()},
+                               {"name", preset.name},
+                               {"disconnectedDisplays", preset.disconnectedDisplays}};
+        // Only where it is set, so that the files of presets that never apply themselves read
+        // as they always did.
+        if (preset.applyWhenAttached) {
+            item["applyWhenAttached"] = *preset.applyWhenAttached;
+        }
+        presets.push_back(std::move(item));
     }
     // nlohmann's objects keep their members sorted by name (byte order).
     const nlohmann::json root = {{"presets", presets}};
@@ -113,6 +121,22 @@ PresetCollection PresetRepository::decode(std::string_view text) {
                                       {{"uuid", uuidText}, {"owner", where(i)}}));
             }
             preset.disconnectedDisplays.emplace(uuidText, name.get<std::string>());
+        }
+        if (item.contains("applyWhenAttached")) {
+            const auto& screens = member(item, "applyWhenAttached", where(i),
+                                         &nlohmann::json::is_array, N_("an array"));
+            std::set<std::string> set;
+            for (const auto& screen : screens) {
+                if (!screen.is_string()) {
+                    json::fail(
+                        document(),
+                        formatText(_("the member “{member}” of {owner} holds a value that is not "
+                                     "a string"),
+                                   {{"member", "applyWhenAttached"}, {"owner", where(i)}}));
+                }
+                set.insert(screen.get<std::string>());
+            }
+            preset.applyWhenAttached = std::move(set);
         }
         collection.presets.push_back(std::move(preset));
     }

@@ -16,6 +16,13 @@ const char* const nameRuleMessage = N_("Give your preset a name between 1 and 40
 const char* const duplicateNameMessage = N_("A preset already has that name. Choose another name.");
 const char* const limitMessage =
     N_("You can keep up to three presets. Edit or delete one of them to make room for a new one.");
+const char* const noScreensToApplyMessage =
+    N_("Tick the displays whose attaching should apply this preset, or turn off “Apply "
+       "automatically when these displays are attached”.");
+const char* const sameScreensMessage =
+    // TRANSLATORS: {name} is the other preset's name.
+    N_("{name} already applies automatically when these displays are attached. Tick other "
+       "displays, or turn that off in one of the two presets.");
 const char* const invalidCollectionMessage =
     N_("The saved presets are invalid. Your file has been preserved.");
 
@@ -34,6 +41,18 @@ void PresetCollection::save(DisplayPreset preset) {
             throw PresetError(_(duplicateNameMessage));
         }
     }
+    if (preset.applyWhenAttached) {
+        if (preset.applyWhenAttached->empty()) {
+            throw PresetError(_(noScreensToApplyMessage));
+        }
+        // Two presets for one set of screens would leave it to chance which one applies.
+        for (const auto& existing : presets) {
+            if (existing.id != preset.id &&
+                existing.applyWhenAttached == preset.applyWhenAttached) {
+                throw PresetError(formatText(_(sameScreensMessage), {{"name", existing.name}}));
+            }
+        }
+    }
     const auto same = std::find_if(presets.begin(), presets.end(),
                                    [&](const DisplayPreset& p) { return p.id == preset.id; });
     if (same != presets.end()) {
@@ -44,6 +63,14 @@ void PresetCollection::save(DisplayPreset preset) {
         throw PresetError(_(limitMessage));
     }
     presets.push_back(std::move(preset));
+}
+
+const DisplayPreset*
+PresetCollection::appliesWhenAttached(const std::set<std::string>& attached) const {
+    const auto found = std::find_if(presets.begin(), presets.end(), [&](const DisplayPreset& p) {
+        return p.applyWhenAttached && *p.applyWhenAttached == attached;
+    });
+    return found == presets.end() ? nullptr : &*found;
 }
 
 void PresetCollection::remove(const Uuid& id) {

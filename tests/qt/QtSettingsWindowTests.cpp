@@ -24,6 +24,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -468,6 +469,38 @@ TEST_F(QtSettingsWindowTest, TheEditorMarksMissingScreensAndUntickingOneDropsIt)
     EXPECT_TRUE(editorClosed());
     EXPECT_EQ(Rig::presetsOnDisk().presets[0].disconnectedDisplays,
               (std::map<std::string, std::string>{{Rig::left, "Left"}}));
+}
+
+TEST_F(QtSettingsWindowTest, TheEditorsAutomaticOptionIsOffAndTicksTheAttachedScreensWhenOn) {
+    open({test::presetNamed("Dock", {{Rig::right, "Right"}})});
+    chooseFromManageMenu(rows()[0], 1);
+    auto* editor = openEditor();
+    auto* option = editor->findChild<QCheckBox*>(QStringLiteral("applyAutomatically"));
+    ASSERT_NE(option, nullptr);
+    EXPECT_EQ(option->accessibleName(),
+              QStringLiteral("Apply automatically when these displays are attached"));
+    EXPECT_FALSE(option->isChecked());
+    const auto attachBox = [&](const std::string& uuid) -> QCheckBox* {
+        for (auto* box : editor->findChildren<QCheckBox*>(QStringLiteral("attached:") +
+                                                          QString::fromStdString(uuid))) {
+            if (box->isVisibleTo(editor)) {
+                return box;
+            }
+        }
+        return nullptr;
+    };
+    EXPECT_EQ(attachBox(Rig::left), nullptr) << "its screens show only while it is on";
+
+    option->click();
+    ASSERT_TRUE(spinUntil([&] { return attachBox(Rig::left) != nullptr; }));
+    for (const auto& uuid : {Rig::left, Rig::middle, Rig::right}) {
+        EXPECT_TRUE(attachBox(uuid)->isChecked()) << uuid;
+    }
+    attachBox(Rig::middle)->click();
+    QTest::keyClick(nameField(editor), Qt::Key_Return);
+    EXPECT_TRUE(editorClosed());
+    EXPECT_EQ(Rig::presetsOnDisk().presets[0].applyWhenAttached,
+              (std::set<std::string>{Rig::left, Rig::right}));
 }
 
 TEST_F(QtSettingsWindowTest, DeletingAsksFirstAndARefusalShowsTheErrorAlertUntilOK) {

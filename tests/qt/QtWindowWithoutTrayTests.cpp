@@ -141,7 +141,9 @@ TEST_F(QtWindowWithoutTrayTest, TwinsAreToldApartInTheSectionAndTheEditorWhoseId
     ASSERT_TRUE(spinUntil([&] { return settings->editor() && settings->editor()->isVisible(); }));
     std::vector<QString> listed;
     for (auto* box : settings->editor()->findChildren<QCheckBox*>()) {
-        if (box->isVisibleTo(settings->editor())) {
+        // The screens' boxes, not the option to apply the preset when they are attached.
+        if (box->isVisibleTo(settings->editor()) &&
+            box->objectName().startsWith(QStringLiteral("screen:"))) {
             listed.push_back(box->accessibleName());
         }
     }

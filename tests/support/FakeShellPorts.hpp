@@ -141,4 +141,32 @@ public:
     int shows = 0;
 };
 
+// Desktop notifications, each kept as "<summary> | <body>" with " [<action>]" when it offers
+// one; choose() picks the action of the last one that offers it.
+class FakeNotices : public Notices {
+public:
+    void show(const std::string& summary, const std::string& body, const std::string& action,
+              std::function<void()> chosen) override {
+        shown.push_back(summary + " | " + body + (action.empty() ? "" : " [" + action + "]"));
+        if (!action.empty()) {
+            chosen_ = std::move(chosen);
+        }
+    }
+    // False when no notification offered an action, or it was chosen already.
+    bool choose() {
+        if (!chosen_) {
+            return false;
+        }
+        auto chosen = std::move(chosen_);
+        chosen_ = nullptr;
+        chosen();
+        return true;
+    }
+
+    std::vector<std::string> shown;
+
+private:
+    std::function<void()> chosen_;
+};
+
 } // namespace orvane::test

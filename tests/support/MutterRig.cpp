@@ -12,6 +12,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
@@ -36,6 +38,7 @@ MutterRig::MutterRig(int lit, const std::vector<std::string>& modes) : lit_(lit)
 }
 
 MutterRig::~MutterRig() {
+    pipewire_.reset();
     stop();
     std::error_code ignored;
     std::filesystem::remove_all(dir_, ignored);
@@ -59,6 +62,31 @@ void MutterRig::start() {
 
 void MutterRig::stop() {
     run({"bash", mutterScript(), "stop", dir_});
+}
+
+std::unique_ptr<Child> MutterRig::plugVirtualMonitor() {
+    const std::map<std::string, std::string> environment{{"DBUS_SESSION_BUS_ADDRESS", address_},
+                                                         {"XDG_RUNTIME_DIR", dir_ + "/runtime"}};
+    if (!pipewire_) {
+        pipewire_ = std::make_unique<Child>(std::vector<std::string>{"pipewire"}, environment);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!std::filesystem::exists(dir_ + "/runtime/pipewire-0")) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                throw std::runtime_error("PipeWire did not open its socket within 10 s.");
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    auto monitor = std::make_unique<Child>(
+        std::vector<std::string>{"/usr/bin/python3",
+                                 sourceDir() + "/tests/support/mutter_virtual_monitor.py"},
+        environment);
+    if (!monitor->waitForOutput("plugged", 30000)) {
+        monitor->signal(SIGKILL);
+        const Finished ended = monitor->wait();
+        throw std::runtime_error("The virtual monitor could not be made: " + ended.err);
+    }
+    return monitor;
 }
 
 void MutterRig::killCompositor() {

@@ -2,10 +2,13 @@
 
 #include "Platform/Gnome/MutterState.hpp"
 
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace orvane::test {
+
+class Child;
 
 // GNOME's compositor headless with `lit` virtual monitors (Meta-0 …) on a private session bus,
 // started through scripts/mutter-headless.sh ("WxH" or "WxH*S" per monitor; the script's
@@ -27,6 +30,10 @@ public:
     // Lights monitor Meta-i in its current mode at `places[i]` (x, y) at scale 1, Meta-0 primary,
     // as the user would arrange them; throws when the compositor refuses.
     void place(const std::vector<std::pair<int, int>>& places);
+    // Plugs a monitor in through mutter's screen cast (RecordVirtual): it is attached while the
+    // returned process runs and unplugged when it ends. Starts PipeWire in the compositor's
+    // runtime folder on first use; throws when the monitor cannot be made.
+    std::unique_ptr<Child> plugVirtualMonitor();
     // Ends the compositor at once with SIGKILL, its bus staying; start() brings a new one with
     // the same monitors.
     void killCompositor();
@@ -39,6 +46,7 @@ private:
     std::string address_;
     int lit_;
     std::vector<std::string> modes_;
+    std::unique_ptr<Child> pipewire_;
 };
 
 } // namespace orvane::test

@@ -19,6 +19,7 @@ AppDelegate& ShellRig::prepare(const std::vector<DisplayPreset>& saved) {
     delegate = std::make_unique<AppDelegate>(
         *controller, AppDelegate::Ports{alerts, statusItem, application, loginItem, desktopLinks,
                                         aboutPanel, settings, defaults, clock});
+    delegate->setNotices(&notices);
     return *delegate;
 }
 

@@ -53,6 +53,7 @@ public:
     FakeDesktopLinks desktopLinks;
     FakeAboutPanel aboutPanel;
     FakeSettingsWindow settings;
+    FakeNotices notices;
     std::unique_ptr<AppDelegate> delegate;
 
 private:

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
@@ -19,8 +20,10 @@ WlrootsRig::WlrootsRig(Compositor compositor, const std::vector<std::string>& ar
     dir_ = makeScratchFolder("orvane-wlroots-test.");
     std::vector<std::string> command{"bash", sourceDir() + "/scripts/wlroots-headless.sh", "start"};
     if (compositor == Compositor::test) {
-        command.insert(command.end(), {"test", dir_, binaryDir() + "/tests/wlr-test-compositor"});
+        command.insert(command.end(), {"test", dir_, binaryDir() + "/tests/wlr-test-compositor",
+                                       "--commands", dir_ + "/commands"});
         command.insert(command.end(), arguments.begin(), arguments.end());
+        takesCommands_ = true;
     } else {
         command.insert(command.end(), {compositor == Compositor::phoc ? "phoc" : "sway", dir_,
                                        std::to_string(arguments.size())});
@@ -44,6 +47,27 @@ WlrootsRig::~WlrootsRig() {
     run({"bash", sourceDir() + "/scripts/wlroots-headless.sh", "stop", dir_});
     std::error_code ignored;
     std::filesystem::remove_all(dir_, ignored);
+}
+
+void WlrootsRig::command(const std::string& line) const {
+    if (!takesCommands_) {
+        throw std::runtime_error("Only the test compositor plugs and unplugs monitors.");
+    }
+    // The compositor holds the pipe open for reading and writing, so this never blocks.
+    std::ofstream pipe(dir_ + "/commands");
+    pipe << line << '\n';
+    pipe.flush();
+    if (!pipe) {
+        throw std::runtime_error("The compositor's command pipe could not be written.");
+    }
+}
+
+void WlrootsRig::plug(const std::string& output) const {
+    command("plug " + output);
+}
+
+void WlrootsRig::unplug(const std::string& name) const {
+    command("unplug " + name);
 }
 
 wlr::State WlrootsRig::state() const {

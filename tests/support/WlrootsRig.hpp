@@ -32,12 +32,20 @@ public:
     // Switches head `name` off as another program would: one configuration, everything else as
     // it is; throws when the compositor does not take it.
     void switchOff(const std::string& name) const;
+    // Plugs in a monitor ("WxH[*S]:MAKE:MODEL:SERIAL", the next HEADLESS-N) or unplugs head
+    // `name`, through the test compositor's command pipe; returns once it is written, before
+    // the compositor has taken it. Throws for phoc and sway, which take no such commands.
+    void plug(const std::string& output) const;
+    void unplug(const std::string& name) const;
     // Ends the compositor at once with SIGKILL.
     void kill();
 
 private:
+    void command(const std::string& line) const;
+
     std::string dir_;
     std::string socket_;
+    bool takesCommands_ = false;
 };
 
 } // namespace orvane::test

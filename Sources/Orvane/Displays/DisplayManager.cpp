@@ -330,12 +330,36 @@ void DisplayManager::verifyEnabled(bool enabled, const std::string& uuid) {
     }
     const auto cached = names_.find(uuid);
     const std::string name = cached != names_.end() ? cached->second : uuid;
+    if (display == nullptr && canListAll_ && cached != names_.end()) {
+        throw DisplayDetachedError(
+            formatText(_("{name} was unplugged while Orvane was switching it."), {{"name", name}}));
+    }
     throw DisplayError(formatText(
         enabled ? _("{name} has not reported that it is connected. Orvane has kept its recovery "
                     "information so you can retry reconnecting it.")
                 : _("{name} has not reported that it is disconnected. Orvane has kept its "
                     "recovery information so you can reconnect it."),
         {{"name", name}}));
+}
+
+std::vector<std::string> DisplayManager::releaseLitDisplays() {
+    const auto record = owned();
+    std::vector<std::string> released;
+    if (record.empty()) {
+        return released;
+    }
+    for (const auto& display : displays()) {
+        if (display.active && record.contains(display.uuid)) {
+            try {
+                if (changeOwned(display.uuid, false)) {
+                    released.push_back(display.uuid);
+                }
+            } catch (const std::exception&) {
+                // Stays recorded; a later restore finds the display already on.
+            }
+        }
+    }
+    return released;
 }
 
 std::vector<std::string> DisplayManager::restoreOwned() {

@@ -4,6 +4,7 @@
 #include "OrvaneCore/DisplayIdentity.hpp"
 #include "OrvaneCore/DisplayServer.hpp"
 #include "OrvaneCore/ErrorLog.hpp"
+#include "OrvaneCore/Errors.hpp"
 #include "OrvaneCore/UserDefaults.hpp"
 
 #include <cstdint>
@@ -31,6 +32,13 @@ struct Display {
     // tells them apart (see arrangeDisplays); empty when the name is its own.
     std::string sharedName{};
     friend bool operator==(const Display&, const Display&) = default;
+};
+
+// A display that went from the listing while a change of it was being verified: unplugged in
+// the middle of the switch. Waiting longer cannot make it report, so the wait ends at once.
+class DisplayDetachedError : public DisplayError {
+public:
+    using DisplayError::DisplayError;
 };
 
 // The application's single point of contact with the display server: lists the displays
@@ -72,8 +80,16 @@ public:
     // the switch fails, the entry it added goes again only if the display still reads lit.
     void setEnabled(bool enabled, const std::string& uuid);
     // Succeeds when the display with `uuid` is listed and reports `enabled` now; a display seen
-    // connected leaves the recovery record. Checks once, never waits.
+    // connected leaves the recovery record. Checks once, never waits. Fails with
+    // DisplayDetachedError when the server lists switched-off displays and this one, known by
+    // name, is not listed at all.
     void verifyEnabled(bool enabled, const std::string& uuid);
+    // Drops from the recovery record every display that is listed lit now: something else (the
+    // server on a re-plug, another tool, the user in the desktop's settings) switched it back
+    // on. Displays that are not attached stay recorded. Returns the UUIDs released; a record
+    // that cannot be written releases nothing. Fails as displays() does when the list cannot be
+    // read.
+    std::vector<std::string> releaseLitDisplays();
     // Switches on every display of the recovery record; returns the failure sentences. A layout
     // may take a display only once others are back: those that fail are tried again after a
     // pass in which another came back, until a pass makes no progress; the failures are those

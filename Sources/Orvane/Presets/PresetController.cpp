@@ -149,6 +149,8 @@ Task<void> PresetController::set(bool enabled, std::string uuid) {
         try {
             manager_->verifyEnabled(enabled, uuid);
             co_return;
+        } catch (const DisplayDetachedError&) {
+            throw;
         } catch (const Error&) {
             // Not reported yet; look again after the next wait.
         }
@@ -219,6 +221,34 @@ Task<void> PresetController::apply(Uuid presetID, bool fromFocus) {
                    static_cast<unsigned long>(missing)),
             {{"name", preset.name}, {"count", formatNumber(static_cast<long>(missing))}}));
     }
+    setBusy(false);
+    refreshDisplays();
+}
+
+Task<void> PresetController::restoreSetup(DisplaySetup setup) {
+    if (isBusy_) {
+        throw PresetError(_("Another display change is in progress. Try again shortly."));
+    }
+    manualOverride();
+    setBusy(true);
+    const std::int64_t token = generation_;
+    std::exception_ptr failure;
+    try {
+        Task<void> restoration = DisplayTransaction::restore(
+            std::move(setup), setStep(), [this] { return screenStates(); },
+            [this, token] { return generation_ != token; });
+        co_await std::move(restoration);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        (void)manager_->restoreOwned();
+        setBusy(false);
+        refreshDisplays();
+        std::rethrow_exception(failure);
+    }
+    recordConfiguration();
+    setMessage(_("Put back the display setup from before."));
     setBusy(false);
     refreshDisplays();
 }

@@ -123,6 +123,10 @@ public:
     // Removes the preset with `presetID` and writes the file (the `delete` operation).
     void remove(Uuid presetID);
 
+    // Brings the attached screens back to `setup`, as a change by hand: refused while busy,
+    // each change verified. On success `message` says so; on failure every display Orvane
+    // holds dark comes back and the complete-sentence error passes on.
+    Task<void> restoreSetup(DisplaySetup setup);
     // Re-reads the display list; a failure goes into `message`.
     void refreshDisplays();
     // The user changed the setup by hand: the Focus will restore nothing and the wake task

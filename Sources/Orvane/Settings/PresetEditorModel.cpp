@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <utility>
 
 namespace orvane {
@@ -40,7 +41,50 @@ PresetEditorModel::PresetEditorModel(PresetController& controller, DisplayPreset
 }
 
 std::vector<PresetEditorScreen> PresetEditorModel::screens() const {
-    return presetEditorScreens(preset_, controller_.displays());
+    auto screens = presetEditorScreens(preset_, controller_.displays());
+    if (preset_.applyWhenAttached) {
+        const auto& names = controller_.manager().names();
+        for (const auto& id : *preset_.applyWhenAttached) {
+            if (std::none_of(screens.begin(), screens.end(),
+                             [&](const PresetEditorScreen& s) { return s.id == id; })) {
+                const auto known = names.find(id);
+                screens.push_back({id, known != names.end() ? known->second : id, false});
+            }
+        }
+    }
+    return screens;
+}
+
+void PresetEditorModel::setAppliesAutomatically(bool on) {
+    if (appliesAutomatically() == on) {
+        return;
+    }
+    if (on) {
+        std::set<std::string> attached;
+        for (const auto& display : controller_.displays()) {
+            attached.insert(display.uuid);
+        }
+        preset_.applyWhenAttached = std::move(attached);
+    } else {
+        preset_.applyWhenAttached.reset();
+    }
+    edited();
+}
+
+bool PresetEditorModel::isAttachTicked(const std::string& screenID) const {
+    return preset_.applyWhenAttached && preset_.applyWhenAttached->contains(screenID);
+}
+
+void PresetEditorModel::setAttachTicked(const std::string& screenID, bool ticked) {
+    if (!preset_.applyWhenAttached || isAttachTicked(screenID) == ticked) {
+        return;
+    }
+    if (ticked) {
+        preset_.applyWhenAttached->insert(screenID);
+    } else {
+        preset_.applyWhenAttached->erase(screenID);
+    }
+    edited();
 }
 
 void PresetEditorModel::setName(std::string name) {

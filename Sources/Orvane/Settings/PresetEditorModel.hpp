@@ -61,6 +61,15 @@ public:
     // nothing, so a remembered name stays until the box is unticked and ticked again.
     void setTicked(const std::string& screenID, bool ticked);
 
+    // "Apply automatically when these displays are attached": off by default; turned on, it
+    // ticks the screens attached now, which the user may then change. Screens of the set that
+    // are not attached stay in the list (under the name last known) so they can be unticked.
+    bool appliesAutomatically() const noexcept { return preset_.applyWhenAttached.has_value(); }
+    void setAppliesAutomatically(bool on);
+    bool isAttachTicked(const std::string& screenID) const;
+    // Changes nothing while the option is off.
+    void setAttachTicked(const std::string& screenID, bool ticked);
+
     // The preset's keyboard shortcut, edited with the rest and stored by a successful save;
     // without attached shortcuts the editor has none. Keys that belong to something else are
     // refused by the save like any other rule.

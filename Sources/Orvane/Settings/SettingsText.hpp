@@ -66,6 +66,11 @@ inline constexpr const char* namePlaceholder = N_("Preset name");
 inline constexpr const char* editorInstruction =
     N_("Choose displays to disconnect. Other attached displays will reconnect.");
 inline constexpr const char* notAttached = N_("Not attached");
+// The editor's option of a preset that applies itself, and what its list of screens is.
+inline constexpr const char* applyAutomatically =
+    N_("Apply automatically when these displays are attached");
+inline constexpr const char* applyAutomaticallyNote =
+    N_("Orvane applies this preset by itself when exactly the ticked displays are attached.");
 inline constexpr const char* ruleNote =
     N_("A preset can never disconnect your last display. Missing "
        "displays are skipped; their selections are remembered.");

@@ -32,6 +32,21 @@ AppDelegate::AppDelegate(PresetController& presets, Ports ports)
             signalWaiting_ = false;
             terminationSignalled();
         }
+        if (field == PresetController::Field::isBusy && (changeWaiting_ || automaticWaiting_) &&
+            !presets_.isBusy()) {
+            resumeWaiting();
+        }
+        if (field == PresetController::Field::focusActive) {
+            const bool ended = focusWasActive_ && !presets_.focusActive();
+            focusWasActive_ = presets_.focusActive();
+            if (ended && launched_) {
+                // Do Not Disturb has let go of the screens: its preset no longer stands in the
+                // way of the one these screens apply.
+                automaticSet_.reset();
+                automaticWaiting_ = true;
+                resumeWaiting();
+            }
+        }
         if (field == PresetController::Field::displays && launched_) {
             showLook(statusIconLook(presets_.displays(), presets_.manager().owned()));
         }
@@ -39,7 +54,7 @@ AppDelegate::AppDelegate(PresetController& presets, Ports ports)
 }
 
 AppDelegate::~AppDelegate() {
-    for (const auto timer : {countdownTimer_, pollTimer_}) {
+    for (const auto timer : {countdownTimer_, pollTimer_, settleTimer_, resumeTimer_}) {
         if (timer) {
             ports_.clock.cancel(*timer);
         }
@@ -95,7 +110,11 @@ void AppDelegate::applicationDidFinishLaunching(const std::vector<std::string>& 
     }
     schedulePoll();
     if (std::exchange(signalledBeforeLaunch_, false)) {
+        // A quit asked for during the start comes first: it refuses new changes, so no preset
+        // applies itself on the way out.
         terminationSignalled();
+    } else {
+        checkAutomaticPreset();
     }
 }
 

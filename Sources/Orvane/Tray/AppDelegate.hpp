@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,9 @@ public:
     static constexpr Clock::Duration quitRecheckDelay = std::chrono::milliseconds(1200);
     // The poll timer of the Focus check and the no-active-display safety net.
     static constexpr Clock::Duration pollInterval = std::chrono::seconds(3);
+    // The quiet interval after the display server's last notification before the change
+    // counts as settled: a dock brings its monitors one after another within a second or two.
+    static constexpr Clock::Duration settleDelay = std::chrono::milliseconds(400);
 
     static constexpr const char* errorTitle = N_("Orvane couldn’t complete that change");
     static constexpr const char* settingsArgument = "--settings";
@@ -125,6 +129,24 @@ public:
     void checkFocus();
     // One tick of the poll timer; does nothing while a modal alert is open.
     void pollTick();
+    // The display server reported a change of the attached displays. When none is lit now
+    // while Orvane holds displays dark, those come back at once, whatever else runs (an open
+    // keep-disconnected question then closes with a sentence). Everything else waits until no
+    // notification has come for settleDelay, and then until no change of Orvane's own runs:
+    // the lists are read again, displays lit by something else leave the recovery record, and
+    // the menu, the icon and the Settings window show the displays as they are.
+    void displaysChanged();
+    // Whether a settled change waits for a change of Orvane's own to end.
+    bool changeWaiting() const noexcept { return changeWaiting_; }
+
+    // Where automatic applies are announced; none: they are not. Set before launch.
+    void setNotices(Notices* notices) noexcept { notices_ = notices; }
+    // The preset whose screens are exactly the attached ones applies itself: at launch, after
+    // each settled change and after wake recovery, through the controller as from the menu, and
+    // announced with "Undo" (the setup from before it). Once per attached set: a change by hand
+    // afterwards stands, and a failure is reported once, until the set changes. Never while Do
+    // Not Disturb has its preset on; checked again when it ends. Waits while a change runs.
+    void checkAutomaticPreset();
 
     // Shows the error alert with `message` and keeps it as the last error. Ends when the
     // alert is dismissed.
@@ -140,7 +162,14 @@ public:
     StatusMenuInputs menuInputs();
 
 private:
-    enum class KeepOutcome { reconnectNow, keepDisconnected, countdownEnded, aborted };
+    enum class KeepOutcome {
+        reconnectNow,
+        keepDisconnected,
+        countdownEnded,
+        aborted,
+        // The last lit screen went away and the safety net lit the dark one again.
+        screensLost
+    };
 
     // Starts `task` as one of the delegate's flows.
     void run(Task<void> task);
@@ -156,6 +185,15 @@ private:
     Task<void> quitCheck();
     Task<void> focusCheck();
     void schedulePoll();
+    // The no-black-screen rule of displaysChanged.
+    void keepAScreenLit();
+    // The settled part of displaysChanged; waits while a change of Orvane's own runs.
+    void followChange();
+    // What waited for the busy flag to drop, on the loop's next turn.
+    void resumeWaiting();
+    Task<void> applyAutomatically(DisplayPreset preset);
+    Task<void> undoAutomatic(DisplaySetup before);
+    Task<void> automaticAfterWake();
     // The icon and tool tip follow the displays Orvane switched off: shown at every rebuild,
     // every display list the controller publishes and every poll tick.
     void showLook(const StatusIconLook& look);
@@ -183,6 +221,19 @@ private:
     int countdownRemaining_ = 0;
     std::optional<Clock::TimerId> countdownTimer_;
     std::optional<Clock::TimerId> pollTimer_;
+    // The quiet interval of a burst of display notifications, and the turn of the loop after
+    // which a change that waited for Orvane's own is followed.
+    std::optional<Clock::TimerId> settleTimer_;
+    std::optional<Clock::TimerId> resumeTimer_;
+    bool changeWaiting_ = false;
+    Notices* notices_ = nullptr;
+    // The attached set the automatic rule last acted on; none before the first check and
+    // after Do Not Disturb's session ends.
+    std::optional<std::set<std::string>> automaticSet_;
+    bool automaticWaiting_ = false;
+    // Whether Do Not Disturb's session was on at the last change of the flag: only its end
+    // (not every report of "off") lets the rule look again.
+    bool focusWasActive_ = false;
     // The count of displays the icon shows switched off; none before the first look.
     std::optional<int> shownSwitchedOff_;
     int openAlerts_ = 0;

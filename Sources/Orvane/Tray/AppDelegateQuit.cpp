@@ -163,6 +163,7 @@ void AppDelegate::woke() {
     }
     presets_.wakeRecovery();
     rebuild();
+    run(automaticAfterWake());
 }
 
 } // namespace orvane

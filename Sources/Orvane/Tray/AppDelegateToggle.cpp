@@ -102,6 +102,8 @@ Task<void> AppDelegate::waitForState(bool expected, std::string uuid, int attemp
         try {
             presets_.manager().verifyEnabled(expected, uuid);
             co_return;
+        } catch (const DisplayDetachedError&) {
+            throw;
         } catch (const Error&) {
             if (attempts <= 1) {
                 throw;
@@ -141,6 +143,14 @@ Task<void> AppDelegate::confirmDisconnect(Display display) {
 
     if (answer == KeepOutcome::keepDisconnected) {
         presets_.recordConfiguration();
+    } else if (answer == KeepOutcome::screensLost) {
+        // The safety net has switched it on already; the question the user saw went away, and
+        // this says why.
+        Task<void> shown = report(formatText(
+            _("The last connected display was unplugged, so Orvane reconnected {name} at once."),
+            {{"name", display.name}}));
+        co_await std::move(shown);
+        run(recheckReconnected(display.uuid));
     } else {
         std::optional<std::string> failure;
         try {

@@ -130,6 +130,16 @@ public:
     virtual void show(const Content& content) = 0;
 };
 
+// Desktop notifications: a word to the user that asks for nothing and takes no focus.
+class Notices {
+public:
+    virtual ~Notices() = default;
+    // Shows `summary` over `body`. With an `action` label, `chosen` is called, at most once,
+    // when the user picks that action on the notification.
+    virtual void show(const std::string& summary, const std::string& body,
+                      const std::string& action, std::function<void()> chosen) = 0;
+};
+
 // The Settings window: built on first show, hidden afterwards.
 class SettingsWindow {
 public:

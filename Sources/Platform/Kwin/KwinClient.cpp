@@ -57,6 +57,8 @@ struct KwinClient::Connection {
     std::map<std::uint32_t, kde_output_device_v2*> devices;
     std::map<ModeId, kde_output_device_mode_v2*> modes;
     Outputs outputs;
+    // The devices' `done`s and removals taken in so far: each ends one batch of changes.
+    std::uint64_t changes = 0;
 
     ~Connection() {
         for (const auto& [id, mode] : modes) {
@@ -203,6 +205,7 @@ const wl_registry_listener KwinClient::Connection::registryListener{
         c->outputs.deviceRemoved(id);
         kde_output_device_v2_destroy(found->second);
         c->devices.erase(found);
+        ++c->changes;
     }};
 
 const kde_output_device_mode_v2_listener KwinClient::Connection::modeListener{
@@ -239,7 +242,10 @@ const kde_output_device_v2_listener KwinClient::Connection::deviceListener{
         c->outputs.mode(idOf(device), idOf(mode));
         kde_output_device_mode_v2_add_listener(mode, &modeListener, c);
     },
-    [](void* data, kde_output_device_v2* device) { self(data)->outputs.done(idOf(device)); },
+    [](void* data, kde_output_device_v2* device) {
+        self(data)->outputs.done(idOf(device));
+        ++self(data)->changes;
+    },
     [](void* data, kde_output_device_v2* device, wl_fixed_t factor) {
         self(data)->outputs.scale(idOf(device), wl_fixed_to_double(factor));
     },
@@ -324,6 +330,39 @@ DisplayResult KwinClient::refresh() {
         return lost("reading the outputs");
     }
     return 0;
+}
+
+int KwinClient::fileDescriptor() const {
+    return connection_ ? wl_display_get_fd(connection_->display) : -1;
+}
+
+int KwinClient::takeArrived() {
+    if (!connection_) {
+        return -1;
+    }
+    Connection& c = *connection_;
+    const std::uint64_t before = c.changes;
+    while (wl_display_prepare_read(c.display) != 0) {
+        if (wl_display_dispatch_pending(c.display) < 0) {
+            connection_.reset();
+            return -1;
+        }
+    }
+    pollfd descriptor{wl_display_get_fd(c.display), POLLIN, 0};
+    if (::poll(&descriptor, 1, 0) > 0) {
+        if (wl_display_read_events(c.display) < 0) {
+            connection_.reset();
+            return -1;
+        }
+    } else {
+        wl_display_cancel_read(c.display);
+    }
+    if (wl_display_dispatch_pending(c.display) < 0 ||
+        (wl_display_flush(c.display) < 0 && errno != EAGAIN)) {
+        connection_.reset();
+        return -1;
+    }
+    return c.changes > before ? 1 : 0;
 }
 
 bool KwinClient::managementOffered() {

@@ -44,6 +44,13 @@ public:
     // name.
     DisplayResult apply(const Request& request);
 
+    // For a client kept open to follow the devices: the connection's socket to watch for
+    // reading (-1 when there is none), and what has arrived on it, taken in without waiting:
+    // 1 when it held a device's `done` or a device's removal, 0 when not, -1 when the
+    // connection broke (it is dropped; nothing connects again here).
+    int fileDescriptor() const;
+    int takeArrived();
+
 private:
     struct Connection;
     DisplayResult connect(bool quiet);

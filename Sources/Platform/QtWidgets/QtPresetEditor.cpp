@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QClipboard>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -82,6 +83,31 @@ QtPresetEditor::QtPresetEditor(std::unique_ptr<PresetEditorModel> model, QWidget
     column->addWidget(list_);
 
     column->addWidget(style::label(text(SettingsText::ruleNote), style::Text::caption, true, this));
+
+    // The option's words wrap beside its box (a checkbox's own text would be cut at large
+    // sizes); a click on them ticks the box as on its own text.
+    auto* automaticRow = new QHBoxLayout();
+    automatic_ = new QCheckBox(this);
+    automatic_->setObjectName(QStringLiteral("applyAutomatically"));
+    automatic_->setAccessibleName(text(SettingsText::applyAutomatically));
+    connect(automatic_, &QCheckBox::toggled, this,
+            [this](bool on) { model_->setAppliesAutomatically(on); });
+    auto* automaticLabel =
+        style::label(text(SettingsText::applyAutomatically), style::Text::body, false, this);
+    automaticLabel->setObjectName(QStringLiteral("applyAutomaticallyLabel"));
+    automaticLabel->setBuddy(automatic_);
+    automaticLabel->installEventFilter(this);
+    automaticLabel_ = automaticLabel;
+    automaticRow->addWidget(automatic_, 0, Qt::AlignTop);
+    automaticRow->addWidget(automaticLabel, 1);
+    column->addLayout(automaticRow);
+    automaticList_ = new QWidget(this);
+    automaticLayout_ = new QVBoxLayout(automaticList_);
+    automaticLayout_->setContentsMargins(24, 0, 0, 0);
+    automaticLayout_->setSpacing(8);
+    automaticLayout_->addWidget(style::label(text(SettingsText::applyAutomaticallyNote),
+                                             style::Text::caption, true, automaticList_));
+    column->addWidget(automaticList_);
 
     error_ = style::label(QString(), style::Text::callout, false, this);
     error_->setObjectName(QStringLiteral("editorError"));
@@ -171,6 +197,14 @@ void QtPresetEditor::addShortcutField(QVBoxLayout& column) {
     column.addLayout(noteRow);
 }
 
+bool QtPresetEditor::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == automaticLabel_ && event->type() == QEvent::MouseButtonRelease) {
+        automatic_->click();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 void QtPresetEditor::reject() {
     // Escape and the window's close button: the model closes the sheet.
     model_->cancel();
@@ -188,6 +222,15 @@ void QtPresetEditor::redraw() {
     for (std::size_t i = 0; i < boxes_.size(); ++i) {
         const QSignalBlocker quiet(boxes_[i]);
         boxes_[i]->setChecked(model_->isTicked(shownScreens_[i].id));
+    }
+    {
+        const QSignalBlocker quiet(automatic_);
+        automatic_->setChecked(model_->appliesAutomatically());
+    }
+    automaticList_->setVisible(model_->appliesAutomatically());
+    for (std::size_t i = 0; i < automaticBoxes_.size(); ++i) {
+        const QSignalBlocker quiet(automaticBoxes_[i]);
+        automaticBoxes_[i]->setChecked(model_->isAttachTicked(shownScreens_[i].id));
     }
     if (shortcutNote_ != nullptr) {
         const auto note = model_->shortcutNote();
@@ -247,12 +290,36 @@ void QtPresetEditor::rebuildScreens(const std::vector<PresetEditorScreen>& scree
         row->show(); // now, not a turn of the loop later
         boxes_.push_back(box);
     }
+    // The screens of the automatic option: the same list, each once more.
+    for (auto* box : automaticBoxes_) {
+        automaticLayout_->removeWidget(box);
+        box->hide();
+        box->deleteLater();
+    }
+    automaticBoxes_.clear();
+    for (const auto& screen : screens) {
+        auto* box = new QCheckBox(literalText(screen.name), automaticList_);
+        box->setObjectName(QStringLiteral("attached:") + QString::fromStdString(screen.id));
+        box->setAccessibleName(QString::fromStdString(screen.name));
+        const std::string id = screen.id;
+        connect(box, &QCheckBox::toggled, this,
+                [this, id](bool ticked) { model_->setAttachTicked(id, ticked); });
+        automaticLayout_->addWidget(box);
+        box->show();
+        automaticBoxes_.push_back(box);
+    }
     if (!boxes_.empty() && focused >= 0) {
         boxes_[std::min<std::size_t>(focused, boxes_.size() - 1)]->setFocus();
     }
     // Tab goes from the name field through the list to the buttons.
     QWidget* previous = name_;
     for (auto* box : boxes_) {
+        setTabOrder(previous, box);
+        previous = box;
+    }
+    setTabOrder(previous, automatic_);
+    previous = automatic_;
+    for (auto* box : automaticBoxes_) {
         setTabOrder(previous, box);
         previous = box;
     }

@@ -35,6 +35,7 @@ public:
 
 protected:
     void reject() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -47,6 +48,12 @@ private:
     PresetEditorModel::Observers::Subscription subscription_;
     std::vector<PresetEditorScreen> shownScreens_;
     std::vector<QCheckBox*> boxes_;
+    // "Apply automatically when these displays are attached" and its screens, shown while on.
+    QCheckBox* automatic_ = nullptr;
+    QLabel* automaticLabel_ = nullptr;
+    QWidget* automaticList_ = nullptr;
+    QVBoxLayout* automaticLayout_ = nullptr;
+    std::vector<QCheckBox*> automaticBoxes_;
     QLineEdit* name_ = nullptr;
     QScrollArea* list_ = nullptr;
     QWidget* listContent_ = nullptr;

@@ -311,7 +311,12 @@ struct WlrConnection::Wayland {
 WlrConnection::WlrConnection(std::chrono::milliseconds timeout, std::string socket)
     : wayland_(std::make_unique<Wayland>()), socket_(std::move(socket)) {
     wayland_->timeout = timeout;
-    wayland_->deliver = [this](const Event& event) { model_.apply(event); };
+    wayland_->deliver = [this](const Event& event) {
+        model_.apply(event);
+        if (event.kind == Event::Kind::done) {
+            ++dones_;
+        }
+    };
 }
 
 WlrConnection::~WlrConnection() = default;
@@ -376,6 +381,37 @@ std::int32_t WlrConnection::refresh() {
         return failure::connectionLost;
     }
     return wayland_->roundTrip();
+}
+
+int WlrConnection::fileDescriptor() const {
+    return connected() ? wayland_->f->getFd(wayland_->display) : -1;
+}
+
+std::int32_t WlrConnection::takeArrived() {
+    Wayland& w = *wayland_;
+    if (!connected()) {
+        return failure::connectionLost;
+    }
+    while (w.f->prepareRead(w.display) != 0) {
+        if (w.f->dispatchPending(w.display) < 0) {
+            return w.lost();
+        }
+    }
+    pollfd ready{w.f->getFd(w.display), POLLIN, 0};
+    if (::poll(&ready, 1, 0) > 0) {
+        if (w.f->readEvents(w.display) < 0) {
+            return w.lost();
+        }
+    } else {
+        w.f->cancelRead(w.display);
+    }
+    if (w.f->dispatchPending(w.display) < 0) {
+        return w.lost();
+    }
+    if (w.f->flush(w.display) < 0 && errno != EAGAIN) {
+        return w.lost();
+    }
+    return connected() ? 0 : failure::connectionLost;
 }
 
 std::int32_t WlrConnection::send(const Request& request, bool test) {

@@ -44,6 +44,14 @@ public:
     // The program at the other end of the socket ("sway"), from the kernel's account of the
     // peer; empty when it cannot be told.
     std::string compositorName() const override;
+
+    // For a connection kept open to follow the outputs: the socket to watch for reading (-1
+    // when not connected), and what has arrived on it, taken in without waiting: 0 or
+    // connectionLost (also once the manager is finished).
+    int fileDescriptor() const;
+    std::int32_t takeArrived();
+    // The manager's `done`s taken in so far, each the end of one batch of changes.
+    std::uint64_t doneCount() const { return dones_; }
     // The manager's version as bound.
     std::uint32_t boundVersion() const;
 
@@ -52,6 +60,7 @@ private:
     std::unique_ptr<Wayland> wayland_;
     Model model_;
     std::string socket_;
+    std::uint64_t dones_ = 0;
 };
 
 } // namespace orvane::wlr

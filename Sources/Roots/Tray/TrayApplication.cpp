@@ -19,6 +19,7 @@
 #include "Platform/Linux/TrayHint.hpp"
 #include "Platform/Qt/DBusNotificationListener.hpp"
 #include "Platform/Qt/DesktopNotification.hpp"
+#include "Platform/Qt/DisplayChangeWatch.hpp"
 #include "Platform/Qt/GnomeSearchProvider.hpp"
 #include "Platform/Qt/KRunnerProvider.hpp"
 #include "Platform/Qt/PresetsService.hpp"
@@ -31,6 +32,7 @@
 #include "Platform/QtWidgets/QtAlerts.hpp"
 #include "Platform/QtWidgets/QtDesktopLinks.hpp"
 #include "Platform/QtWidgets/QtIdentifyOverlays.hpp"
+#include "Platform/QtWidgets/QtNotices.hpp"
 #include "Platform/QtWidgets/QtSettingsWindow.hpp"
 #include "Platform/QtWidgets/QtStatusItem.hpp"
 #include "Platform/QtWidgets/QtWindowPlacement.hpp"
@@ -284,6 +286,9 @@ int run(int argc, char** argv) {
     AppDelegate appDelegate(controller, {alerts, standIn, application, loginItem, desktopLinks,
                                          aboutPanel, settings, defaults, clock});
     delegate = &appDelegate;
+    // Presets that apply themselves say so, with "Undo", in a desktop notification.
+    QtNotices notices(session);
+    appDelegate.setNotices(&notices);
     // The stand-in runs the delegate's flows; it lets go of it before the delegate goes.
     const struct LetGo {
         TrayStandIn& standIn;
@@ -315,6 +320,10 @@ int run(int argc, char** argv) {
     }
 
     WakeSignals wake(session, QDBusConnection::systemBus(), [&] { delegate->woke(); });
+    // The display server's own notifications: monitors plugged in and unplugged are followed
+    // as they come, between the poll's ticks.
+    const auto displayChanges = displayChangeWatch(displays.kind(), session, log);
+    displayChanges->watch([&] { delegate->displaysChanged(); });
     DBusNotificationListener focus(session, FocusBridge::notificationName(),
                                    [&] { delegate->focusSelectionChanged(); });
     // What the filter records comes back through the listener above.

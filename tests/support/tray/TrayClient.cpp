@@ -198,6 +198,10 @@ MenuNode TrayClient::openMenu(const QString& item) {
                                                         QStringLiteral("AboutToShow"));
     about << 0;
     sessionBus_->call(about);
+    return menuLayout(item);
+}
+
+MenuNode TrayClient::menuLayout(const QString& item) {
     QDBusMessage layout = QDBusMessage::createMethodCall(item, QStringLiteral("/MenuBar"),
                                                          QStringLiteral("com.canonical.dbusmenu"),
                                                          QStringLiteral("GetLayout"));

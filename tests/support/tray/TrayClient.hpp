@@ -57,6 +57,9 @@ public:
     QString toolTipTitle(const QString& item);
     // Opens the menu as a tray host does (AboutToShow, then GetLayout) and returns it.
     MenuNode openMenu(const QString& item);
+    // The menu as a host that holds it open shows it: GetLayout alone, so that the application
+    // is not asked to build it afresh.
+    MenuNode menuLayout(const QString& item);
     // Sends a click on the menu item `id`; fails the test when the call is not answered.
     void click(const QString& item, int id);
     // Sends the click and returns at once, without waiting for the answer.

@@ -81,3 +81,34 @@ TEST(PresetRepositoryCodec, RefusesEveryMalformedDocument) {
 
 } // namespace
 } // namespace orvane
+
+namespace orvane {
+namespace {
+
+TEST(PresetRepositoryCodec, TheScreensThatApplyAPresetAreStoredOnlyWhereSet) {
+    PresetCollection collection;
+    collection.presets.push_back(
+        {first, "Dock", {{"C", "Right"}}, std::set<std::string>{"B", "A"}});
+    collection.presets.push_back({second, "Work", {}});
+    const std::string text = PresetRepository::encode(collection);
+    EXPECT_NE(text.find(R"("applyWhenAttached": [
+        "A",
+        "B"
+      ],)"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("applyWhenAttached"), text.rfind("applyWhenAttached")) << text;
+    EXPECT_EQ(PresetRepository::decode(text), collection);
+
+    const std::string id = R"("id": "0F8FAD5B-D9CB-469F-A165-70867728950E", "name": "A", )"
+                           R"("disconnectedDisplays": {})";
+    for (const std::string member : {R"("applyWhenAttached": "A")", R"("applyWhenAttached": {})",
+                                     R"("applyWhenAttached": ["A", 1])"}) {
+        SCOPED_TRACE(member);
+        EXPECT_THROW(PresetRepository::decode(R"({"presets": [{)" + id + ", " + member + "}]}"),
+                     DecodingError);
+    }
+}
+
+} // namespace
+} // namespace orvane

@@ -261,5 +261,45 @@ TEST(PresetCollection, NewPresetsGetDistinctRandomIdentities) {
     EXPECT_TRUE(a.disconnectedDisplays.empty());
 }
 
+TEST(PresetCollection, TwoPresetsCannotApplyThemselvesForTheSameScreens) {
+    const auto applying = [](const std::string& name, std::set<std::string> screens) {
+        DisplayPreset p = preset(name);
+        p.applyWhenAttached = std::move(screens);
+        return p;
+    };
+    PresetCollection collection;
+    collection.save(applying("Dock", {"A", "B", "C"}));
+    collection.save(applying("Desk", {"A", "B"}));
+    const PresetCollection before = collection;
+    EXPECT_EQ(failure([&] {
+                  collection.save(applying("Sofa", {"C", "B", "A"}));
+              }),
+              "Dock already applies automatically when these displays are attached. Tick other "
+              "displays, or turn that off in one of the two presets.");
+    EXPECT_EQ(failure([&] { collection.save(applying("Sofa", {})); }),
+              "Tick the displays whose attaching should apply this preset, or turn off “Apply "
+              "automatically when these displays are attached”.");
+    EXPECT_EQ(collection, before);
+    // The preset itself may keep its own set, and a set may move from one preset to another
+    // once the first lets it go.
+    DisplayPreset dock = collection.presets[0];
+    dock.name = "Docked";
+    EXPECT_EQ(failure([&] { collection.save(dock); }), std::nullopt);
+    dock.applyWhenAttached.reset();
+    collection.save(dock);
+    EXPECT_EQ(failure([&] { collection.save(applying("Sofa", {"A", "B", "C"})); }), std::nullopt);
+
+    EXPECT_EQ(collection.appliesWhenAttached({"A", "B", "C"})->name, "Sofa");
+    EXPECT_EQ(collection.appliesWhenAttached({"A", "B"})->name, "Desk");
+    EXPECT_EQ(collection.appliesWhenAttached({"A"}), nullptr) << "exactly the set, no subset";
+    EXPECT_EQ(collection.appliesWhenAttached({"A", "B", "C", "D"}), nullptr) << "nor a superset";
+    // A stored collection that breaks the rule is refused as a whole, its file kept.
+    PresetCollection stored = collection;
+    stored.presets[0].applyWhenAttached = std::set<std::string>{"A", "B"};
+    EXPECT_EQ(failure([&] { stored.validate(); }),
+              "Docked already applies automatically when these displays are attached. Tick other "
+              "displays, or turn that off in one of the two presets.");
+}
+
 } // namespace
 } // namespace orvane

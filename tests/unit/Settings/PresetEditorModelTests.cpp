@@ -128,6 +128,28 @@ TEST_F(PresetEditorModelTest, CheckboxesEditOnlyTheWorkingCopy) {
     EXPECT_EQ(Rig::presetsOnDisk().presets, std::vector<DisplayPreset>{stored});
 }
 
+TEST_F(PresetEditorModelTest, TheAutomaticOptionStartsOffAndTicksTheScreensAttachedNow) {
+    auto& e = open(presetNamed("Dock", {{Rig::right, "Right"}}));
+    EXPECT_FALSE(e.appliesAutomatically());
+    e.setAttachTicked(Rig::left, true);
+    EXPECT_EQ(e.preset().applyWhenAttached, std::nullopt) << "no screens while it is off";
+    e.setAppliesAutomatically(true);
+    EXPECT_EQ(e.preset().applyWhenAttached,
+              (std::set<std::string>{Rig::left, Rig::middle, Rig::right}));
+    e.setAttachTicked(Rig::middle, false);
+    // A screen of the set that goes stays in the list, to be unticked.
+    rig.server.display(Rig::leftID).attached = false;
+    rig.controller->refreshDisplays();
+    const auto screens = e.screens();
+    EXPECT_NE(
+        std::find(screens.begin(), screens.end(), PresetEditorScreen{Rig::left, "Left", false}),
+        screens.end());
+    EXPECT_TRUE(e.isAttachTicked(Rig::left));
+    e.save();
+    EXPECT_EQ(Rig::presetsOnDisk().presets.at(0).applyWhenAttached,
+              (std::set<std::string>{Rig::left, Rig::right}));
+}
+
 TEST_F(PresetEditorModelTest, SaveOutcomes) {
     const auto stored = presetNamed("Desk", {{Rig::right, "Right"}});
     struct Case {

@@ -1,0 +1,89 @@
+#include "Orvane/Tray/AppDelegate.hpp"
+
+#include "OrvaneCore/Errors.hpp"
+
+#include <algorithm>
+
+namespace orvane {
+
+// Following the display server's notifications
+
+void AppDelegate::displaysChanged() {
+    if (!launched_) {
+        return;
+    }
+    // Only a display Orvane holds dark can be brought back; with none, there is nothing to
+    // look at before the burst settles.
+    if (!presets_.manager().owned().empty()) {
+        keepAScreenLit();
+    }
+    if (settleTimer_) {
+        ports_.clock.cancel(*settleTimer_);
+    }
+    settleTimer_ = ports_.clock.after(settleDelay, [this] {
+        settleTimer_.reset();
+        changeWaiting_ = true;
+        followChange();
+    });
+}
+
+void AppDelegate::keepAScreenLit() {
+    std::vector<Display> displays;
+    try {
+        displays = presets_.manager().displays();
+    } catch (const Error&) {
+        // The settled change and the poll read again.
+        return;
+    }
+    if (std::any_of(displays.begin(), displays.end(),
+                    [](const Display& display) { return display.active; })) {
+        return;
+    }
+    // The last connected display was unplugged (or its lid closed) while Orvane holds others dark.
+    // This never waits: not for a switch of Orvane's own, not for the user's answer.
+    const auto failures = presets_.manager().restoreOwned();
+    if (!failures.empty()) {
+        presets_.setMessage(failures.front());
+    }
+    if (pendingUUID_ && keepOutcome_) {
+        if (recoveryAlert_) {
+            recoveryAlert_->close();
+        }
+        keepOutcome_(KeepOutcome::screensLost);
+    }
+    refreshLook();
+}
+
+void AppDelegate::followChange() {
+    if (!changeWaiting_ || presets_.isBusy()) {
+        // Followed when the flag drops (see the constructor).
+        return;
+    }
+    changeWaiting_ = false;
+    try {
+        (void)presets_.manager().releaseLitDisplays();
+    } catch (const Error&) {
+        // The list cannot be read: the menu built below says so.
+    }
+    // Publishes the new list: the Settings window and the preset editor follow it, and the
+    // listing updates the name and identity caches.
+    presets_.refreshDisplays();
+    rebuild();
+    checkAutomaticPreset();
+}
+
+void AppDelegate::resumeWaiting() {
+    if (resumeTimer_) {
+        return;
+    }
+    // On the next turn of the loop: the flow that lowered the flag finishes its step first.
+    resumeTimer_ = ports_.clock.after(Clock::Duration::zero(), [this] {
+        resumeTimer_.reset();
+        followChange();
+        if (automaticWaiting_) {
+            checkAutomaticPreset();
+        }
+    });
+}
+
+} // namespace orvane

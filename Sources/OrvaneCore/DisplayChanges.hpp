@@ -1,0 +1,26 @@
+#pragma once
+
+#include <functional>
+
+namespace orvane {
+
+// A watch on the display server's own notifications of change: a monitor plugged in or
+// unplugged, lit or switched off, moved or given another mode, by anyone. The tray keeps one
+// open for as long as it runs, so that it follows the hardware as it changes instead of when
+// it next looks.
+//
+// One notification stands for one batch the server reports as complete (RandR's screen change,
+// a compositor's `done`, GNOME's MonitorsChanged); a dock may still bring several within a
+// second, which the consumer settles. Nothing is said about what changed: the consumer lists
+// the displays again.
+class DisplayChangeSource {
+public:
+    virtual ~DisplayChangeSource() = default;
+
+    // Starts the watch. `changed` is called on the main thread's loop after each batch, never
+    // from inside this call, until the source is destroyed. Returns false when this server
+    // offers no notification the source can follow (the periodic checks then stand alone).
+    virtual bool watch(std::function<void()> changed) = 0;
+};
+
+} // namespace orvane

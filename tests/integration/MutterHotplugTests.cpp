@@ -1,0 +1,68 @@
+#include "Platform/Qt/DisplayChangeWatch.hpp"
+#include "support/MutterRig.hpp"
+#include "support/Processes.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QElapsedTimer>
+
+#include <functional>
+#include <memory>
+
+// GNOME's MonitorsChanged followed on the Qt event loop while a monitor is plugged into mutter
+// headless and unplugged again: a virtual monitor of its screen cast (RecordVirtual), which
+// lives as long as its PipeWire stream is taken.
+namespace orvane {
+namespace {
+
+// Turns the event loop until `done` holds or `limitMs` passed; whether it holds.
+bool spinUntil(const std::function<bool()>& done, int limitMs) {
+    QElapsedTimer elapsed;
+    elapsed.start();
+    while (!done() && elapsed.elapsed() < limitMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return done();
+}
+
+TEST(MutterHotplug, APluggedAndAnUnpluggedMonitorEachBringMonitorsChangedOnTheLoop) {
+    static int argc = 1;
+    static char name[] = "OrvaneIntegrationTests";
+    static char* argv[] = {name, nullptr};
+    if (QCoreApplication::instance() == nullptr) {
+        new QCoreApplication(argc, argv);
+    }
+    std::unique_ptr<test::MutterRig> rig;
+    try {
+        rig = std::make_unique<test::MutterRig>(1);
+    } catch (const std::exception& error) {
+        FAIL() << error.what();
+    }
+    QDBusConnection bus = QDBusConnection::connectToBus(QString::fromStdString(rig->address()),
+                                                        QStringLiteral("mutter-hotplug"));
+    ASSERT_TRUE(bus.isConnected());
+    int changes = 0;
+    MutterDisplayChanges watch(bus);
+    ASSERT_TRUE(watch.watch([&] { ++changes; }));
+
+    std::unique_ptr<test::Child> monitor;
+    try {
+        monitor = rig->plugVirtualMonitor();
+    } catch (const std::exception& error) {
+        FAIL() << error.what();
+    }
+    EXPECT_TRUE(spinUntil([&] { return changes > 0; }, 5000)) << "no MonitorsChanged on a plug";
+    EXPECT_EQ(rig->state().monitors.size(), 2u);
+
+    const int before = changes;
+    monitor.reset();
+    EXPECT_TRUE(spinUntil([&] { return changes > before; }, 5000))
+        << "no MonitorsChanged on an unplug";
+    EXPECT_EQ(rig->state().monitors.size(), 1u);
+    QDBusConnection::disconnectFromBus(QStringLiteral("mutter-hotplug"));
+}
+
+} // namespace
+} // namespace orvane
