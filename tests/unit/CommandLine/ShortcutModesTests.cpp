@@ -297,8 +297,9 @@ TEST_F(ShortcutModes, AFailureIsPostedUnlessTheApplicationMadeTheChange) {
     rig.server.switchNever(ControllerRig::leftID);
     EXPECT_EQ(run({"--disconnect", "Left"}), 1);
     ASSERT_EQ(notices.size(), 3u);
-    EXPECT_EQ(notices[0], "Orvane has no display named \u201CNowhere\u201D; Orvane --list --uuids shows "
-                          "the names, IDs and UUIDs it knows.");
+    EXPECT_EQ(notices[0],
+              "Orvane has no display named \u201CNowhere\u201D; Orvane --list --uuids shows "
+              "the names, IDs and UUIDs it knows.");
     EXPECT_EQ(notices[1], "Orvane has no preset named \u201CNothing\u201D.");
     EXPECT_EQ(notices[2] + "\n", err.str());
 

@@ -12,7 +12,7 @@ using ::testing::IsEmpty;
 
 constexpr DisplayNumber projectorID = 14;
 const std::string projector = "DDDDDDDD-0000-4000-8000-000000000014";
-const std::string announced = "Orvane applied this preset because exactly its screens are "
+const std::string announced = "Orvane applied this preset because exactly its displays are "
                               "attached. Undo puts back the setup from before. [Undo]";
 
 // A preset that switches off `dark` and applies itself when exactly `screens` are attached.

@@ -115,7 +115,8 @@ TEST(StatusMenuModel, EachStateShowsItsLines) {
              (*in.displays)[1].mirrored = true;
          },
          {"  Disconnect => toggleDisplay(" + studioUuid + ") (off)",
-          "  Turn off display mirroring in Display Settings before disconnecting a display. (off)"}},
+          "  Turn off display mirroring in Display Settings before disconnecting a display. "
+          "(off)"}},
         {"no display settings to open",
          [](StatusMenuInputs& in) {
              (*in.displays)[0].mirrored = true;
