@@ -88,10 +88,10 @@ void PrintTo(const DesktopCase& desktop, std::ostream* out) {
 
 std::string installedPrefix;
 
-class InsideTheDesktop : public ::testing::TestWithParam<DesktopCase> {
+// Orvane installed once for every desktop, as a user installs it.
+class InstalledOrvane : public ::testing::Environment {
 public:
-    // Installed once for every desktop, as a user installs it.
-    static void SetUpTestSuite() {
+    void SetUp() override {
         installedPrefix = test::makeScratchFolder("orvane-desktop-prefix.");
         // Open to the sway session's user, as a system prefix is.
         std::filesystem::permissions(installedPrefix, std::filesystem::perms(0755));
@@ -99,49 +99,55 @@ public:
             test::run({"cmake", "--install", test::binaryDir(), "--prefix", installedPrefix});
         ASSERT_EQ(installed.exitCode, 0) << installed.out << installed.err;
     }
-    static void TearDownTestSuite() {
+    void TearDown() override {
         std::error_code ignored;
         std::filesystem::remove_all(installedPrefix, ignored);
     }
+};
 
+const auto* const installation = ::testing::AddGlobalTestEnvironment(new InstalledOrvane);
+
+// Runs one step of a story under its name; see DesktopCase for `knownFaults`.
+void step(const std::string& desktop, const std::set<std::string>& knownFaults,
+          const std::string& name, const std::function<void()>& body) {
+    const auto guarded = [&] {
+        try {
+            body();
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << error.what();
+        }
+    };
+    if (knownFaults.count(name) == 0) {
+        SCOPED_TRACE("step: " + name);
+        guarded();
+        return;
+    }
+    ::testing::TestPartResultArray results;
+    {
+        ::testing::ScopedFakeTestPartResultReporter reporter(
+            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
+        guarded();
+    }
+    std::string failures;
+    for (int i = 0; i < results.size(); ++i) {
+        if (results.GetTestPartResult(i).failed()) {
+            failures += std::string("\n    ") + results.GetTestPartResult(i).message();
+        }
+    }
+    if (failures.empty()) {
+        // Not a failure: some of these faults show only in some runs (a choice made by
+        // timing), and a run without the fault proves no fix.
+        std::cout << "[ KNOWN FAULT DID NOT SHOW ] " << desktop << ", " << name
+                  << ": if it is mended, take it off the list." << std::endl;
+    } else {
+        std::cout << "[ KNOWN FAULT ] " << desktop << ", " << name << ":" << failures << std::endl;
+    }
+}
+
+class InsideTheDesktop : public ::testing::TestWithParam<DesktopCase> {
 protected:
-    // Runs one step of the story under its name (see DesktopCase).
     void step(const std::string& name, const std::function<void()>& body) {
-        const auto& faults = GetParam().knownFaults;
-        const auto guarded = [&] {
-            try {
-                body();
-            } catch (const std::exception& error) {
-                ADD_FAILURE() << error.what();
-            }
-        };
-        if (faults.count(name) == 0) {
-            SCOPED_TRACE("step: " + name);
-            guarded();
-            return;
-        }
-        ::testing::TestPartResultArray results;
-        {
-            ::testing::ScopedFakeTestPartResultReporter reporter(
-                ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD,
-                &results);
-            guarded();
-        }
-        std::string failures;
-        for (int i = 0; i < results.size(); ++i) {
-            if (results.GetTestPartResult(i).failed()) {
-                failures += std::string("\n    ") + results.GetTestPartResult(i).message();
-            }
-        }
-        if (failures.empty()) {
-            // Not a failure: some of these faults show only in some runs (a choice made by
-            // timing), and a run without the fault proves no fix.
-            std::cout << "[ KNOWN FAULT DID NOT SHOW ] " << GetParam().name << ", " << name
-                      << ": if it is mended, take it off the list." << std::endl;
-        } else {
-            std::cout << "[ KNOWN FAULT ] " << GetParam().name << ", " << name << ":" << failures
-                      << std::endl;
-        }
+        orvane::step(GetParam().name, GetParam().knownFaults, name, body);
     }
 };
 
@@ -526,6 +532,72 @@ TEST_P(InsideTheDesktop, FromInstallToQuit) {
 
 INSTANTIATE_TEST_SUITE_P(Desktops, InsideTheDesktop, ::testing::ValuesIn(desktops),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// GNOME Shell without the AppIndicator extension shows no tray: the window is all of Orvane.
+TEST(InsideGnomeWithoutTray, TheWindowIsAllOfOrvane) {
+    const std::string name = "GnomeShellWithoutTray";
+    // A start by the bus (a search, a D-Bus call) pops the Settings window up; a copy the bus
+    // started is not among the "running copies" --quit-running-copies asks, though it says
+    // they quit.
+    const std::set<std::string> knownFaults = {"a start by the bus shows no window",
+                                               "Quit: every display lit as before"};
+    const std::string orvane = installedPrefix + "/bin/Orvane";
+    DesktopRig rig(Desktop::GnomeWithoutTray, installedPrefix + "/share");
+    TrayClient tray(rig.environment().at("DBUS_SESSION_BUS_ADDRESS"),
+                    rig.environment().at("DBUS_SYSTEM_BUS_ADDRESS"));
+    DesktopShell shell(rig, tray.sessionBus());
+    const auto home = shell.outputs();
+    std::filesystem::create_directories(rig.home() + "/.config/io.orvane.Orvane");
+    test::writeBytes(rig.home() + "/.config/io.orvane.Orvane/defaults.json",
+                     R"({"hasSeenSettings": true})");
+    ASSERT_FALSE(tray.sessionBus().interface()->isServiceRegistered(
+        QStringLiteral("org.kde.StatusNotifierWatcher")))
+        << "a tray host runs in the shell without the extension";
+
+    pid_t pid = -1;
+    step(name, knownFaults, "started by the session bus", [&] {
+        QDBusMessage start = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+            QStringLiteral("org.freedesktop.DBus"), QStringLiteral("StartServiceByName"));
+        start << QStringLiteral("io.orvane.Orvane") << 0u;
+        const QDBusMessage reply = tray.sessionBus().call(start, QDBus::Block, 30000);
+        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        pid = ownerOf(tray, QStringLiteral("io.orvane.Orvane"));
+        ASSERT_GT(pid, 0);
+    });
+    ASSERT_GT(pid, 0) << "Orvane did not start; nothing else can be tried";
+    step(name, knownFaults, "a start by the bus shows no window", [&] {
+        const bool shown = eventually(
+            [&] {
+                const auto windows = shell.windows();
+                return std::any_of(windows.begin(), windows.end(), ownWindow);
+            },
+            3s);
+        EXPECT_FALSE(shown) << titles(shell.windows());
+    });
+    step(name, knownFaults, "Orvane --settings shows the window", [&] {
+        const auto asked = rig.inSession({orvane, "--settings"});
+        EXPECT_EQ(asked.exitCode, 0) << asked.err;
+        EXPECT_TRUE(eventually(
+            [&] {
+                const auto windows = shell.windows();
+                return std::any_of(windows.begin(), windows.end(), ownWindow);
+            },
+            5s))
+            << titles(shell.windows());
+        EXPECT_TRUE(alive(pid)) << "the running copy ended";
+    });
+    step(name, knownFaults, "Quit: every display lit as before", [&] {
+        const auto asked = rig.inSession({orvane, "--quit-running-copies"});
+        EXPECT_EQ(asked.exitCode, 0) << asked.err;
+        EXPECT_TRUE(eventually([&] { return !alive(pid); }, 10s))
+            << "Orvane still runs: " << asked.out << asked.err;
+        EXPECT_EQ(shell.outputs(), home);
+    });
+    if (alive(pid)) {
+        ::kill(pid, SIGKILL);
+    }
+}
 
 } // namespace
 } // namespace orvane
