@@ -191,6 +191,9 @@ EOF
     _spawn "$dir" shell _session gnome-shell --headless --wayland --no-x11 \
         --wayland-display wayland-orvane --sm-disable "${monitors[@]}"
     _wait "$dir" "GNOME Shell" "$dir/shell.pid" 60 _gnome_started "$dir"
+    # The desktop as after the overview a login shows, without the banner that tells root it
+    # runs a privileged session (it would cover the pictures).
+    _gnome_eval "$dir" 'Main.overview.hide(); Main.messageTray.getSources().forEach(s => s.destroy()); Main.messageTray._bannerBin.hide(); "ok"' >/dev/null
     # Custom keybindings are the settings daemon's: it asks the shell to grab them.
     _spawn "$dir" media-keys _session /usr/libexec/gsd-media-keys
     _wait "$dir" "gsd-media-keys" "$dir/media-keys.pid" 20 _owned "$dir" org.gnome.SettingsDaemon.MediaKeys
@@ -251,10 +254,11 @@ _start_sway() {
     cat >"$dir/sway.config" <<EOF
 xwayland disable
 EOF
+    # No clock: two pictures of the bar differ only in what its tray shows.
     cat >"$dir/waybar.config" <<'EOF'
 { "layer": "top", "position": "top", "height": 28, "output": ["HEADLESS-1"],
-  "modules-left": ["sway/workspaces"], "modules-right": ["tray", "clock"],
-  "tray": { "icon-size": 18, "spacing": 8 }, "clock": { "format": "{:%H:%M}" } }
+  "modules-left": ["sway/workspaces"], "modules-right": ["tray"],
+  "tray": { "icon-size": 18, "spacing": 8 } }
 EOF
     cp /etc/xdg/waybar/style.css "$dir/waybar.css"
     chmod 644 "$dir/sway.config" "$dir/waybar.config" "$dir/waybar.css"

@@ -47,6 +47,9 @@ int keyCode(const std::string& key) {
     if (key == "Escape") {
         return 1;
     }
+    if (key == "w") {
+        return 17;
+    }
     if (key.size() == 1 && key[0] >= '1' && key[0] <= '9') {
         return 2 + (key[0] - '1');
     }

@@ -1,6 +1,7 @@
 #include "OrvaneCore/PresetRepository.hpp"
 #include "OrvaneCore/Presets.hpp"
 #include "desktop/DesktopShell.hpp"
+#include "desktop/IconContrast.hpp"
 #include "support/DesktopRig.hpp"
 #include "support/Processes.hpp"
 #include "support/TemporaryFiles.hpp"
@@ -14,12 +15,15 @@
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QDBusVariant>
+#include <QRect>
 #include <QRegularExpression>
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
+#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -54,11 +58,13 @@ using namespace std::chrono_literals;
 // the test; once the fault is mended its step comes off the list and fails again like any other.
 struct DesktopCase {
     const char* name;
+    const char* picturesName;
     Desktop desktop;
     std::set<std::string> knownFaults;
 };
 
 const std::string icon = "icon registered with the desktop's host within 4 s";
+const std::string contrast = "the icon stands out from the panel (3:1)";
 const std::string clickOnIcon = "a click on the icon opens no window";
 const std::string shortcut = "the preset's shortcut pressed through the desktop's input";
 const std::string noGap = "no gap between the lit outputs";
@@ -71,15 +77,15 @@ const std::string quit = "Quit: the icon goes, every display lit as before";
 const DesktopCase desktops[] = {
     // A left click pops the menu up as a window of its own; the shortcut mechanism is chosen
     // by timing (a portal backend of another desktop in some runs: nothing bound).
-    {"GnomeShell", Desktop::Gnome, {clickOnIcon, shortcut}},
+    {"GnomeShell", "gnome", Desktop::Gnome, {clickOnIcon, shortcut}},
     // KWin keeps the right output where it was (a gap); shortcuts are never bound on KDE; the
     // question does not get the keyboard; a left click opens the menu as a window.
-    {"Plasma", Desktop::Plasma, {noGap, shortcut, question, clickOnIcon}},
+    {"Plasma", "plasma", Desktop::Plasma, {contrast, noGap, shortcut, question, clickOnIcon}},
     // The start stalls 5 s on a notification service the bus can start (another desktop's);
     // `--disconnect` of an output sway misreports as off says nothing of it, and a refused
     // Reconnect All leaves every output at 0,0; a refused key binding tells nobody; a left click
     // opens a window; Quit waits for the outputs sway reports off.
-    {"Sway", Desktop::Sway, {icon, swayRefuses, shortcut, clickOnIcon, quit}},
+    {"Sway", "sway", Desktop::Sway, {icon, swayRefuses, shortcut, clickOnIcon, quit}},
 };
 
 void PrintTo(const DesktopCase& desktop, std::ostream* out) {
@@ -279,6 +285,64 @@ bool alive(pid_t pid) {
     return close != std::string::npos && line.size() > close + 2 && line[close + 2] != 'Z';
 }
 
+// Where each shell's panel is on the rig's first output: GNOME's top bar, Plasma's panel at the
+// bottom (its clock, at the right end, left out: it changes by itself), waybar at the top.
+QRect panelArea(Desktop desktop) {
+    switch (desktop) {
+    case Desktop::Gnome:
+    case Desktop::GnomeWithoutTray:
+        return {640, 0, 640, 32};
+    case Desktop::Plasma:
+        return {640, 676, 500, 44};
+    case Desktop::Sway:
+        return {640, 0, 640, 28};
+    }
+    return {};
+}
+
+// The pictures for the README: written into the folder ORVANE_DESKTOP_SCREENSHOTS names
+// (scripts/screenshots.sh sets it), as desktop-NAME-WHAT.png; without it, into the rig's folder.
+class Pictures {
+public:
+    Pictures(DesktopShell& shell, DesktopRig& rig, std::string desktop)
+        : shell_(shell), rig_(rig), desktop_(std::move(desktop)) {}
+
+    QImage take(const std::string& what, const QRect& area) {
+        const char* folder = std::getenv("ORVANE_DESKTOP_SCREENSHOTS");
+        const std::string file = (folder != nullptr && *folder != '\0' ? std::string(folder)
+                                                                        : rig_.folder()) +
+                                 "/desktop-" + desktop_ + "-" + what + ".png";
+        shell_.screenshot(file, area.x(), area.y(), area.width(), area.height());
+        QImage picture(QString::fromStdString(file));
+        if (picture.isNull()) {
+            throw std::runtime_error("the picture " + file + " cannot be read");
+        }
+        return picture;
+    }
+
+private:
+    DesktopShell& shell_;
+    DesktopRig& rig_;
+    std::string desktop_;
+};
+
+// The window of Orvane's that covers the most, as the shell places it.
+std::optional<test::ShellWindow> largestOwnWindow(DesktopShell& shell) {
+    std::optional<test::ShellWindow> largest;
+    for (const auto& w : shell.windows()) {
+        if (ownWindow(w) && (!largest || w.width * w.height > largest->width * largest->height)) {
+            largest = w;
+        }
+    }
+    return largest;
+}
+
+// The window with a margin, within the rig's three 1280 × 720 outputs.
+QRect around(const test::ShellWindow& window) {
+    return QRect(window.x - 16, window.y - 16, window.width + 32, window.height + 32)
+        .intersected(QRect(0, 0, 3 * 1280, 720));
+}
+
 TEST_P(InsideTheDesktop, FromInstallToQuit) {
     const DesktopCase& desktop = GetParam();
     const std::string orvane = installedPrefix + "/bin/Orvane";
@@ -288,6 +352,9 @@ TEST_P(InsideTheDesktop, FromInstallToQuit) {
     DesktopShell shell(rig, tray.sessionBus());
     const bool sway = desktop.desktop == Desktop::Sway;
 
+    Pictures pictures(shell, rig, desktop.picturesName);
+    const QRect panel = panelArea(desktop.desktop);
+    const QImage panelWithoutIcon = pictures.take("panel-without-icon", panel);
     const auto home = shell.outputs();
     ASSERT_EQ(home.size(), 3u) << describe(home);
     ASSERT_TRUE(closed(home)) << describe(home);
@@ -363,6 +430,23 @@ TEST_P(InsideTheDesktop, FromInstallToQuit) {
     }
     ASSERT_FALSE(item.isEmpty()) << "Orvane's icon never came; nothing else can be tried";
 
+    // Until the host has drawn it.
+    std::this_thread::sleep_for(1s);
+    QImage panelLit;
+    try {
+        panelLit = pictures.take("panel", panel);
+    } catch (const std::exception& error) {
+        ADD_FAILURE() << error.what();
+    }
+    if (desktop.desktop != Desktop::Plasma) {
+        step(contrast, [&] {
+            // Before the icon came and after: nothing else in this part of the panel changes.
+            const auto ratio = test::iconContrast(panelWithoutIcon, panelLit);
+            ASSERT_TRUE(ratio.has_value()) << "the icon changed nothing in the panel";
+            EXPECT_GE(*ratio, 3.0) << "the icon against the panel";
+        });
+    }
+
     test::MenuNode menu;
     step("menu read over dbusmenu", [&] {
         menu = tray.openMenu(item);
@@ -390,6 +474,8 @@ TEST_P(InsideTheDesktop, FromInstallToQuit) {
             }
         }
         EXPECT_EQ(*shown, exported);
+        std::this_thread::sleep_for(500ms);
+        pictures.take("menu", {780, 0, 500, 560});
         shell.closeHostMenu(item.toStdString());
     });
 
@@ -416,6 +502,19 @@ TEST_P(InsideTheDesktop, FromInstallToQuit) {
             }
             ASSERT_TRUE(eventually(middleDark, 10s)) << "still lit: " << describe(shell.outputs());
         });
+        if (middleDark()) {
+            // The switch in the icon is off now; on Plasma the pair of pictures, lit and off,
+            // differ only in the icon (its tray rearranges other icons when one comes).
+            std::this_thread::sleep_for(1s);
+            const QImage panelOff = pictures.take("panel-display-off", panel);
+            if (desktop.desktop == Desktop::Plasma) {
+                step(contrast, [&] {
+                    const auto ratio = test::iconContrast(panelLit, panelOff);
+                    ASSERT_TRUE(ratio.has_value()) << "the icon shows no display switched off";
+                    EXPECT_GE(*ratio, 3.0) << "the icon against the panel";
+                });
+            }
+        }
         step(noGap, [&] {
             EXPECT_TRUE(closed(shell.outputs()))
                 << "the pointer cannot cross: " << describe(shell.outputs());
@@ -430,6 +529,9 @@ TEST_P(InsideTheDesktop, FromInstallToQuit) {
                 },
                 5s))
                 << "no keep-disconnected question with the keyboard: " << titles(shell.windows());
+            if (const auto question = largestOwnWindow(shell)) {
+                pictures.take("keep-disconnected", around(*question));
+            }
             // Return answers "Reconnect Now".
             shell.press({false, false, "Return"});
             EXPECT_TRUE(eventually([&] { return shell.outputs() == home; }, 10s))
@@ -499,6 +601,25 @@ TEST_P(InsideTheDesktop, FromInstallToQuit) {
         tray.click(item, again.child(QStringLiteral("Reconnect All Displays"))->id);
         EXPECT_TRUE(eventually([&] { return shell.outputs() == home; }, 10s))
             << describe(shell.outputs());
+    });
+
+    step("Orvane --settings: the Settings window", [&] {
+        const auto asked = rig.inSession({orvane, "--settings"});
+        EXPECT_EQ(asked.exitCode, 0) << asked.err;
+        ASSERT_TRUE(eventually([&] { return largestOwnWindow(shell).has_value(); }, 5s))
+            << titles(shell.windows());
+        std::this_thread::sleep_for(1s);
+        pictures.take("settings", around(*largestOwnWindow(shell)));
+        if (desktop.desktop == Desktop::Gnome) {
+            // The same in GNOME's dark style.
+            const auto dark = rig.inSession({"gsettings", "set", "org.gnome.desktop.interface",
+                                             "color-scheme", "prefer-dark"});
+            EXPECT_EQ(dark.exitCode, 0) << dark.err;
+            std::this_thread::sleep_for(1s);
+            Pictures darkPictures(shell, rig, "gnome-dark");
+            darkPictures.take("panel", panel);
+            darkPictures.take("settings", around(*largestOwnWindow(shell)));
+        }
     });
 
     step(clickOnIcon, [&] {
