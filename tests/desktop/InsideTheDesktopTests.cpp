@@ -23,12 +23,12 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
-#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -78,9 +78,10 @@ const DesktopCase desktops[] = {
     // A left click pops the menu up as a window of its own; the shortcut mechanism is chosen
     // by timing (a portal backend of another desktop in some runs: nothing bound).
     {"GnomeShell", "gnome", Desktop::Gnome, {clickOnIcon, shortcut}},
-    // KWin keeps the right output where it was (a gap); shortcuts are never bound on KDE; the
-    // question does not get the keyboard; a left click opens the menu as a window.
-    {"Plasma", "plasma", Desktop::Plasma, {contrast, noGap, shortcut, question, clickOnIcon}},
+    // The icon is drawn in a grey the panel almost has (1.2:1); KWin keeps the right output
+    // where it was (a gap); shortcuts are never bound on KDE; a left click opens the menu as a
+    // window.
+    {"Plasma", "plasma", Desktop::Plasma, {contrast, noGap, shortcut, clickOnIcon}},
     // The start stalls 5 s on a notification service the bus can start (another desktop's);
     // `--disconnect` of an output sway misreports as off says nothing of it, and a refused
     // Reconnect All leaves every output at 0,0; a refused key binding tells nobody; a left click
@@ -285,13 +286,14 @@ bool alive(pid_t pid) {
     return close != std::string::npos && line.size() > close + 2 && line[close + 2] != 'Z';
 }
 
-// Where each shell's panel is on the rig's first output: GNOME's top bar, Plasma's panel at the
-// bottom (its clock, at the right end, left out: it changes by itself), waybar at the top.
+// Where each shell's panel is on the rig's first output, its clock left out (it changes by
+// itself): GNOME's top bar right of its clock, Plasma's panel at the bottom left of its clock,
+// waybar at the top (which has none).
 QRect panelArea(Desktop desktop) {
     switch (desktop) {
     case Desktop::Gnome:
     case Desktop::GnomeWithoutTray:
-        return {640, 0, 640, 32};
+        return {800, 0, 480, 32};
     case Desktop::Plasma:
         return {640, 676, 500, 44};
     case Desktop::Sway:
@@ -307,11 +309,12 @@ public:
     Pictures(DesktopShell& shell, DesktopRig& rig, std::string desktop)
         : shell_(shell), rig_(rig), desktop_(std::move(desktop)) {}
 
-    QImage take(const std::string& what, const QRect& area) {
+    // `forReadme` false: a picture the test reads only, kept in the rig's folder.
+    QImage take(const std::string& what, const QRect& area, bool forReadme = true) {
         const char* folder = std::getenv("ORVANE_DESKTOP_SCREENSHOTS");
-        const std::string file = (folder != nullptr && *folder != '\0' ? std::string(folder)
-                                                                        : rig_.folder()) +
-                                 "/desktop-" + desktop_ + "-" + what + ".png";
+        const bool kept = forReadme && folder != nullptr && *folder != '\0';
+        const std::string file = (kept ? std::string(folder) : rig_.folder()) + "/desktop-" +
+                                 desktop_ + "-" + what + ".png";
         shell_.screenshot(file, area.x(), area.y(), area.width(), area.height());
         QImage picture(QString::fromStdString(file));
         if (picture.isNull()) {
@@ -354,7 +357,7 @@ TEST_P(InsideTheDesktop, FromInstallToQuit) {
 
     Pictures pictures(shell, rig, desktop.picturesName);
     const QRect panel = panelArea(desktop.desktop);
-    const QImage panelWithoutIcon = pictures.take("panel-without-icon", panel);
+    const QImage panelWithoutIcon = pictures.take("panel-without-icon", panel, false);
     const auto home = shell.outputs();
     ASSERT_EQ(home.size(), 3u) << describe(home);
     ASSERT_TRUE(closed(home)) << describe(home);
@@ -493,7 +496,12 @@ TEST_P(InsideTheDesktop, FromInstallToQuit) {
             }
             return false;
         };
-        const auto windowsBefore = shell.windows().size();
+        // Orvane's windows: the question is one more (the shell's own come and go with outputs).
+        const auto ownWindows = [&] {
+            const auto windows = shell.windows();
+            return std::count_if(windows.begin(), windows.end(), ownWindow);
+        };
+        const auto ownBefore = ownWindows();
         step("Disconnect from the menu: dark as the desktop reads it", [&] {
             if (desktop.desktop == Desktop::Gnome) {
                 shell.chooseInHostMenu(item.toStdString(), rowLabel, "Disconnect");
@@ -520,18 +528,20 @@ TEST_P(InsideTheDesktop, FromInstallToQuit) {
                 << "the pointer cannot cross: " << describe(shell.outputs());
         });
         step(question, [&] {
+            const bool asked = eventually([&] { return ownWindows() > ownBefore; }, 5s);
+            ASSERT_TRUE(asked) << "no keep-disconnected question: " << titles(shell.windows());
+            std::this_thread::sleep_for(500ms);
+            if (const auto shown = largestOwnWindow(shell)) {
+                pictures.take("keep-disconnected", around(*shown));
+            }
             ASSERT_TRUE(eventually(
                 [&] {
                     const auto windows = shell.windows();
-                    return windows.size() > windowsBefore &&
-                           std::any_of(windows.begin(), windows.end(),
+                    return std::any_of(windows.begin(), windows.end(),
                                        [](const auto& w) { return w.focused && ownWindow(w); });
                 },
                 5s))
-                << "no keep-disconnected question with the keyboard: " << titles(shell.windows());
-            if (const auto question = largestOwnWindow(shell)) {
-                pictures.take("keep-disconnected", around(*question));
-            }
+                << "the question does not have the keyboard: " << titles(shell.windows());
             // Return answers "Reconnect Now".
             shell.press({false, false, "Return"});
             EXPECT_TRUE(eventually([&] { return shell.outputs() == home; }, 10s))
@@ -612,8 +622,8 @@ TEST_P(InsideTheDesktop, FromInstallToQuit) {
         pictures.take("settings", around(*largestOwnWindow(shell)));
         if (desktop.desktop == Desktop::Gnome) {
             // The same in GNOME's dark style.
-            const auto dark = rig.inSession({"gsettings", "set", "org.gnome.desktop.interface",
-                                             "color-scheme", "prefer-dark"});
+            const auto dark = rig.inSession(
+                {"gsettings", "set", "org.gnome.desktop.interface", "color-scheme", "prefer-dark"});
             EXPECT_EQ(dark.exitCode, 0) << dark.err;
             std::this_thread::sleep_for(1s);
             Pictures darkPictures(shell, rig, "gnome-dark");
