@@ -47,8 +47,11 @@ int keyCode(const std::string& key) {
     if (key == "Escape") {
         return 1;
     }
-    if (key == "w") {
-        return 17;
+    if (key == "Tab") {
+        return 15;
+    }
+    if (key == "space") {
+        return 57;
     }
     if (key.size() == 1 && key[0] >= '1' && key[0] <= '9') {
         return 2 + (key[0] - '1');

@@ -43,7 +43,7 @@ struct ShellWindow {
 struct Chord {
     bool control = false;
     bool alt = false;
-    // "1" … "9", "Return" or "Escape".
+    // "1" … "9", "Return", "Escape", "Tab" or "space".
     std::string key;
 };
 

@@ -196,7 +196,8 @@ std::string describe(const std::vector<ShellOutput>& outputs) {
 std::string titles(const std::vector<test::ShellWindow>& windows) {
     std::string text;
     for (const auto& w : windows) {
-        text += "\"" + w.title + "\" (" + w.application + ") ";
+        text += "\"" + w.title + "\" (" + w.application + ") at " + std::to_string(w.x) + "," +
+                std::to_string(w.y) + " ";
     }
     return text;
 }
@@ -669,8 +670,10 @@ TEST(InsideGnomeWithoutTray, TheWindowIsAllOfOrvane) {
     const std::string name = "GnomeShellWithoutTray";
     // A start by the bus (a search, a D-Bus call) pops the Settings window up; a copy the bus
     // started is not among the "running copies" --quit-running-copies asks, though it says
-    // they quit.
+    // they quit; Identify puts every number on one monitor (a Wayland window cannot place
+    // itself).
     const std::set<std::string> knownFaults = {"a start by the bus shows no window",
+                                               "Identify: each number on its own monitor",
                                                "Quit: every display lit as before"};
     const std::string orvane = installedPrefix + "/bin/Orvane";
     DesktopRig rig(Desktop::GnomeWithoutTray, installedPrefix + "/share");
@@ -717,6 +720,35 @@ TEST(InsideGnomeWithoutTray, TheWindowIsAllOfOrvane) {
             5s))
             << titles(shell.windows());
         EXPECT_TRUE(alive(pid)) << "the running copy ended";
+    });
+    step(name, knownFaults, "Identify: each number on its own monitor", [&] {
+        // From the keyboard, as the window offers it: past the three displays' switches and
+        // Reconnect All to "Identify".
+        shell.focusOwnWindow();
+        std::this_thread::sleep_for(500ms);
+        for (int i = 0; i < 4; ++i) {
+            shell.press({false, false, "Tab"});
+        }
+        shell.press({false, false, "space"});
+        std::vector<test::ShellWindow> marks;
+        eventually(
+            [&] {
+                marks.clear();
+                for (const auto& w : shell.windows()) {
+                    if (ownWindow(w) && (w.title == "1" || w.title == "2" || w.title == "3")) {
+                        marks.push_back(w);
+                    }
+                }
+                return marks.size() == 3;
+            },
+            3s);
+        ASSERT_EQ(marks.size(), 3u) << "the numbers shown: " << titles(shell.windows());
+        std::set<std::string> monitors;
+        for (const auto& mark : marks) {
+            monitors.insert(shell.outputOf(mark));
+        }
+        EXPECT_EQ(monitors.size(), 3u)
+            << "the numbers are not each on a monitor of its own: " << titles(marks);
     });
     step(name, knownFaults, "Quit: every display lit as before", [&] {
         const auto asked = rig.inSession({orvane, "--quit-running-copies"});
