@@ -340,6 +340,15 @@ void DesktopShell::press(const Chord& chord) {
     }
 }
 
+void DesktopShell::rightClick(int x, int y) {
+    if (rig_.desktop() != Desktop::Plasma) {
+        throw std::runtime_error("a right click is given on Plasma only");
+    }
+    checked(rig_.inSession({rig_.folder() + "/kde-fake-input", "right-click", std::to_string(x),
+                            std::to_string(y)}),
+            "kde-fake-input");
+}
+
 void DesktopShell::focusOwnWindow() {
     switch (rig_.desktop()) {
     case Desktop::Gnome:

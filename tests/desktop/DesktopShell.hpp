@@ -60,6 +60,8 @@ public:
     // The name of the output under the middle of `window`; "" when it is on none.
     std::string outputOf(const ShellWindow& window);
     void press(const Chord& chord);
+    // Clicks the right button at x, y (Plasma, through KWin's fake input).
+    void rightClick(int x, int y);
     // Gives the keyboard to Orvane's newest window, as a click on it would.
     void focusOwnWindow();
     // A picture of the area, in the shell's own pixels, written as PNG to `file`.

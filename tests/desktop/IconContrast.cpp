@@ -46,4 +46,21 @@ std::optional<double> iconContrast(const QImage& first, const QImage& second) {
     return contrasts[contrasts.size() * 9 / 10];
 }
 
+QRect changedArea(const QImage& first, const QImage& second) {
+    const QImage one = first.convertToFormat(QImage::Format_RGB32);
+    const QImage two = second.convertToFormat(QImage::Format_RGB32);
+    QRect area;
+    if (one.size() != two.size()) {
+        return area;
+    }
+    for (int y = 0; y < one.height(); ++y) {
+        for (int x = 0; x < one.width(); ++x) {
+            if (one.pixel(x, y) != two.pixel(x, y)) {
+                area |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return area;
+}
+
 } // namespace orvane::test

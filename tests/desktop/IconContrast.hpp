@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QRect>
 
 #include <optional>
 
@@ -14,5 +15,8 @@ namespace orvane::test {
 // strongest tenth of the pairs reach: the icon's own colour against the panel. None when nothing
 // changed.
 std::optional<double> iconContrast(const QImage& first, const QImage& second);
+// Where two pictures of the same size differ (the icon, between such a pair); empty when they
+// do not.
+QRect changedArea(const QImage& first, const QImage& second);
 
 } // namespace orvane::test

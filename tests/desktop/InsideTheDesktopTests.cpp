@@ -15,10 +15,15 @@
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QDBusVariant>
+#include <QPoint>
 #include <QRect>
 #include <QRegularExpression>
 
 #include <nlohmann/json.hpp>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -102,8 +107,16 @@ public:
         installedPrefix = test::makeScratchFolder("orvane-desktop-prefix.");
         // Open to the sway session's user, as a system prefix is.
         std::filesystem::permissions(installedPrefix, std::filesystem::perms(0755));
+        // One installation from the build tree at a time: `cmake --install` writes the desktop
+        // entry and the activation file for the prefix into the build tree first, and two at
+        // once install each other's.
+        const std::string lockFile = test::binaryDir() + "/desktop-tests-install.lock";
+        const int lock = ::open(lockFile.c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0644);
+        ASSERT_GE(lock, 0) << lockFile;
+        ASSERT_EQ(::flock(lock, LOCK_EX), 0);
         const auto installed =
             test::run({"cmake", "--install", test::binaryDir(), "--prefix", installedPrefix});
+        ::close(lock);
         ASSERT_EQ(installed.exitCode, 0) << installed.out << installed.err;
     }
     void TearDown() override {
@@ -503,6 +516,7 @@ TEST_P(InsideTheDesktop, FromInstallToQuit) {
             return std::count_if(windows.begin(), windows.end(), ownWindow);
         };
         const auto ownBefore = ownWindows();
+        std::optional<QPoint> plasmaIcon;
         step("Disconnect from the menu: dark as the desktop reads it", [&] {
             if (desktop.desktop == Desktop::Gnome) {
                 shell.chooseInHostMenu(item.toStdString(), rowLabel, "Disconnect");
@@ -517,6 +531,10 @@ TEST_P(InsideTheDesktop, FromInstallToQuit) {
             std::this_thread::sleep_for(1s);
             const QImage panelOff = pictures.take("panel-display-off", panel);
             if (desktop.desktop == Desktop::Plasma) {
+                const QRect changed = test::changedArea(panelLit, panelOff);
+                if (!changed.isEmpty()) {
+                    plasmaIcon = changed.center() + panel.topLeft();
+                }
                 step(contrast, [&] {
                     const auto ratio = test::iconContrast(panelLit, panelOff);
                     ASSERT_TRUE(ratio.has_value()) << "the icon shows no display switched off";
@@ -556,6 +574,34 @@ TEST_P(InsideTheDesktop, FromInstallToQuit) {
             ASSERT_TRUE(eventually([&] { return shell.outputs() == home; }, 10s))
                 << "Reconnect All did not bring the home layout back: "
                 << describe(shell.outputs());
+        }
+        if (desktop.desktop == Desktop::Plasma) {
+            step("a right click on the icon opens Plasma's own menu", [&] {
+                ASSERT_TRUE(plasmaIcon.has_value()) << "the icon was not found in the panel";
+                const auto before = shell.windows();
+                shell.rightClick(plasmaIcon->x(), plasmaIcon->y());
+                std::optional<test::ShellWindow> shown;
+                EXPECT_TRUE(eventually(
+                    [&] {
+                        for (const auto& w : shell.windows()) {
+                            const bool old =
+                                std::any_of(before.begin(), before.end(), [&](const auto& b) {
+                                    return b.title == w.title && b.x == w.x && b.y == w.y;
+                                });
+                            if (!old && w.application.find("plasmashell") != std::string::npos) {
+                                shown = w;
+                            }
+                        }
+                        return shown.has_value();
+                    },
+                    3s))
+                    << "no menu of plasmashell's: " << titles(shell.windows());
+                if (shown) {
+                    std::this_thread::sleep_for(500ms);
+                    pictures.take("menu", around(*shown));
+                }
+                shell.press({false, false, "Escape"});
+            });
         }
     } else {
         step(swayRefuses, [&] {

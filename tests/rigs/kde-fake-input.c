@@ -4,6 +4,7 @@
  *     kde-fake-input keys KEYCODE…      presses the keys in order, then lets go in reverse
  *                                       (Linux key codes: 29 Ctrl, 56 Alt, 2 for "1" …)
  *     kde-fake-input click X Y          moves the pointer to X,Y and clicks the left button
+ *     kde-fake-input right-click X Y    the same with the right button
  *
  * KWin offers the interface only to programs whose desktop entry lists it in
  * X-KDE-Wayland-Interfaces; the rig installs one for this executable. */
@@ -34,9 +35,11 @@ static void global_removed(void* data, struct wl_registry* registry, uint32_t na
 static const struct wl_registry_listener registry_listener = {global_added, global_removed};
 
 int main(int argc, char** argv) {
-    if (argc < 3 || (strcmp(argv[1], "keys") != 0 && strcmp(argv[1], "click") != 0) ||
-        (strcmp(argv[1], "click") == 0 && argc != 4)) {
-        fprintf(stderr, "Usage: %s keys KEYCODE… | click X Y\n", argv[0]);
+    const int keys = strcmp(argv[argc > 1 ? 1 : 0], "keys") == 0;
+    const int left = argc > 1 && strcmp(argv[1], "click") == 0;
+    const int right = argc > 1 && strcmp(argv[1], "right-click") == 0;
+    if (argc < 3 || !(keys || left || right) || ((left || right) && argc != 4)) {
+        fprintf(stderr, "Usage: %s keys KEYCODE… | click X Y | right-click X Y\n", argv[0]);
         return 2;
     }
     struct wl_display* display = wl_display_connect(NULL);
@@ -52,7 +55,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     org_kde_kwin_fake_input_authenticate(fake_input, "Orvane tests", "Presses keys in a test");
-    if (strcmp(argv[1], "keys") == 0) {
+    if (keys) {
         for (int i = 2; i < argc; ++i) {
             org_kde_kwin_fake_input_keyboard_key(fake_input, (uint32_t)atoi(argv[i]), 1);
             wl_display_roundtrip(display);
@@ -65,9 +68,10 @@ int main(int argc, char** argv) {
         org_kde_kwin_fake_input_pointer_motion_absolute(
             fake_input, wl_fixed_from_int(atoi(argv[2])), wl_fixed_from_int(atoi(argv[3])));
         wl_display_roundtrip(display);
-        org_kde_kwin_fake_input_button(fake_input, BTN_LEFT, 1);
+        const uint32_t button = right ? BTN_RIGHT : BTN_LEFT;
+        org_kde_kwin_fake_input_button(fake_input, button, 1);
         wl_display_roundtrip(display);
-        org_kde_kwin_fake_input_button(fake_input, BTN_LEFT, 0);
+        org_kde_kwin_fake_input_button(fake_input, button, 0);
     }
     wl_display_roundtrip(display);
     wl_display_disconnect(display);
