@@ -12,7 +12,9 @@
 # panel, which draws it by name in its own colour: all displays lit, then one switched off) into
 # docs/screenshots, and settings-de.png, keep-disconnected-de.png and preset-editor-de.png (the
 # window without a tray, its question and the editor, in German) and the same three in French
-# (-fr.png) (or into the folder given as the first argument).
+# (-fr.png) (or into the folder given as the first argument). Then, from whole desktop shells
+# (the desktop tests), desktop-NAME-WHAT.png for gnome, gnome-dark, plasma and sway: panel,
+# panel-display-off, menu, keep-disconnected and settings, as far as each desktop can show them.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-$root/docs/screenshots}
@@ -359,3 +361,21 @@ echo "Screenshots: $out/tray-icon.png $out/status-menu.png $out/keep-disconnecte
     "$out/window-without-tray.png $out/settings-scale-2.png $out/tray-dark-panel.png" \
     "$out/settings-de.png $out/keep-disconnected-de.png $out/preset-editor-de.png" \
     "$out/settings-fr.png $out/keep-disconnected-fr.png $out/preset-editor-fr.png"
+
+# Inside the desktops people use: GNOME Shell (light and dark), Plasma and sway with waybar,
+# each headless in its own session (scripts/desktop-headless.sh). The desktop tests take the
+# pictures as they go: the panel with the icon lit and with a display switched off, the open
+# menu (GNOME's own), the keep-disconnected question and the Settings window.
+desktop_tests="$root/build/tests/OrvaneDesktopTests"
+if [ -x "$desktop_tests" ]; then
+    ORVANE_DESKTOP_SCREENSHOTS="$out" "$desktop_tests" \
+        --gtest_filter='Desktops/InsideTheDesktop.*' >"$work/desktop-tests.log" 2>&1 || {
+        echo "The desktop tests failed while taking the desktops' pictures:" >&2
+        tail -n 40 "$work/desktop-tests.log" >&2
+        exit 1
+    }
+    echo "Desktop screenshots: $(cd "$out" && ls desktop-*.png | tr '\n' ' ')"
+else
+    echo "No desktop pictures: build the desktop tests first (scripts/build.sh release)." >&2
+    exit 1
+fi

@@ -22,7 +22,10 @@ packages=(
   util-linux gettext qt6-translations-l10n locales po4a
   libwayland-dev libwayland-bin libwlroots-dev libpixman-1-dev libxkbcommon-dev phoc sway wlr-randr
   kwin-wayland plasma-wayland-protocols libkf5screen-bin qtwayland5 mawk
-  pipewire pipewire-bin gstreamer1.0-pipewire gir1.2-gstreamer-1.0 python3-gi
+  gnome-shell gnome-shell-extension-appindicator gnome-settings-daemon
+  plasma-workspace plasma-desktop kded5 kde-spectacle waybar grim wtype dbus-bin
+  xdg-desktop-portal xdg-desktop-portal-gnome xdg-desktop-portal-gtk xdg-desktop-portal-kde
+  pipewire pipewire-bin wireplumber at-spi2-core gstreamer1.0-pipewire gir1.2-gstreamer-1.0 python3-gi
 )
 
 missing=()
@@ -142,6 +145,20 @@ wayland-scanner libwayland-dev
 cp coreutils
 env coreutils
 awk mawk
+gnome-shell gnome-shell
+/usr/share/gnome-shell/extensions/ubuntu-appindicators@ubuntu.com/metadata.json gnome-shell-extension-appindicator
+/usr/libexec/gsd-media-keys gnome-settings-daemon
+plasmashell plasma-workspace
+/usr/share/plasma/shells/org.kde.plasma.desktop/metadata.json plasma-desktop
+kded5 kded5
+spectacle kde-spectacle
+waybar waybar
+/etc/xdg/waybar/style.css waybar
+swaymsg sway
+grim grim
+wtype wtype
+dbus-monitor dbus-bin
+/usr/share/plasma-wayland-protocols/fake-input.xml plasma-wayland-protocols
 "
 
 absent=()

@@ -22,7 +22,13 @@ for kind in release asan; do
   # The unit tests share nothing and run two at a time; the others start servers and
   # processes of their own and keep to real deadlines, so they run one after another.
   ctest --test-dir "$dir" --output-on-failure --timeout 300 -L '^unit$' -j 2
-  ctest --test-dir "$dir" --output-on-failure --timeout 300 -LE '^unit$'
+  ctest --test-dir "$dir" --output-on-failure --timeout 300 -LE '^(unit|desktop)$'
+  # Orvane inside whole desktop shells (label `desktop`), in the release build only: the shells
+  # are the heavy part and are the same in both builds, while the sanitizers' memory checks
+  # already run over the same code in the tests above.
+  if [ "$kind" = release ]; then
+    ctest --test-dir "$dir" --output-on-failure --timeout 300 -L '^desktop$'
+  fi
 done
 
 echo "== package =="

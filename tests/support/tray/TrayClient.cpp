@@ -56,7 +56,11 @@ const MenuNode* MenuNode::child(const QString& text) const {
     return nullptr;
 }
 
-TrayClient::TrayClient(TrayRig& rig) : rig_(rig) {
+TrayClient::TrayClient(TrayRig& rig) : TrayClient(rig.session.address(), rig.system.address()) {
+    rig_ = &rig;
+}
+
+TrayClient::TrayClient(const std::string& sessionAddress, const std::string& systemAddress) {
     qtCore();
     // Each client has connections of its own: a rig's bus goes with the rig.
     static int count = 0;
@@ -64,9 +68,9 @@ TrayClient::TrayClient(TrayRig& rig) : rig_(rig) {
     sessionName_ = QStringLiteral("tray-client-session-%1").arg(count);
     systemName_ = QStringLiteral("tray-client-system-%1").arg(count);
     sessionBus_ = std::make_unique<QDBusConnection>(
-        QDBusConnection::connectToBus(QString::fromStdString(rig.session.address()), sessionName_));
+        QDBusConnection::connectToBus(QString::fromStdString(sessionAddress), sessionName_));
     systemBus_ = std::make_unique<QDBusConnection>(
-        QDBusConnection::connectToBus(QString::fromStdString(rig.system.address()), systemName_));
+        QDBusConnection::connectToBus(QString::fromStdString(systemAddress), systemName_));
 }
 
 TrayClient::~TrayClient() {
@@ -77,13 +81,14 @@ TrayClient::~TrayClient() {
 }
 
 void TrayClient::startWatcher() {
-    rig_.watcher = std::make_unique<Child>(
+    ASSERT_NE(rig_, nullptr) << "the stand-in watcher belongs to a TrayRig";
+    rig_->watcher = std::make_unique<Child>(
         // It logs every call it answers; on its standard output, which nobody reads while the
         // test runs, the pipe fills after some hundred calls and the watcher stops answering.
         std::vector<std::string>{"/usr/bin/python3", "-m", "dbusmock", "--session", "--logfile",
                                  "/dev/null", "--template",
                                  sourceDir() + "/tests/support/status_notifier_watcher.py"},
-        rig_.environment());
+        rig_->environment());
     ASSERT_TRUE(eventually([&] {
         return sessionBus_->interface()->isServiceRegistered(
             QStringLiteral("org.kde.StatusNotifierWatcher"));
@@ -258,8 +263,12 @@ void TrayClient::choose(const QString& item, const QString& display, const QStri
 }
 
 std::string TrayClient::focusedWindowName() {
+    if (rig_ == nullptr) {
+        ADD_FAILURE() << "the focused window is read on a TrayRig's display";
+        return "";
+    }
     const auto result =
-        run({"xdotool", "getwindowfocus", "getwindowname"}, {{"DISPLAY", rig_.xorg.display()}});
+        run({"xdotool", "getwindowfocus", "getwindowname"}, {{"DISPLAY", rig_->xorg.display()}});
     std::string name = result.out;
     while (!name.empty() && name.back() == '\n') {
         name.pop_back();
@@ -268,8 +277,12 @@ std::string TrayClient::focusedWindowName() {
 }
 
 bool TrayClient::windowShown(const std::string& title) {
+    if (rig_ == nullptr) {
+        ADD_FAILURE() << "windows are looked for on a TrayRig's display";
+        return false;
+    }
     const auto result = run({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"},
-                            {{"DISPLAY", rig_.xorg.display()}});
+                            {{"DISPLAY", rig_->xorg.display()}});
     return result.exitCode == 0 && !result.out.empty();
 }
 

@@ -29,12 +29,16 @@ struct MenuNode {
     const MenuNode* child(const QString& text) const;
 };
 
-// What a desktop's tray host does with the tray application of a TrayRig, over the rig's
-// session bus: a stand-in StatusNotifierWatcher, the registered item, its icon, its menu opened
-// and clicked through dbusmenu. Starts a QCoreApplication for the process when there is none.
+// What a desktop's tray host does with the tray application of a TrayRig (or of a desktop
+// shell's session), over the session bus: a stand-in StatusNotifierWatcher, the registered item,
+// its icon, its menu opened and clicked through dbusmenu. Starts a QCoreApplication for the process
+// when there is none.
 class TrayClient {
 public:
     explicit TrayClient(TrayRig& rig);
+    // A client of whatever tray host serves the buses at these addresses (a desktop shell's own):
+    // startWatcher, focusedWindowName and windowShown need a TrayRig and fail the test here.
+    TrayClient(const std::string& sessionAddress, const std::string& systemAddress);
     ~TrayClient();
     TrayClient(const TrayClient&) = delete;
     TrayClient& operator=(const TrayClient&) = delete;
@@ -79,7 +83,7 @@ public:
     QDBusConnection& systemBus() { return *systemBus_; }
 
 private:
-    TrayRig& rig_;
+    TrayRig* rig_ = nullptr;
     QString sessionName_;
     QString systemName_;
     std::unique_ptr<QDBusConnection> sessionBus_;
