@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/SavedEnvironment.hpp"
+
 #include "Platform/Wlroots/WlrState.hpp"
 
 #include <string>
@@ -36,6 +38,7 @@ public:
     void kill();
 
 private:
+    SavedEnvironment environment_{"WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "DISPLAY"};
     std::string dir_;
     std::string socket_;
 };
