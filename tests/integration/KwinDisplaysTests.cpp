@@ -90,7 +90,7 @@ TEST(KWinDisplays, OutputsEnabledAgainTakeBackTheirPriority) {
 // KWin keeps its last output enabled. The adapter refuses that before sending, and when it is
 // sent anyway, KWin's own refusal comes back as a number with a sentence, the output still lit.
 // Defaults that cannot be written (a full disk, a damaged file).
-class RefusingDefaults : public MemoryDefaultsStore {
+class UnwritableDefaults : public MemoryDefaultsStore {
 public:
     void setValue(const std::string&, const nlohmann::json&) override {
         throw Error("The settings cannot be saved.");
@@ -106,7 +106,7 @@ TEST(KWinDisplays, AnOutputGoesDarkOnlyWithItsOrderStoredAndThenLeavesTheScreens
     const auto rig = startKwin(3);
     ASSERT_TRUE(rig);
     test::RecordingErrorLog log;
-    RefusingDefaults refusing;
+    UnwritableDefaults refusing;
     KwinDisplays unsaved(refusing, log);
     const DisplayNumber second = numberOf(unsaved, "Virtual-1");
     EXPECT_EQ(switchOne(unsaved, second, false), failure::orderNotSaved);
@@ -118,7 +118,7 @@ TEST(KWinDisplays, AnOutputGoesDarkOnlyWithItsOrderStoredAndThenLeavesTheScreens
     const auto numbers = [&] {
         std::vector<DisplayNumber> listed;
         for (const Screen& screen : server.screens()) {
-            listed.push_back(screen.number);
+            listed.push_back(screen.number.value_or(0));
         }
         std::sort(listed.begin(), listed.end());
         return listed;

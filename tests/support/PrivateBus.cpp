@@ -19,6 +19,16 @@ PrivateBus::PrivateBus() {
     dir_ = makeScratchFolder("orvane-bus-");
     services_ = dir_ + "/services";
     std::filesystem::create_directory(services_);
+    // Only the services the test gives the bus, and the two settings stores that tests use as a
+    // desktop does: the machine's other session services (its desktop portal, notification
+    // servers, key grabbers) would start on the first call to their names and answer slowly or
+    // wait for a desktop that is not there, so that a test would wait on them.
+    for (const char* store : {"ca.desrt.dconf.service", "org.xfce.Xfconf.service"}) {
+        const std::filesystem::path machine =
+            std::filesystem::path("/usr/share/dbus-1/services") / store;
+        std::error_code missing;
+        std::filesystem::copy_file(machine, std::filesystem::path(services_) / store, missing);
+    }
     const std::string config = dir_ + "/session.conf";
     {
         std::ofstream out(config);
@@ -26,7 +36,15 @@ PrivateBus::PrivateBus() {
                "1.0//EN\"\n"
                " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
                "<busconfig>\n"
-               "  <include>/usr/share/dbus-1/session.conf</include>\n"
+               "  <type>session</type>\n"
+               "  <keep_umask/>\n"
+               "  <listen>unix:tmpdir=/tmp</listen>\n"
+               "  <auth>EXTERNAL</auth>\n"
+               "  <policy context=\"default\">\n"
+               "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+               "    <allow eavesdrop=\"true\"/>\n"
+               "    <allow own=\"*\"/>\n"
+               "  </policy>\n"
                "  <servicedir>"
             << services_ << "</servicedir>\n</busconfig>\n";
     }
