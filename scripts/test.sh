@@ -23,6 +23,15 @@ for kind in release asan; do
   # processes of their own and keep to real deadlines, so they run one after another.
   ctest --test-dir "$dir" --output-on-failure --timeout 300 -L '^unit$' -j 2
   ctest --test-dir "$dir" --output-on-failure --timeout 300 -LE '^unit$'
+  if [ "$kind" = release ]; then
+    # The unit and Qt test programs once more in one process each, their tests shuffled and
+    # run twice, so that no test passes only on what another left behind (about 50 s). The
+    # integration program passes so too, but twice its time is too much for every run:
+    #     build/tests/OrvaneIntegrationTests --gtest_shuffle --gtest_repeat=2
+    echo "== release unit and Qt tests, shuffled and repeated =="
+    "$dir/tests/OrvaneUnitTests" --gtest_shuffle --gtest_repeat=2 --gtest_brief=1
+    "$dir/tests/OrvaneQtTests" --gtest_shuffle --gtest_repeat=2 --gtest_brief=1
+  fi
 done
 
 echo "== package =="
