@@ -28,6 +28,13 @@ for kind in release asan; do
   # already run over the same code in the tests above.
   if [ "$kind" = release ]; then
     ctest --test-dir "$dir" --output-on-failure --timeout 300 -L '^desktop$'
+    # The unit and Qt test programs once more in one process each, their tests shuffled and
+    # run twice, so that no test passes only on what another left behind (about 50 s). The
+    # integration program passes so too, but twice its time is too much for every run:
+    #     build/tests/OrvaneIntegrationTests --gtest_shuffle --gtest_repeat=2
+    echo "== release unit and Qt tests, shuffled and repeated =="
+    "$dir/tests/OrvaneUnitTests" --gtest_shuffle --gtest_repeat=2 --gtest_brief=1
+    "$dir/tests/OrvaneQtTests" --gtest_shuffle --gtest_repeat=2 --gtest_brief=1
   fi
 done
 

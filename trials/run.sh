@@ -2,19 +2,20 @@
 # Runs the reliability trials: each starts its own Xorg (dummy driver) and buses, drives the real
 # programs many times with faults injected, and prints one line of figures ("trial NAME: …").
 # A trial whose goal is not met fails with what it saw.
-#     trials/run.sh [hostile-files|hostile-edids|kill|kill-kwin|kill-wlroots|concurrency|servers …]
+#     trials/run.sh [hostile-files|hostile-edids|kill|kill-kwin|kill-wlroots|concurrency|servers|stories …]
 #                                                                            (default: all)
 # ORVANE_TRIAL_RUNS sets the number of kill runs (default 100; the server trial repeats each
-# of its cases a twentieth as often), ORVANE_TRIAL_SECONDS the length of the concurrency trial
-# (default 60). As root, for the unreadable-file cases.
+# of its cases a twentieth as often, the story trial tells 6 stories per server by default, each
+# from a fixed seed), ORVANE_TRIAL_SECONDS the length of the concurrency trial (default 60). As root, for the unreadable-file cases.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 declare -A filters=([hostile-files]='HostileFiles.*' [hostile-edids]='HostileEdids.*'
                     [kill]='*KillTrial.*/X11' [kill-kwin]='*KillTrial.*/KWin' [kill-wlroots]='*KillTrial.*/Wlroots'
                     [concurrency]='ConcurrencyTrial.*'
-                    [servers]='ServerTrial.*')
+                    [servers]='ServerTrial.*'
+                    [stories]='*StoryTrial.*')
 names=("$@")
-((${#names[@]})) || names=(hostile-files hostile-edids kill kill-kwin kill-wlroots concurrency servers)
+((${#names[@]})) || names=(hostile-files hostile-edids kill kill-kwin kill-wlroots concurrency servers stories)
 filter=
 for name in "${names[@]}"; do
   if [ -z "${filters[$name]:-}" ]; then

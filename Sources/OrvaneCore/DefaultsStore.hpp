@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -26,6 +27,15 @@ public:
     // lock, so that concurrent updates of the same key from other processes are not lost.
     // Returns the stored value. Throws like setValue.
     virtual nlohmann::json update(const std::string& key, const Change& change) = 0;
+    // Holds the lock named `name`, shared by every process of the user that uses this store,
+    // until the returned object is destroyed: for work that spans several reads and writes (and
+    // other calls) that another process must not interleave with. Waits for another holder as a
+    // write waits for the store's own lock, then throws orvane::Error with a complete sentence.
+    // A store that no other process shares holds nothing.
+    virtual std::shared_ptr<void> holdExclusively(const std::string& name) {
+        (void)name;
+        return nullptr;
+    }
 };
 
 // A store that lives in memory only: for tests and for runs that must not touch the disk.

@@ -24,6 +24,18 @@ std::optional<Layout> layoutFromJson(const nlohmann::json& json) {
     Layout layout;
     try {
         for (const nlohmann::json& entry : json) {
+            // The library converts any number to any other (-1 to 4294967295, 1920.5 to 1920):
+            // a place of another kind of number is not one Orvane wrote.
+            for (const char* key : {"x", "y", "width", "height"}) {
+                if (!entry.at(key).is_number_integer()) {
+                    return std::nullopt;
+                }
+            }
+            const nlohmann::json& transform = entry.at("transform");
+            if (!transform.is_number_integer() || transform.get<std::int64_t>() < 0 ||
+                !entry.at("scale").is_number()) {
+                return std::nullopt;
+            }
             Monitor monitor;
             monitor.id = entry.at("id").get<std::string>();
             monitor.rect.x = entry.at("x").get<std::int32_t>();

@@ -288,5 +288,51 @@ TEST(FileDefaultsProcesses, AWriterWaitsForALockHeldElsewhereOnlyABoundedTime) {
     EXPECT_EQ(store.value("hasSeenSettings"), json(true));
 }
 
+// A named lock is held by one process at a time: another waits its bounded time for it and then
+// fails with a sentence, while writes of the defaults (under their own lock) go on meanwhile.
+TEST(FileDefaultsProcesses, ANamedLockIsHeldByOneProcessAtATime) {
+    test::TemporaryHome home{test::TemporaryHome::InMemory{}};
+    const auto file = home.path() / "config" / "defaults.json";
+    int ready[2];
+    int release[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(release), 0);
+    const pid_t holder = test::startChild([&] {
+        ::close(ready[0]);
+        ::close(release[1]);
+        FileDefaultsStore store(file);
+        const auto held = store.holdExclusively("layout-change");
+        char byte = 1;
+        if (!held || ::write(ready[1], &byte, 1) != 1) {
+            return 2;
+        }
+        while (::read(release[0], &byte, 1) > 0) {
+        }
+        return 0;
+    });
+    ::close(ready[1]);
+    ::close(release[0]);
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the holder did not take the lock";
+    ::close(ready[0]);
+
+    int pauses = 0;
+    FileDefaultsStore store(file, {std::chrono::milliseconds(1000), std::chrono::milliseconds(50),
+                                   [&](std::chrono::milliseconds) { ++pauses; }});
+    const std::string failure =
+        test::failureOf([&] { const auto held = store.holdExclusively("layout-change"); });
+    EXPECT_NE(failure.find("layout-change.lock"), std::string::npos) << failure;
+    EXPECT_EQ(pauses, 20);
+    store.setValue("hasSeenSettings", true);
+    EXPECT_NE(store.holdExclusively("another-lock"), nullptr);
+
+    ::close(release[1]);
+    EXPECT_EQ(test::waitForChild(holder), 0);
+    pauses = 0;
+    EXPECT_NE(store.holdExclusively("layout-change"), nullptr);
+    EXPECT_EQ(pauses, 0);
+    EXPECT_EQ(store.value("hasSeenSettings"), json(true));
+}
+
 } // namespace
 } // namespace orvane

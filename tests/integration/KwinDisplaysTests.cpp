@@ -1,3 +1,4 @@
+#include "OrvaneCore/Errors.hpp"
 #include "Platform/Kwin/KwinClient.hpp"
 #include "Platform/Kwin/KwinDisplays.hpp"
 
@@ -134,6 +135,52 @@ TEST(KWinDisplays, SwitchingOffAMiddleOutputClosesTheGapAndBackIsExact) {
 
 // KWin keeps its last output enabled. The adapter refuses that before sending, and when it is
 // sent anyway, KWin's own refusal comes back as a number with a sentence, the output still lit.
+// Defaults that cannot be written (a full disk, a damaged file).
+class UnwritableDefaults : public MemoryDefaultsStore {
+public:
+    void setValue(const std::string&, const nlohmann::json&) override {
+        throw Error("The settings cannot be saved.");
+    }
+    nlohmann::json update(const std::string&, const Change&) override {
+        throw Error("The settings cannot be saved.");
+    }
+};
+
+// Without the order stored it could not come back to its place: the output stays lit, with the
+// error that says so. With it stored, the output goes dark and leaves the screens.
+TEST(KWinDisplays, AnOutputGoesDarkOnlyWithItsOrderStoredAndThenLeavesTheScreens) {
+    const auto rig = startKwin(3);
+    ASSERT_TRUE(rig);
+    test::RecordingErrorLog log;
+    UnwritableDefaults refusing;
+    KwinDisplays unsaved(refusing, log);
+    const DisplayNumber second = numberOf(unsaved, "Virtual-1");
+    EXPECT_EQ(switchOne(unsaved, second, false), failure::orderNotSaved);
+    EXPECT_EQ(priorities(*rig), (std::map<std::string, std::uint32_t>{
+                                    {"Virtual-0", 1}, {"Virtual-1", 2}, {"Virtual-2", 3}}));
+
+    MemoryDefaultsStore defaults;
+    KwinDisplays server(defaults, log);
+    const auto numbers = [&] {
+        std::vector<DisplayNumber> listed;
+        for (const Screen& screen : server.screens()) {
+            listed.push_back(screen.number.value_or(0));
+        }
+        std::sort(listed.begin(), listed.end());
+        return listed;
+    };
+    std::vector<DisplayNumber> all{numberOf(server, "Virtual-0"), second,
+                                   numberOf(server, "Virtual-2")};
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(numbers(), all);
+    ASSERT_EQ(switchOne(server, second, false), 0);
+    std::vector<DisplayNumber> lit = all;
+    lit.erase(std::find(lit.begin(), lit.end(), second));
+    EXPECT_EQ(numbers(), lit);
+    ASSERT_EQ(switchOne(server, second, true), 0);
+    EXPECT_EQ(numbers(), all);
+}
+
 TEST(KWinDisplays, TheLastOutputIsRefusedByTheAdapterAndByKwin) {
     const auto rig = startKwin(1);
     ASSERT_TRUE(rig);

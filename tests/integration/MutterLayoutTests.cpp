@@ -47,12 +47,15 @@ std::string layoutOf(const mutter::State& state) {
 
 class MutterLayoutTest : public ::testing::Test {
 protected:
-    // Monitors Meta-0 … in `modes`, at `places`, Meta-0 primary.
+    // Monitors Meta-0 … in `modes`, at `places` at scale 1, Meta-0 primary; without places, side
+    // by side at the scales the modes give.
     void start(const std::vector<std::string>& modes,
                const std::vector<std::pair<int, int>>& places) {
         try {
             mutter_ = std::make_unique<test::MutterRig>(static_cast<int>(modes.size()), modes);
-            mutter_->place(places);
+            if (!places.empty()) {
+                mutter_->place(places);
+            }
         } catch (const std::exception& error) {
             FAIL() << error.what();
         }
@@ -144,6 +147,39 @@ TEST_F(MutterLayoutTest, TwoDarkMonitorsOfFourComeBackInEitherOrderThroughRecove
         EXPECT_EQ(layoutOf(mutter_->state()), before);
         EXPECT_EQ(test::recoveryRecordIn(home_.path().string()), nlohmann::json::array());
         mutter_.reset();
+    }
+}
+
+// Two Orvane processes switching at once take turns: a recovery started together with another
+// monitor's cycle test brings its monitor back to its place and scale, and the next
+// recovery has nothing left to do. Tried a few times, since which one reads first is chance.
+TEST_F(MutterLayoutTest, ARecoveryRacingAnotherMonitorsCycleTestBringsItBackInPlace) {
+    ASSERT_NO_FATAL_FAILURE(start({"1920x1080", "2560x1440*2", "1280x1024"}, {}));
+    const std::string before = layoutOf(mutter_->state());
+    const auto dark = identity("Meta-1");
+    const auto cycled = identity("Meta-2");
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        SCOPED_TRACE("attempt " + std::to_string(attempt + 1));
+        const auto off = test::run({orvane(), "--disconnect", dark.second}, environment_);
+        ASSERT_EQ(off.exitCode, 0) << off.err;
+        ASSERT_EQ(mutter_->state().logicalMonitorOf("Meta-1"), nullptr);
+
+        test::Child cycle({orvane(), "--test-cycle", cycled.second}, environment_);
+        test::Child recovery({orvane(), "--recover-saved-display", dark.first, dark.second},
+                             environment_);
+        const test::Finished recovered = recovery.wait();
+        const test::Finished cycleEnded = cycle.wait();
+        EXPECT_EQ(recovered.exitCode, 0) << recovered.out << recovered.err;
+        EXPECT_EQ(recovered.out, "Saved display restored and verified active.\n");
+        EXPECT_EQ(cycleEnded.exitCode, 0) << cycleEnded.out << cycleEnded.err;
+        EXPECT_EQ(layoutOf(mutter_->state()), before);
+        const mutter::LogicalMonitor* back = mutter_->state().logicalMonitorOf("Meta-1");
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->scale, 2);
+        EXPECT_EQ(test::recoveryRecordIn(home_.path().string()), nlohmann::json::array());
+        if (::testing::Test::HasFailure()) {
+            break;
+        }
     }
 }
 

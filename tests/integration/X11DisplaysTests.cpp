@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -144,6 +145,59 @@ TEST_F(X11DisplaysTest, SwitchingOffAndOnRestoresPlaceModeAndPrimary) {
     EXPECT_EQ(xorg_->geometry("DUMMY2"), "1680x1050+3200+0");
     EXPECT_NE(xorg_->xrandr().find("current 4880 x 1080"), std::string::npos);
     EXPECT_TRUE(log_.entries.empty());
+}
+
+// Two dark outputs, the primary among them, switched off and back in any order: the layout lit
+// while one of them is still dark, its primary included, is the one that output alone dark
+// gives, and the last one back restores the whole layout.
+TEST_F(X11DisplaysTest, ThePrimaryAndAnotherDarkOutputComeBackHomeInAnyOrder) {
+    const std::vector<std::string> outputs = {"DUMMY0", "DUMMY1", "DUMMY2", "DUMMY3"};
+    const auto layoutNow = [&] {
+        std::string layout;
+        for (const std::string& output : outputs) {
+            layout += output + " " + xorg_->geometry(output) +
+                      (xorg_->primary(output) ? " primary" : "") + "; ";
+        }
+        return layout;
+    };
+    for (const bool primaryOffFirst : {true, false}) {
+        for (const bool primaryBackFirst : {true, false}) {
+            SCOPED_TRACE(std::string(primaryOffFirst ? "primary off first" : "primary off last") +
+                         (primaryBackFirst ? ", back first" : ", back last"));
+            // Two above two: DUMMY3 and DUMMY1 on top, DUMMY2 and DUMMY0 below, DUMMY0 touching
+            // DUMMY3 and DUMMY2 only, so that the layout without DUMMY3 closes a gap.
+            ASSERT_NO_FATAL_FAILURE(
+                start(4, {"1024x768@60", "1280x1024@60", "1680x1050@60", "1920x1080@60"}));
+            xorg_->xrandr({"--output", "DUMMY3", "--pos", "0x0", "--primary", "--output", "DUMMY1",
+                           "--pos", "1920x0", "--output", "DUMMY2", "--pos", "0x1080", "--output",
+                           "DUMMY0", "--pos", "1680x1080"});
+            const std::string home = layoutNow();
+            ASSERT_EQ(home, "DUMMY0 1024x768+1680+1080; DUMMY1 1280x1024+1920+0; "
+                            "DUMMY2 1680x1050+0+1080; DUMMY3 1920x1080+0+0 primary; ");
+            const std::string primary = uuidOf("DUMMY3");
+            const std::string first = uuidOf("DUMMY0");
+            std::map<std::string, std::string> aloneDark;
+            for (const std::string& uuid : {primary, first}) {
+                manager().setEnabled(false, uuid);
+                aloneDark[uuid] = layoutNow();
+                manager().setEnabled(true, uuid);
+                ASSERT_EQ(layoutNow(), home);
+            }
+
+            manager().setEnabled(false, primaryOffFirst ? primary : first);
+            manager().setEnabled(false, primaryOffFirst ? first : primary);
+            ASSERT_EQ(xorg_->geometry("DUMMY0"), "");
+            ASSERT_EQ(xorg_->geometry("DUMMY3"), "");
+            manager().setEnabled(true, primaryBackFirst ? primary : first);
+            EXPECT_EQ(layoutNow(), aloneDark[primaryBackFirst ? first : primary]);
+            manager().setEnabled(true, primaryBackFirst ? first : primary);
+            EXPECT_EQ(layoutNow(), home);
+            manager_.reset();
+            x11_.reset();
+            xorg_.reset();
+            defaults_ = MemoryDefaultsStore();
+        }
+    }
 }
 
 TEST_F(X11DisplaysTest, TheOldPlaceSurvivesAnotherProcessAndAnotherToolMovingThings) {

@@ -8,6 +8,7 @@
 #include "support/MutterRig.hpp"
 #include "support/PrivateBus.hpp"
 #include "support/RandrWatcher.hpp"
+#include "support/SavedEnvironment.hpp"
 #include "support/WlrootsRig.hpp"
 #include "support/XorgDummy.hpp"
 
@@ -53,6 +54,7 @@ private:
         return modes;
     }
 
+    SavedEnvironment environment_{"DBUS_SESSION_BUS_ADDRESS", "WAYLAND_DISPLAY"};
     XorgDummy xorg_;
 };
 

@@ -53,13 +53,6 @@ KwinRig::KwinRig(int count, const std::vector<std::string>& modes) : count_(coun
 
 KwinRig::~KwinRig() {
     stop();
-    for (const auto& [name, value] : saved_) {
-        if (value) {
-            setenv(name.c_str(), value->c_str(), 1);
-        } else {
-            unsetenv(name.c_str());
-        }
-    }
     std::error_code ignored;
     std::filesystem::remove_all(dir_, ignored);
 }

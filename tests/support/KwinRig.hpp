@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/SavedEnvironment.hpp"
+
 #include "Platform/Kwin/KwinOutputs.hpp"
 
 #include <map>
@@ -50,10 +52,11 @@ public:
 private:
     void set(const std::string& connector, bool on);
 
+    SavedEnvironment environment_{"WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS",
+                                  "DISPLAY"};
     std::string dir_;
     int count_;
     std::vector<std::string> modes_;
-    std::map<std::string, std::optional<std::string>> saved_;
 };
 
 } // namespace orvane::test

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/SavedEnvironment.hpp"
+
 #include "Platform/Gnome/MutterState.hpp"
 
 #include <memory>
@@ -42,6 +44,7 @@ public:
     void stop();
 
 private:
+    SavedEnvironment environment_{"DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "WAYLAND_DISPLAY"};
     std::string dir_;
     std::string address_;
     int lit_;

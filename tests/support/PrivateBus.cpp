@@ -19,25 +19,19 @@ PrivateBus::PrivateBus() {
     dir_ = makeScratchFolder("orvane-bus-");
     services_ = dir_ + "/services";
     std::filesystem::create_directory(services_);
+    // Only the services the test gives the bus, and the two settings stores that tests use as a
+    // desktop does: the machine's other session services (its desktop portal, notification
+    // servers, key grabbers) would start on the first call to their names and answer slowly or
+    // wait for a desktop that is not there, so that a test would wait on them.
+    for (const char* store : {"ca.desrt.dconf.service", "org.xfce.Xfconf.service"}) {
+        const std::filesystem::path machine =
+            std::filesystem::path("/usr/share/dbus-1/services") / store;
+        std::error_code missing;
+        std::filesystem::copy_file(machine, std::filesystem::path(services_) / store, missing);
+    }
     const std::string config = dir_ + "/session.conf";
     {
         std::ofstream out(config);
-        // Only the services a test offers, and the few of the machine that tests use as they
-        // are (dconf and xfconfd keep settings): an installed desktop brings activatable
-        // services (a notification server, portals, a shortcut daemon) that would answer in a
-        // test's place, stall a call for their whole start-up, or outlive the test holding its
-        // output open.
-        const std::string machine = dir_ + "/machine-services";
-        std::filesystem::create_directory(machine);
-        for (const char* name : {"ca.desrt.dconf.service", "org.xfce.Xfconf.service"}) {
-            const std::filesystem::path installed =
-                std::filesystem::path("/usr/share/dbus-1/services") / name;
-            std::error_code ignored;
-            if (std::filesystem::exists(installed, ignored)) {
-                std::filesystem::create_symlink(installed, std::filesystem::path(machine) / name,
-                                                ignored);
-            }
-        }
         out << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration "
                "1.0//EN\"\n"
                " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
@@ -46,15 +40,13 @@ PrivateBus::PrivateBus() {
                "  <keep_umask/>\n"
                "  <listen>unix:tmpdir=/tmp</listen>\n"
                "  <auth>EXTERNAL</auth>\n"
-               "  <servicedir>"
-            << services_ << "</servicedir>\n  <servicedir>" << machine
-            << "</servicedir>\n"
                "  <policy context=\"default\">\n"
                "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
                "    <allow eavesdrop=\"true\"/>\n"
                "    <allow own=\"*\"/>\n"
                "  </policy>\n"
-               "</busconfig>\n";
+               "  <servicedir>"
+            << services_ << "</servicedir>\n</busconfig>\n";
     }
     const std::string configOption = "--config-file=" + config;
     int output[2];

@@ -11,10 +11,9 @@ namespace orvane::test {
 inline constexpr const char* noSessionBus = "unix:path=/nonexistent/orvane-no-session-bus";
 
 // A private D-Bus daemon (session configuration) for the life of the object. The constructor
-// throws when dbus-daemon cannot be started, so that a test that needs a bus fails. Besides the
-// session's usual service folders, the bus starts services from a folder of its own, empty at
-// first, that a test fills to check activation; a service there wins over one of the same name
-// installed on the machine.
+// throws when dbus-daemon cannot be started, so that a test that needs a bus fails. The bus
+// starts services from a folder of its own only, which holds the machine's settings stores
+// (dconf, xfconfd) at first and which a test fills to check activation.
 class PrivateBus {
 public:
     PrivateBus();

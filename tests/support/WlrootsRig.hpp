@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/SavedEnvironment.hpp"
+
 #include "Platform/Wlroots/WlrState.hpp"
 
 #include <string>
@@ -43,6 +45,7 @@ public:
 private:
     void command(const std::string& line) const;
 
+    SavedEnvironment environment_{"WAYLAND_DISPLAY", "DBUS_SESSION_BUS_ADDRESS", "DISPLAY"};
     std::string dir_;
     std::string socket_;
     bool takesCommands_ = false;

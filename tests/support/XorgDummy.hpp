@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/SavedEnvironment.hpp"
+
 #include <sys/types.h>
 
 #include <string>
@@ -40,6 +42,8 @@ public:
 
 private:
     void start(int lit, const std::vector<std::string>& modes);
+
+    SavedEnvironment environment_{"DISPLAY"};
 
     std::string dir_;
     std::string display_;

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -21,6 +22,8 @@ namespace failure = mutter::failure;
 namespace {
 
 constexpr const char* monitorStatesKey = "gnomeMonitorStates";
+// The lock every Orvane process of the user holds while it changes the layout.
+constexpr const char* changeLock = "gnome-layout-change";
 
 } // namespace
 
@@ -101,6 +104,16 @@ private:
     }
 
     DisplayResult apply(DisplayNumber display, bool enabled) {
+        // A switch reads the layout and the places remembered, plans, stores and applies. Another
+        // Orvane process switching at the same time would read them half changed (a layout
+        // without its own monitor yet, a place not yet stored or not yet forgotten) and store
+        // or apply what it planned on that: one process switches at a time.
+        std::shared_ptr<void> held;
+        try {
+            held = defaults_.holdExclusively(changeLock);
+        } catch (const std::exception&) {
+            return failure::otherChange;
+        }
         DisplayResult result = 0;
         // A layout is built on one reading; when the compositor changed meanwhile (another
         // program configured it), it refuses the layout, and one more reading settles it.

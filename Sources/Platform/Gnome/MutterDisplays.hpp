@@ -27,11 +27,13 @@ class MutterSession;
 //
 // A switch is one ApplyMonitorsConfig call with the temporary method, built from a fresh reading
 // of the state (mutter::planSwitch); a reading that went stale before the call is taken again
-// once. Switching off remembers the monitor's mode, place, scale, transform and primary flag per
-// display UUID, with its connector, in the user defaults under "gnomeMonitorStates" (written
-// before the switch, so that it survives a crash); switching on restores them. Failures are
-// mutter::failure's numbers; the compositor or the bus going away never ends the process, and
-// the next call connects again.
+// once. The whole switch (reading, planning, storing, applying) holds the lock
+// "gnome-layout-change" of the defaults (DefaultsStore::holdExclusively), so that two Orvane
+// processes switching at once take turns. Switching off remembers the monitor's mode, place, scale,
+// transform and primary flag per display UUID, with its connector, in the user defaults under
+// "gnomeMonitorStates" (written before the switch, so that it survives a crash); switching on
+// restores them. Failures are mutter::failure's numbers; the compositor or the bus going away never
+// ends the process, and the next call connects again.
 class MutterDisplays : public DisplayServer {
 public:
     static constexpr const char* name = N_("GNOME (Mutter display configuration)");

@@ -29,6 +29,7 @@ inline constexpr std::int32_t stateNotSaved = -29; // the place to come back to 
 inline constexpr std::int32_t unexpectedReply = -30; // a reply not of the interface's shape
 inline constexpr std::int32_t callFailed = -31;      // any other D-Bus error of a call
 inline constexpr std::int32_t stateChanged = -32; // the layout changed between reading and applying
+inline constexpr std::int32_t otherChange = -33;  // another Orvane process kept changing the layout
 } // namespace failure
 
 // Where and how a monitor was lit when Orvane switched it off. The mode is matched again by

@@ -260,4 +260,13 @@ nlohmann::json FileDefaultsStore::update(const std::string& key, const Change& c
     return next;
 }
 
+std::shared_ptr<void> FileDefaultsStore::holdExclusively(const std::string& name) {
+    if (!file_) {
+        refuseWithoutFile();
+    }
+    const auto folder = file_->parent_path();
+    files::createPrivateFolders(folder);
+    return std::make_shared<ExclusiveLock>(folder / (name + ".lock"), *file_, patience_);
+}
+
 } // namespace orvane

@@ -56,6 +56,8 @@ public:
     std::optional<nlohmann::json> value(const std::string& key) const override;
     void setValue(const std::string& key, const nlohmann::json& value) override;
     nlohmann::json update(const std::string& key, const Change& change) override;
+    // An flock on "<name>.lock" beside the file, waited for with the store's patience.
+    std::shared_ptr<void> holdExclusively(const std::string& name) override;
 
     // The document held in `text`: its object, an empty object for empty text, or none when it
     // is not a JSON object under the strict rules of json::parseStrict.

@@ -235,17 +235,16 @@ SwitchPlan planOff(const Snapshot& snapshot, const Output& output, const ScreenS
             }
         }
     }
-    if (remembered.primary) {
-        // Whom the planner made primary takes over; in a clone, the output left on the CRTC.
-        std::map<std::string, Xid> outputs = outputsByName(snapshot);
-        if (!others.empty()) {
-            outputs[nameOf(snapshot, *crtc)] = others.front();
-        }
-        Snapshot without = snapshot;
-        without.primary = output.id;
-        if (const auto next = primaryStep(without, planned, outputs, true)) {
-            middle.emplace_back(SetOutputPrimary{*next});
-        }
+    // The primary is the planner's, whichever output goes dark: the lit layout, its primary
+    // included, is then the same in whatever order the outputs went dark, and a primary that
+    // differs from the planner's later means the user chose it. In a clone, the output left on
+    // the CRTC takes over.
+    std::map<std::string, Xid> outputs = outputsByName(snapshot);
+    if (!others.empty()) {
+        outputs[nameOf(snapshot, *crtc)] = others.front();
+    }
+    if (const auto next = primaryStep(snapshot, planned, outputs, remembered.primary)) {
+        middle.emplace_back(SetOutputPrimary{*next});
     }
     SwitchPlan plan = withScreen(snapshot, std::move(lit), std::move(middle), dpiReference);
     if (plan.error == 0) {

@@ -31,6 +31,7 @@ inline constexpr std::int32_t unknownTransaction = -9;    // no such open config
 inline constexpr std::int32_t unavailable = -10;          // the X libraries could not be bound
 inline constexpr std::int32_t configurationRefused = -11; // SetCrtcConfig answered with a failure
 inline constexpr std::int32_t stateNotSaved = -12; // the place to come back to could not be stored
+inline constexpr std::int32_t otherChange = -13;   // another Orvane process kept switching outputs
 } // namespace failure
 
 // Where and how an output was lit when Orvane switched it off. Modes are matched again by

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -19,6 +20,8 @@ using xlib::traps;
 
 constexpr const char* outputStatesKey = "x11OutputStates";
 constexpr const char* screenDpiKey = "x11ScreenDpi";
+// The lock every Orvane process of the user holds while it switches an output.
+constexpr const char* changeLock = "x11-output-change";
 
 std::vector<std::int64_t> sizeArray(const randr::ScreenSize& size) {
     return {size.width, size.height, size.mmWidth, size.mmHeight};
@@ -69,6 +72,16 @@ DisplayResult X11Session::readForSwitch(randr::Snapshot& snapshot) {
 DisplayResult X11Session::apply(DisplayNumber display, bool enabled) {
     if (const DisplayResult result = connect(); result != 0) {
         return result;
+    }
+    // Another Orvane process switching at the same time would plan on the places stored
+    // before its own change was done, and remember a home without the output it is switching
+    // (the grab below orders the steps, not the reading of the places): one process switches
+    // at a time, from reading the places to storing what its switch leaves.
+    std::shared_ptr<void> held;
+    try {
+        held = defaults_.holdExclusively(changeLock);
+    } catch (const std::exception&) {
+        return failure::otherChange;
     }
     // Plan once outside the grab and persist what a switch-off must remember, so that the
     // defaults are not written while the whole desktop waits on the grab.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iostream>
 #include <map>
 #include <random>
 #include <set>
@@ -215,6 +216,52 @@ TEST(LayoutPlannerTest, OnGnomeOnX11TheReturningMonitorTakesTheSharedScale) {
     EXPECT_EQ(find(back, "C")->scale, 2);
 }
 
+// Switched off once, then the user moves a monitor, then another goes dark: the moved layout is
+// the second one's home, so it comes back to the user's layout and not to the one before the move.
+TEST(LayoutPlannerTest, AMonitorMovedBetweenTwoSwitchOffsKeepsTheUsersPlace) {
+    const auto first = planOff(threeInRow, "DUMMY1", {}, {});
+    ASSERT_TRUE(first);
+    // DUMMY2 put below DUMMY0.
+    const Layout moved{at("DUMMY0", 0, 0, 1920, 1080, true), at("DUMMY2", 0, 1080, 1920, 1080)};
+    const auto second = planOff(moved, "DUMMY0", {first->home}, {});
+    ASSERT_TRUE(second);
+    EXPECT_EQ(describe(second->home), describe(moved));
+    EXPECT_EQ(describe(second->lit), describe({at("DUMMY2", 0, 0, 1920, 1080, true)}));
+    const Layout back = planOn(second->lit, *find(second->home, "DUMMY0"), second->home, {});
+    EXPECT_EQ(describe(back), describe(moved));
+}
+
+// A monitor that comes back in another mode than it left in is placed at its new size beside the
+// others, which stay where they are.
+TEST(LayoutPlannerTest, AMonitorBackAtAnotherSizeIsPlacedAtItsNewSize) {
+    const auto off = planOff(threeInRow, "DUMMY1", {}, {});
+    ASSERT_TRUE(off);
+    Monitor returning = *find(off->home, "DUMMY1");
+    returning.rect.width = 1280;
+    returning.rect.height = 1024;
+    const Layout back = planOn(off->lit, returning, off->home, {});
+    EXPECT_EQ(brokenRule(back, {}), std::nullopt) << describe(back);
+    ASSERT_NE(find(back, "DUMMY1"), nullptr);
+    EXPECT_EQ(find(back, "DUMMY1")->rect.width, 1280);
+    EXPECT_EQ(find(back, "DUMMY1")->rect.height, 1024);
+    EXPECT_TRUE(find(back, "DUMMY0")->primary);
+    EXPECT_EQ(find(back, "DUMMY2")->rect.x - find(back, "DUMMY0")->rect.x, 1920);
+}
+
+// A plus of four monitors of different sizes around a centre, the centre dark: four groups of one
+// monitor each. The primary's stays and the others join it, the nearest first; which one is
+// primary decides the layout.
+TEST(LayoutPlannerTest, AmongCutOffGroupsOfOneSizeThePrimarysStays) {
+    Layout plus{at("C", 1024, 1024, 1920, 1080), at("N", 1344, 0, 1280, 1024),
+                at("S", 1144, 2104, 1680, 1050, true), at("W", 0, 1180, 1024, 768),
+                at("E", 2944, 1024, 1920, 1080)};
+    ASSERT_EQ(brokenRule(plus, {}), std::nullopt);
+    // S stays; W moves against its left side, N onto its top edge, E against N's right side.
+    EXPECT_EQ(describe(litPart(plus, {"C"})),
+              describe({at("E", 2504, 0, 1920, 1080), at("N", 1224, 56, 1280, 1024),
+                        at("S", 1024, 1080, 1680, 1050, true), at("W", 0, 1080, 1024, 768)}));
+}
+
 // --- Property test -----------------------------------------------------------------------
 
 struct Generated {
@@ -399,6 +446,20 @@ std::optional<std::string> story(std::uint32_t seed) {
         }
         return std::nullopt;
     };
+    // Before any move the lit layout is what the start gives with the monitors dark now, however
+    // they went dark or came back.
+    const auto asHomeGives = [&](const std::string& step) -> std::optional<std::string> {
+        std::set<std::string> dark;
+        for (const auto& [id, _] : homes) {
+            dark.insert(id);
+        }
+        const Layout expected = litPart(start, dark);
+        if (describe(current) != describe(expected)) {
+            return step + " gave " + describe(current) + " instead of " + describe(expected) +
+                   " from " + describe(start);
+        }
+        return std::nullopt;
+    };
     for (const std::string& id : off) {
         const auto plan = planOff(current, id, homesOf(homes), rules);
         if (!plan) {
@@ -407,6 +468,9 @@ std::optional<std::string> story(std::uint32_t seed) {
         homes[id] = plan->home;
         current = plan->lit;
         if (auto failure = check(current, "switching off " + id)) {
+            return failure;
+        }
+        if (auto failure = asHomeGives("switching off " + id)) {
             return failure;
         }
     }
@@ -421,6 +485,11 @@ std::optional<std::string> story(std::uint32_t seed) {
         if (auto failure = check(current, "switching on " + id + (moved ? " after a move" : ""))) {
             return failure;
         }
+        if (!moved) {
+            if (auto failure = asHomeGives("switching on " + id)) {
+                return failure;
+            }
+        }
         if (moved && !keptPlaces(before, current) && !backHome(current, home)) {
             // After a move the returning monitor goes beside the others, which stay as placed.
             return "switching on " + id + " after a move moved the others: " + describe(before) +
@@ -434,18 +503,31 @@ std::optional<std::string> story(std::uint32_t seed) {
     return std::nullopt;
 }
 
-TEST(LayoutPlannerTest, RandomLayoutsObeyTheRulesAndComeBackExactly) {
-    // Another seed each run, printed with any failure; ORVANE_LAYOUT_SEED repeats a run.
-    const char* fixed = std::getenv("ORVANE_LAYOUT_SEED");
-    const std::uint32_t base =
-        fixed != nullptr ? static_cast<std::uint32_t>(std::stoul(fixed)) : std::random_device{}();
-    const int stories = fixed != nullptr ? 1 : 5000;
+void runStories(std::uint32_t base, int stories) {
     for (int i = 0; i < stories; ++i) {
         const std::uint32_t seed = base + static_cast<std::uint32_t>(i);
         const auto failure = story(seed);
         ASSERT_EQ(failure, std::nullopt)
             << "seed " << seed << " (repeat with ORVANE_LAYOUT_SEED=" << seed << ")";
     }
+}
+
+// The same stories every run, so that a fault they can meet is met every time;
+// ORVANE_LAYOUT_SEED runs the one story of that seed instead.
+TEST(LayoutPlannerTest, RandomLayoutsObeyTheRulesAndComeBackExactly) {
+    if (const char* fixed = std::getenv("ORVANE_LAYOUT_SEED")) {
+        runStories(static_cast<std::uint32_t>(std::stoul(fixed)), 1);
+        return;
+    }
+    runStories(1, 5000);
+}
+
+// And a few stories that no run told before, from a seed printed first.
+TEST(LayoutPlannerTest, RandomLayoutsFromAFreshSeedObeyTheRulesAndComeBackExactly) {
+    const std::uint32_t base = std::random_device{}();
+    std::cout << "fresh layout stories from seed " << base << "\n";
+    ::testing::Test::RecordProperty("seed", std::to_string(base));
+    runStories(base, 500);
 }
 
 } // namespace

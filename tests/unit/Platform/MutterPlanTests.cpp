@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace orvane::mutter {
@@ -61,16 +62,69 @@ std::string describe(const std::vector<LogicalMonitor>& layout) {
     return text;
 }
 
-// The three monitors of three-side-by-side stacked from top to bottom.
+// The three monitors of three-side-by-side (1920×1080, 1280×1024 and 1680×1050 at scale 1)
+// stacked from top to bottom.
 State stacked() {
     State state = recordedMutterState("three-side-by-side");
-    std::int32_t y = 0;
-    for (LogicalMonitor& logical : state.logicalMonitors) {
-        logical.x = 0;
-        logical.y = y;
-        y += extentOf(state, logical).height;
+    const std::int32_t tops[] = {0, 1080, 2104};
+    for (std::size_t i = 0; i < state.logicalMonitors.size(); ++i) {
+        state.logicalMonitors[i].x = 0;
+        state.logicalMonitors[i].y = tops[i];
     }
     return state;
+}
+
+// The desktop pixels a monitor covers: the mode turned, then divided by the scale to the
+// nearest pixel in the logical layout mode (1366 / 1.25 = 1092.8).
+TEST(MutterPlan, AMonitorsExtentIsItsTurnedModeDividedByItsScaleInTheLogicalMode) {
+    const Mode laptop{"1366x768@60.000", 1366, 768, 60.0, 1.0, {1.0, 1.25}, true, true};
+    const Mode panel{"2256x1504@60.000", 2256, 1504, 60.0, 1.5, {1.0, 1.5}, true, true};
+    struct Case {
+        const Mode& mode;
+        double scale;
+        std::uint32_t transform;
+        std::uint32_t layoutMode;
+        std::int32_t width;
+        std::int32_t height;
+    };
+    const std::vector<Case> cases{
+        {laptop, 1.25, 0, layoutLogical, 1093, 614},  {laptop, 1.25, 1, layoutLogical, 614, 1093},
+        {laptop, 1.25, 0, layoutPhysical, 1366, 768}, {laptop, 1.25, 3, layoutPhysical, 768, 1366},
+        {panel, 1.5, 0, layoutLogical, 1504, 1003},   {panel, 1.5, 6, layoutLogical, 1504, 1003},
+        {laptop, 1.0, 0, layoutLogical, 1366, 768},
+    };
+    for (const Case& c : cases) {
+        const Extent extent = extentOf(c.mode, c.scale, c.transform, c.layoutMode);
+        EXPECT_EQ(std::pair(extent.width, extent.height), std::pair(c.width, c.height))
+            << c.mode.id << " ×" << c.scale << " t" << c.transform << " mode " << c.layoutMode;
+    }
+}
+
+// GNOME on X11: one scale for every monitor. A monitor that mirrored another comes back into
+// the mirror at the scale the others have now, also when the user changed it while it was dark.
+TEST(MutterPlan, AMirrorComesBackAtTheSharedScaleChangedWhileItWasDark) {
+    State pair = recordedMutterState("mirrored-pair");
+    pair.globalScaleRequired = true;
+    for (Monitor& monitor : pair.monitors) {
+        for (Mode& mode : monitor.modes) {
+            mode.supportedScales = {1.0, 2.0};
+        }
+    }
+    const SwitchPlan off = planSwitch(pair, "Meta-1", false, std::nullopt);
+    ASSERT_EQ(off.error, 0);
+    ASSERT_TRUE(off.remember && off.remember->mirrored);
+    State dark = applied(pair, *off.request);
+    for (LogicalMonitor& logical : dark.logicalMonitors) {
+        logical.scale = 2.0;
+    }
+    const SwitchPlan on = planSwitch(dark, "Meta-1", true, off.remember);
+    ASSERT_EQ(on.error, 0);
+    ASSERT_TRUE(on.request);
+    const std::vector<LogicalConfig> expected{
+        {0, 0, 2.0, 0, true, {{"Meta-0", "1280x1024@60.000"}, {"Meta-1", "1280x1024@60.000"}}},
+        {1280, 0, 2.0, 0, false, {{"Meta-2", "1024x768@60.000"}}},
+    };
+    EXPECT_EQ(on.request->logicalMonitors, expected);
 }
 
 TEST(MutterPlan, EveryMonitorSwitchedOffComesBackWhereAndAsItWas) {
@@ -301,19 +355,74 @@ State litState(const std::vector<Lit>& lit, bool globalScale = false) {
     return state;
 }
 
-// What the compositor checks before it takes a layout: no overlap, every logical monitor
-// touching another along an edge, the top-left at the origin, one primary.
+// What the compositor checks before it takes a layout, worked out here on its own: no two
+// logical monitors overlap, each touches another along an edge, the top-left is at the origin,
+// one is primary, and on X11 all have one scale. Sizes are the current modes, turned, divided by
+// the scale in the logical layout mode.
 std::string refusal(const State& state) {
-    layout::Layout planned;
+    struct Box {
+        double left, top, right, bottom;
+    };
+    std::vector<Box> boxes;
+    int primaries = 0;
+    double left = 1e9;
+    double top = 1e9;
     for (const LogicalMonitor& logical : state.logicalMonitors) {
-        const Extent extent = extentOf(state, logical);
-        planned.push_back({logical.monitors.front(),
-                           {logical.x, logical.y, extent.width, extent.height},
-                           logical.scale,
-                           logical.transform,
-                           logical.primary});
+        const Mode* mode = state.monitor(logical.monitors.front())->currentMode();
+        if (mode == nullptr) {
+            return "a lit monitor without a mode";
+        }
+        double width = logical.transform % 2 == 1 ? mode->height : mode->width;
+        double height = logical.transform % 2 == 1 ? mode->width : mode->height;
+        if (state.layoutMode == layoutLogical) {
+            width = std::round(width / logical.scale);
+            height = std::round(height / logical.scale);
+        }
+        boxes.push_back(
+            {double(logical.x), double(logical.y), logical.x + width, logical.y + height});
+        primaries += logical.primary ? 1 : 0;
+        left = std::min(left, double(logical.x));
+        top = std::min(top, double(logical.y));
+        if (state.globalScaleRequired && logical.scale != state.logicalMonitors.front().scale) {
+            return "two scales";
+        }
     }
-    return layout::brokenRule(planned, {state.globalScaleRequired}).value_or("");
+    if (boxes.empty()) {
+        return "nothing lit";
+    }
+    if (primaries != 1 || left != 0 || top != 0) {
+        return "not one primary at the origin";
+    }
+    const auto overlap = [](const Box& a, const Box& b) {
+        return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+    };
+    const auto touch = [](const Box& a, const Box& b) {
+        const bool beside =
+            (a.right == b.left || b.right == a.left) && a.top < b.bottom && b.top < a.bottom;
+        const bool above =
+            (a.bottom == b.top || b.bottom == a.top) && a.left < b.right && b.left < a.right;
+        return beside || above;
+    };
+    std::vector<bool> reached(boxes.size(), false);
+    std::vector<std::size_t> next{0};
+    reached[0] = true;
+    while (!next.empty()) {
+        const std::size_t i = next.back();
+        next.pop_back();
+        for (std::size_t j = 0; j < boxes.size(); ++j) {
+            if (j != i && overlap(boxes[i], boxes[j])) {
+                return "overlapping monitors";
+            }
+            if (!reached[j] && touch(boxes[i], boxes[j])) {
+                reached[j] = true;
+                next.push_back(j);
+            }
+        }
+    }
+    if (std::find(reached.begin(), reached.end(), false) != reached.end()) {
+        return "a monitor that touches no other";
+    }
+    return "";
 }
 
 TEST(MutterPlan, TheReportedLayoutsAreAcceptedAndComeBackInAnyOrder) {

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
+#include <string>
 
 namespace orvane::randr {
 namespace {
@@ -194,6 +196,102 @@ TEST(RandrPlan, OffThenOnRestoresModePlaceRotationPrimaryAndScreenExactly) {
                      before->rotation));
         EXPECT_EQ(back.primary, s.primary);
         EXPECT_EQ(back.screen, s.screen);
+    }
+}
+
+// Four outputs lit at `places` (DP-1 … DP-4 in that order, DP-4 at 1024×768 on CRTC 14),
+// `primary` primary.
+Snapshot fourMonitors(const std::vector<std::pair<std::int32_t, std::int32_t>>& places,
+                      Xid primary) {
+    Snapshot s = threeMonitors();
+    s.crtcs[3] = {14, 0, 0, 1024, 768, m768, rotate0, s.crtcs[3].rotations, {dp4}};
+    s.outputs[3].crtc = 14;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        s.crtcs[i].x = places[i].first;
+        s.crtcs[i].y = places[i].second;
+        width = std::max(width, static_cast<std::uint32_t>(s.crtcs[i].x) + s.crtcs[i].width);
+        height = std::max(height, static_cast<std::uint32_t>(s.crtcs[i].y) + s.crtcs[i].height);
+    }
+    s.screen = {width, height, width * 254 / 960, height * 254 / 960};
+    s.primary = primary;
+    return s;
+}
+
+// Where each output is lit and which is primary, as text to compare.
+std::string litLayout(const Snapshot& s) {
+    std::string text;
+    for (const Output& output : s.outputs) {
+        const Crtc* crtc = s.crtc(output.crtc);
+        text += output.name +
+                (crtc != nullptr && crtc->lit()
+                     ? " " + std::to_string(crtc->width) + "x" + std::to_string(crtc->height) +
+                           "+" + std::to_string(crtc->x) + "+" + std::to_string(crtc->y)
+                     : std::string(" dark")) +
+                (s.primary == output.id ? " primary" : "") + "; ";
+    }
+    return text;
+}
+
+// Two outputs switched off, the primary among them, in either order and back in either order:
+// the layout between is the one the output still dark gives alone, the end is the start.
+TEST(RandrPlan, ThePrimaryAndAnotherDarkOutputComeBackHomeInAnyOrder) {
+    const std::vector<std::pair<const char*, std::vector<std::pair<std::int32_t, std::int32_t>>>>
+        arrangements{{"a row", {{0, 0}, {1920, 0}, {3200, 0}, {4880, 0}}},
+                     {"two above two", {{0, 0}, {1920, 0}, {0, 1080}, {1680, 1080}}},
+                     {"a column", {{0, 0}, {0, 1080}, {0, 2104}, {0, 3154}}}};
+    for (const auto& [name, places] : arrangements) {
+        for (const Xid primary : {dp1, dp2, dp3, dp4}) {
+            for (const Xid other : {dp1, dp2, dp3, dp4}) {
+                if (other == primary) {
+                    continue;
+                }
+                const Snapshot home = fourMonitors(places, primary);
+                // What each of the two alone dark gives.
+                std::map<Xid, std::string> alone;
+                for (const Xid id : {primary, other}) {
+                    const SwitchPlan off = planSwitch(home, id, false, std::nullopt, home.screen);
+                    alone[id] = litLayout(apply(home, off));
+                }
+                for (const bool primaryOffFirst : {true, false}) {
+                    for (const bool primaryBackFirst : {true, false}) {
+                        SCOPED_TRACE(
+                            std::string(name) + ", primary DP-" + std::to_string(primary) +
+                            ", other DP-" + std::to_string(other) +
+                            (primaryOffFirst ? ", primary off first" : ", other off first") +
+                            (primaryBackFirst ? ", back first" : ", back last"));
+                        Snapshot now = home;
+                        std::map<Xid, RememberedOutput> remembered;
+                        const auto homes = [&] {
+                            std::vector<layout::Layout> known;
+                            for (const auto& [_, place] : remembered) {
+                                known.push_back(place.home);
+                            }
+                            return known;
+                        };
+                        for (const Xid id : primaryOffFirst ? std::vector{primary, other}
+                                                            : std::vector{other, primary}) {
+                            const SwitchPlan off =
+                                planSwitch(now, id, false, std::nullopt, home.screen, homes());
+                            ASSERT_TRUE(off.remember);
+                            remembered[id] = *off.remember;
+                            now = apply(now, off);
+                        }
+                        const std::vector<Xid> back = primaryBackFirst
+                                                          ? std::vector{primary, other}
+                                                          : std::vector{other, primary};
+                        now = apply(now, planSwitch(now, back[0], true, remembered[back[0]],
+                                                    home.screen, {}));
+                        remembered.erase(back[0]);
+                        EXPECT_EQ(litLayout(now), alone[back[1]]);
+                        now = apply(now, planSwitch(now, back[1], true, remembered[back[1]],
+                                                    home.screen, {}));
+                        EXPECT_EQ(litLayout(now), litLayout(home));
+                    }
+                }
+            }
+        }
     }
 }
 

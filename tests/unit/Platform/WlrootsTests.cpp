@@ -356,6 +356,28 @@ TEST_F(WlrootsSwitch, SwitchingOffRemembersModePlaceTransformAndScaleAndOnSendsT
     EXPECT_TRUE(stored()->empty()) << "what is back is forgotten";
 }
 
+// A head switched off at 144 Hz comes back at 144 Hz, not in the preferred 60 Hz mode of the same
+// size.
+class WlrootsRefreshRates : public WlrootsSwitch {
+protected:
+    WlrootsRefreshRates() : WlrootsSwitch("two-refresh-rates.events") {}
+};
+
+TEST_F(WlrootsRefreshRates, AHeadSwitchedOffAt144HzComesBackAt144Hz) {
+    compositor_.answer("succeeded");
+    compositor_.answer("succeeded\nenabled 1 0\nposition 2 0 0\ndone 8");
+    ASSERT_EQ(change("DP-1", false), 0);
+    compositor_.answer("succeeded");
+    compositor_.answer("succeeded\nenabled 1 1\ncurrent 1 12\nposition 1 0 0\nposition 2 1920 0\n"
+                       "done 9");
+    ASSERT_EQ(change("DP-1", true), 0) << testing::PrintToString(log_.entries);
+    const wlr::HeadConfig& lit = configOf(compositor_.sent().back().first, 1);
+    EXPECT_TRUE(lit.enabled);
+    EXPECT_EQ(lit.mode, 12u);
+    EXPECT_EQ(std::tuple(lit.width, lit.height, lit.refresh), std::tuple(1920, 1080, 144000));
+    EXPECT_EQ(std::pair(lit.x, lit.y), std::pair(0, 0));
+}
+
 TEST_F(WlrootsSwitch, AnOffHeadWithoutARememberedPlaceComesInItsPreferredModeBesideTheOthers) {
     compositor_.answer("succeeded");
     compositor_.answer("succeeded\nenabled 2 1\ncurrent 2 21\nposition 2 2620 0\ntransform 2 0\n"
