@@ -173,7 +173,8 @@ TEST_F(MutterLayoutTest, ARecoveryRacingAnotherMonitorsCycleTestBringsItBackInPl
         EXPECT_EQ(recovered.out, "Saved display restored and verified active.\n");
         EXPECT_EQ(cycleEnded.exitCode, 0) << cycleEnded.out << cycleEnded.err;
         EXPECT_EQ(layoutOf(mutter_->state()), before);
-        const mutter::LogicalMonitor* back = mutter_->state().logicalMonitorOf("Meta-1");
+        const mutter::State after = mutter_->state();
+        const mutter::LogicalMonitor* back = after.logicalMonitorOf("Meta-1");
         ASSERT_NE(back, nullptr);
         EXPECT_EQ(back->scale, 2);
         EXPECT_EQ(test::recoveryRecordIn(home_.path().string()), nlohmann::json::array());
