@@ -87,11 +87,9 @@ const DesktopCase desktops[] = {
     // where it was (a gap); shortcuts are never bound on KDE; a left click opens the menu as a
     // window.
     {"Plasma", "plasma", Desktop::Plasma, {contrast, noGap, shortcut, clickOnIcon}},
-    // The start stalls 5 s on a notification service the bus can start (another desktop's);
-    // `--disconnect` of an output sway misreports as off says nothing of it, and a refused
-    // Reconnect All leaves every output at 0,0; a refused key binding tells nobody; a left click
-    // opens a window; Quit waits for the outputs sway reports off.
-    {"Sway", "sway", Desktop::Sway, {icon, swayRefuses, shortcut, clickOnIcon, quit}},
+    // The start stalls 5 s on a notification service the bus can start (another desktop's); a
+    // left click opens a window.
+    {"Sway", "sway", Desktop::Sway, {icon, clickOnIcon}},
 };
 
 void PrintTo(const DesktopCase& desktop, std::ostream* out) {

@@ -92,6 +92,7 @@ Task<void> AppDelegate::toggle(Display clicked) {
         co_return;
     }
     presets_.recordConfiguration();
+    rebuild();
     setBusy(false);
     rebuild();
 }
@@ -222,12 +223,16 @@ Task<void> AppDelegate::reconnectAllCheck() {
         failure = error.message();
     }
     if (failure) {
+        // The change is over: while its alert waits for the user the menu, the presets and
+        // Quit are free again (the tray's menu stays usable beside an open alert).
+        setBusy(false);
+        rebuild();
         Task<void> shown = report(*failure);
         co_await std::move(shown);
-    } else {
-        presets_.recordConfiguration();
-        rebuild();
+        co_return;
     }
+    presets_.recordConfiguration();
+    rebuild();
     setBusy(false);
     rebuild();
 }

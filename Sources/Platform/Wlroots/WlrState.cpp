@@ -196,6 +196,11 @@ SwitchPlan switchOn(const State& state, const Head& head,
         config.y = remembered->y;
     } else {
         for (const Mode& candidate : head.modes) {
+            // A mode without a size (headless sway reports one for each output) lights
+            // nothing: sent, it is refused, and the compositor moves the other outputs first.
+            if (candidate.width <= 0 || candidate.height <= 0) {
+                continue;
+            }
             if (mode == nullptr || (candidate.preferred && !mode->preferred)) {
                 mode = &candidate;
             }

@@ -259,8 +259,8 @@ struct SwitchPlan {
 // transform, divided by the scale). Off: the head's mode, place, transform and scale are to be
 // remembered. On: the remembered mode (a mode object of that size, nearest in refresh; else that
 // size as a custom mode), transform, scale and place come back; a place that overlaps a lit head
-// now goes beside the others. Without a remembered place: the preferred mode at scale 1, to the
-// right of the lit heads.
+// now goes beside the others. Without a remembered place: the preferred mode (of those with a size)
+// at scale 1, to the right of the lit heads.
 SwitchPlan planSwitch(const State& state, const std::string& connector, bool enabled,
                       const std::optional<RememberedHead>& remembered,
                       const std::vector<layout::Layout>& homes = {});

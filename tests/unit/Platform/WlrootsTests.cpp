@@ -425,6 +425,25 @@ TEST_F(WlrootsSwitch, ARememberedPlaceTakenMeanwhileGivesAFreePlaceBesideTheOthe
     EXPECT_EQ(rects[1].y, rects[0].y);
 }
 
+// Headless sway reports its outputs switched off, each with a mode that has no size. Sent, that
+// mode is refused after sway has switched the other heads off and moved them: no configuration
+// may go out for it, and switching off an output that reads off is nothing to do.
+class WlrootsSwayHeadless : public WlrootsSwitch {
+protected:
+    WlrootsSwayHeadless() : WlrootsSwitch("sway-headless.events") {}
+};
+
+TEST_F(WlrootsSwayHeadless, AModeWithoutASizeIsNoModeToLightAndNothingIsSent) {
+    for (const char* connector : {"HEADLESS-1", "HEADLESS-2", "HEADLESS-3"}) {
+        SCOPED_TRACE(connector);
+        EXPECT_EQ(change(connector, true), wlr::failure::noMode);
+        EXPECT_EQ(change(connector, false), 0);
+    }
+    EXPECT_TRUE(compositor_.sent().empty());
+    EXPECT_TRUE(logged(wlr::sentence(wlr::failure::noMode)));
+    EXPECT_FALSE(stored().has_value() && !stored()->empty());
+}
+
 // A compositor that fails a configuration but keeps what it had done of it (phoc moves the other
 // outputs before it finds it cannot switch one off): Orvane puts them back.
 TEST_F(WlrootsSwitch, AFailedConfigurationThatMovedOutputsIsPutBack) {

@@ -104,6 +104,31 @@ TEST(ReconnectAll, RefusalsThatNoPassOvercomesGiveOneAlert) {
     EXPECT_FALSE(t.controller->isBusy());
 }
 
+// The failed change is over once its alert shows: with the alert still open, a preset (a
+// keyboard shortcut's, say) can be applied and Quit ends the application.
+TEST(ReconnectAll, AFailureGivesTheControlsBackWhileItsAlertIsOpen) {
+    ShellRig t;
+    const auto desk = disconnecting("Desk", {t.right});
+    t.launch({desk});
+    t.alerts.dismissErrorsAfter = std::nullopt;
+    t.server.display(t.leftID).active = false;
+    t.server.failAlways(FakeCall::setEnabled, 9);
+    t.delegate->reconnectAll();
+    t.run(2s);
+    ASSERT_EQ(t.alerts.openErrors(), 1u);
+    EXPECT_FALSE(t.controller->isBusy());
+    const TaskHandle preset = start(t.controller->apply(desk.id, false));
+    t.run(0s);
+    ASSERT_TRUE(preset.isDone());
+    ASSERT_TRUE(preset.failure());
+    try {
+        std::rethrow_exception(preset.failure());
+    } catch (const Error& error) {
+        EXPECT_EQ(error.message(), "The display server rejected the display change (9).");
+    }
+    EXPECT_EQ(t.delegate->applicationShouldTerminate(), TerminateReply::now);
+}
+
 TEST(ReconnectAll, IsRefusedWhileBusy) {
     ShellRig t;
     t.launch();
