@@ -189,6 +189,25 @@ TEST_F(QtSettingsWindowTest, ShowBuildsOneWindowThatClosingOnlyHidesWithItsPlace
     EXPECT_EQ(screenBox(editor, tv)->text(), QStringLiteral("TV"));
 }
 
+// On a tiling desktop (sway) the window is a dialog of one size, which the desktop floats
+// instead of giving it a tile.
+TEST_F(QtSettingsWindowTest, FloatingItIsADialogOfOneSizeWithinTheScreen) {
+    rig.make({});
+    QtSettingsWindow::Hooks hooks{[this] { ++quits; }, [this] { ++focusSettingsOpened; }};
+    hooks.floating = true;
+    settings = std::make_unique<QtSettingsWindow>(*rig.controller, hooks);
+    settings->show();
+    QWidget& shown = window();
+    EXPECT_TRUE(shown.isVisible());
+    EXPECT_EQ(shown.windowType(), Qt::Dialog);
+    EXPECT_EQ(shown.minimumSize(), shown.maximumSize());
+    EXPECT_EQ(shown.size(), QSize(640, 640).boundedTo(shown.screen()->availableGeometry().size()));
+    // Shown again, it keeps that size.
+    shown.close();
+    settings->show();
+    EXPECT_EQ(shown.minimumSize(), shown.maximumSize());
+}
+
 TEST_F(QtSettingsWindowTest, ItsKeysShowItAndAskToQuitAndItsNoteAndFocusButtonWork) {
     open();
     settings->setNote(QStringLiteral("To see Orvane’s icon, add the System Tray widget."));

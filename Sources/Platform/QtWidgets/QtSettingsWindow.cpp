@@ -72,8 +72,15 @@ void QtSettingsWindow::show() {
         focusFirst(controls());
         openedOn_ = window_->focusWidget();
     }
+    if (hooks_.floating) {
+        const QSize room = availableRoom(*window_);
+        window_->setFixedSize(room.isValid() ? QSize(side, side).boundedTo(room)
+                                             : QSize(side, side));
+    }
     window_->show();
-    fitInAvailableArea(*window_);
+    if (!hooks_.floating) {
+        fitInAvailableArea(*window_);
+    }
     keepOnLitScreen(*window_);
     window_->raise();
     window_->activateWindow();
@@ -126,6 +133,9 @@ void QtSettingsWindow::build() {
     window_ = new QWidget();
     window_->setObjectName(QStringLiteral("settingsWindow"));
     window_->setWindowTitle(text(SettingsText::windowTitle));
+    if (hooks_.floating) {
+        window_->setWindowFlag(Qt::Dialog);
+    }
     window_->resize(side, side);
     auto* frame = new QVBoxLayout(window_);
     frame->setContentsMargins(0, 0, 0, 0);
@@ -163,7 +173,9 @@ void QtSettingsWindow::build() {
     window_->setMinimumSize(content->minimumSizeHint().width() +
                                 scroll->verticalScrollBar()->sizeHint().width(),
                             side / 2);
-    fitInAvailableArea(*window_);
+    if (!hooks_.floating) {
+        fitInAvailableArea(*window_);
+    }
 
     giveWindowKeys(*window_);
     shortcut(window_, "Ctrl+,", [this] { show(); });

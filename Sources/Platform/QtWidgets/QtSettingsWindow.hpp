@@ -49,6 +49,10 @@ public:
         PresetShortcuts* shortcuts = nullptr;
         // "Identify" in the editor (none: no such button).
         std::function<void()> identify = {};
+        // A tiling desktop (sway) gives a resizable window a tile (half the screen, say) and
+        // floats dialogs: the window is then a dialog of one size, as large as the screen
+        // allows.
+        bool floating = false;
     };
 
     static constexpr int side = 640;

@@ -280,7 +280,8 @@ int run(int argc, char** argv) {
                      .openFocusSettings = [&] { focusHost.host().showSettings(); },
                      .doNotDisturbPreset = [&] { return focusHost.host().chosenPreset(); },
                      .shortcuts = &shortcuts.shortcuts(),
-                     .identify = identify});
+                     .identify = identify,
+                     .floating = !qEnvironmentVariableIsEmpty("SWAYSOCK")});
     TrayStandIn standIn({statusItem, settings, controller, session, identify});
 
     AppDelegate appDelegate(controller, {alerts, standIn, application, loginItem, desktopLinks,

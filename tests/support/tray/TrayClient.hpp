@@ -17,6 +17,9 @@
 
 namespace orvane::test {
 
+// The keep-disconnected question's window title (the Settings window's is "Orvane").
+inline const std::string keepQuestionTitle = "Keep Display Disconnected?";
+
 // One node of a com.canonical.dbusmenu layout: (ia{sv}av).
 struct MenuNode {
     int id = 0;
