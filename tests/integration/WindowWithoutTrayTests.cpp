@@ -37,9 +37,9 @@ protected:
     }
     // How many windows titled `title` are shown.
     std::size_t windowsTitled(const std::string& title) {
-        const auto found =
-            test::run({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"},
-                      {{"DISPLAY", xorg.display()}});
+        const auto found = test::run(
+            {"xdotool", "search", "--onlyvisible", "--name", test::exactTitlePattern(title)},
+            {{"DISPLAY", xorg.display()}});
         return static_cast<std::size_t>(std::count(found.out.begin(), found.out.end(), '\n'));
     }
     // How many windows titled "Orvane" are shown: the Settings window (its question has a title
