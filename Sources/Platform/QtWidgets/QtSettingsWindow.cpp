@@ -68,6 +68,9 @@ void QtSettingsWindow::show() {
         build();
     }
     model_->willShow();
+    if (startAtLogin_) {
+        startAtLogin_->refresh();
+    }
     if (!window_->isVisible()) {
         focusFirst(controls());
         openedOn_ = window_->focusWidget();
@@ -160,6 +163,10 @@ void QtSettingsWindow::build() {
     column->addWidget(buildFocusBox());
     if (hooks_.shortcuts != nullptr) {
         column->addWidget(new QtReconnectAllShortcut(*hooks_.shortcuts, controller_, content));
+    }
+    if (hooks_.startAtLogin) {
+        startAtLogin_ = new QtStartAtLogin(*hooks_.startAtLogin, content);
+        column->addWidget(startAtLogin_);
     }
     auto* divider = new QFrame(content);
     divider->setFrameShape(QFrame::HLine);

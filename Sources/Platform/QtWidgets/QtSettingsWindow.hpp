@@ -4,6 +4,7 @@
 #include "Orvane/Settings/SettingsViewModel.hpp"
 #include "Orvane/Tray/ShellPorts.hpp"
 #include "Platform/QtWidgets/QtPresetEditor.hpp"
+#include "Platform/QtWidgets/QtStartAtLogin.hpp"
 
 #include <QMessageBox>
 #include <QPointer>
@@ -53,6 +54,8 @@ public:
         // floats dialogs: the window is then a dialog of one size, as large as the screen
         // allows.
         bool floating = false;
+        // "Start at Login" (none: not in the window).
+        std::optional<QtStartAtLogin::Port> startAtLogin = {};
     };
 
     static constexpr int side = 640;
@@ -112,6 +115,7 @@ private:
     // The control that had the focus when the window opened.
     QPointer<QWidget> openedOn_;
     QPointer<QtPresetEditor> editor_;
+    QPointer<QtStartAtLogin> startAtLogin_;
     QPointer<QMessageBox> errorBox_;
     QPointer<QMessageBox> deleteBox_;
 };

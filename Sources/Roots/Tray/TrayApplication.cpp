@@ -281,7 +281,12 @@ int run(int argc, char** argv) {
                      .doNotDisturbPreset = [&] { return focusHost.host().chosenPreset(); },
                      .shortcuts = &shortcuts.shortcuts(),
                      .identify = identify,
-                     .floating = !qEnvironmentVariableIsEmpty("SWAYSOCK")});
+                     .floating = !qEnvironmentVariableIsEmpty("SWAYSOCK"),
+                     .startAtLogin =
+                         QtStartAtLogin::Port{
+                             .isOn = [&] { return loginItem.status() == LoginItemStatus::enabled; },
+                             .toggle = [&] { delegate->toggleLogin(); },
+                             .configurationLine = shortcuts.shortcuts().loginConfigurationLine()}});
     TrayStandIn standIn({statusItem, settings, controller, session, identify});
 
     AppDelegate appDelegate(controller, {alerts, standIn, application, loginItem, desktopLinks,
