@@ -57,9 +57,10 @@ pids+=("$trayer_pid")
 orvane_pid=$!
 pids+=("$orvane_pid")
 
-# The windows titled "Orvane" as "id width height x y", from the window tree.
+# Orvane's windows (whatever their titles: the question has its own) as "id width height x y",
+# from the window tree.
 orvane_windows() {
-    xwininfo -root -tree | sed -n 's/^ *\(0x[0-9a-f]*\) "Orvane": ("Orvane" "Orvane")  \([0-9]*\)x\([0-9]*\)+[-0-9]*+[-0-9]*  +\([-0-9]*\)+\([-0-9]*\)$/\1 \2 \3 \4 \5/p'
+    xwininfo -root -tree | sed -n 's/^ *\(0x[0-9a-f]*\) "[^"]*": ("Orvane" "Orvane")  \([0-9]*\)x\([0-9]*\)+[-0-9]*+[-0-9]*  +\([-0-9]*\)+\([-0-9]*\)$/\1 \2 \3 \4 \5/p'
 }
 wait_for() {
     local what=$1 test=$2 waited=0

@@ -236,7 +236,8 @@ std::vector<ShellWindow> DesktopShell::windows() {
                                 {"x", r.at("x")},
                                 {"y", r.at("y")},
                                 {"width", r.at("width")},
-                                {"height", r.at("height")}});
+                                {"height", r.at("height")},
+                                {"floating", node.value("type", "") == "floating_con"}});
             }
             for (const char* children : {"nodes", "floating_nodes"}) {
                 if (node.contains(children)) {
@@ -258,6 +259,7 @@ std::vector<ShellWindow> DesktopShell::windows() {
         window.y = w.at("y");
         window.width = w.at("width");
         window.height = w.at("height");
+        window.floating = w.value("floating", false);
         windows.push_back(window);
     }
     return windows;

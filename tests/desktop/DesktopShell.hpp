@@ -37,6 +37,8 @@ struct ShellWindow {
     int y = 0;
     int width = 0;
     int height = 0;
+    // Floating over the tiles (sway; false elsewhere, where nothing tiles).
+    bool floating = false;
 };
 
 // The keys of a chord: a key with its modifiers.

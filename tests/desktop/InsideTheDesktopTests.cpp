@@ -559,6 +559,13 @@ TEST_P(InsideTheDesktop, FromInstallToQuit) {
                 },
                 5s))
                 << "the question does not have the keyboard: " << titles(shell.windows());
+            // A title of its own, not the Settings window's: two windows titled "Orvane" are
+            // "Orvane <2>" in a task switcher.
+            for (const auto& w : shell.windows()) {
+                if (w.focused && ownWindow(w)) {
+                    EXPECT_NE(w.title, "Orvane") << titles(shell.windows());
+                }
+            }
             // Return answers "Reconnect Now".
             shell.press({false, false, "Return"});
             EXPECT_TRUE(eventually([&] { return shell.outputs() == home; }, 10s))
@@ -664,6 +671,11 @@ TEST_P(InsideTheDesktop, FromInstallToQuit) {
         ASSERT_TRUE(eventually([&] { return largestOwnWindow(shell).has_value(); }, 5s))
             << titles(shell.windows());
         std::this_thread::sleep_for(1s);
+        if (desktop.desktop == Desktop::Sway) {
+            // A dialog of one size floats; a resizable window would take a tile.
+            EXPECT_TRUE(largestOwnWindow(shell)->floating)
+                << "the Settings window is tiled: " << titles(shell.windows());
+        }
         pictures.take("settings", around(*largestOwnWindow(shell)));
         if (desktop.desktop == Desktop::Gnome) {
             // The same in GNOME's dark style.

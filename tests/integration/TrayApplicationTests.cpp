@@ -97,14 +97,14 @@ TEST_F(TrayApplication, DisconnectFromTheMenuReturnAnswersTheAlertAndAWakeEndsTh
     // display is dark, the icon and its tool tip say so.
     choose(item, QStringLiteral("DUMMY1"), QStringLiteral("Disconnect"));
     ASSERT_TRUE(eventually([&] { return !lit("DUMMY1"); })) << xorg.xrandr();
-    ASSERT_TRUE(eventually([&] { return focusedWindowName() == "Orvane"; }))
+    ASSERT_TRUE(eventually([&] { return focusedWindowName() == test::keepQuestionTitle; }))
         << "the alert never took the keyboard focus";
     EXPECT_TRUE(lit("DUMMY0") && lit("DUMMY2"));
     EXPECT_EQ(client.iconName(item), QStringLiteral("io.orvane.Orvane-display-off-symbolic"));
     EXPECT_EQ(client.toolTipTitle(item), QStringLiteral("Orvane — 1 display switched off"));
     ASSERT_EQ(test::run({"xdotool", "key", "Return"}, {{"DISPLAY", xorg.display()}}).exitCode, 0);
     ASSERT_TRUE(eventually([&] { return lit("DUMMY1"); })) << xorg.xrandr();
-    EXPECT_TRUE(eventually([&] { return !windowShown("Orvane"); }));
+    EXPECT_TRUE(eventually([&] { return !windowShown(test::keepQuestionTitle); }));
     EXPECT_TRUE(eventually([&] {
         return client.iconName(item) == QStringLiteral("io.orvane.Orvane-symbolic") &&
                client.toolTipTitle(item) == QStringLiteral("Orvane — manage your displays");
@@ -124,7 +124,7 @@ TEST_F(TrayApplication, DisconnectFromTheMenuReturnAnswersTheAlertAndAWakeEndsTh
     }));
     choose(item, QStringLiteral("DUMMY1"), QStringLiteral("Disconnect"));
     ASSERT_TRUE(eventually([&] { return !lit("DUMMY1"); }));
-    ASSERT_TRUE(eventually([&] { return windowShown("Orvane"); }));
+    ASSERT_TRUE(eventually([&] { return windowShown(test::keepQuestionTitle); }));
     const auto resumed = std::chrono::steady_clock::now();
     QDBusMessage wake = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
                                                    QStringLiteral("org.freedesktop.login1.Manager"),
@@ -133,7 +133,7 @@ TEST_F(TrayApplication, DisconnectFromTheMenuReturnAnswersTheAlertAndAWakeEndsTh
     ASSERT_TRUE(client.systemBus().send(wake));
     ASSERT_TRUE(eventually([&] { return lit("DUMMY1"); }, 8s)) << xorg.xrandr();
     EXPECT_LT(std::chrono::steady_clock::now() - resumed, 8s);
-    EXPECT_TRUE(eventually([&] { return !windowShown("Orvane"); }, 2s));
+    EXPECT_TRUE(eventually([&] { return !windowShown(test::keepQuestionTitle); }, 2s));
 
     // Another copy's quit request ends the application, with nothing left in the record.
     const auto quitter = test::run({executable(), "--quit-running-copies"}, environment());
@@ -163,13 +163,13 @@ TEST_F(TrayApplication, OnKWinDisconnectFromTheMenuAndReturnBringTheOutputBack) 
 
     choose(item, QStringLiteral("Virtual-1"), QStringLiteral("Disconnect"));
     ASSERT_TRUE(eventually([&] { return !lit("Virtual-1"); }));
-    ASSERT_TRUE(eventually([&] { return focusedWindowName() == "Orvane"; }))
+    ASSERT_TRUE(eventually([&] { return focusedWindowName() == test::keepQuestionTitle; }))
         << "the alert never took the keyboard focus";
     EXPECT_TRUE(lit("Virtual-0") && lit("Virtual-2"));
     EXPECT_EQ(recoveryRecord(), std::vector<std::string>{displayUUID("Virtual-1")});
     ASSERT_EQ(test::run({"xdotool", "key", "Return"}, {{"DISPLAY", xorg.display()}}).exitCode, 0);
     ASSERT_TRUE(eventually([&] { return lit("Virtual-1"); }));
-    EXPECT_TRUE(eventually([&] { return !windowShown("Orvane"); }));
+    EXPECT_TRUE(eventually([&] { return !windowShown(test::keepQuestionTitle); }));
     EXPECT_EQ(kwin->outputs(), before);
     // Written once the display is verified lit again.
     EXPECT_TRUE(eventually([&] { return recoveryRecord().empty(); }));
@@ -273,7 +273,7 @@ TEST_F(TrayApplication, ADisplayLeftDarkByAKilledRunComesBackAtTheNextLaunch) {
     ASSERT_FALSE(item.isEmpty());
     choose(item, QStringLiteral("DUMMY2"), QStringLiteral("Disconnect"));
     ASSERT_TRUE(eventually([&] { return !lit("DUMMY2"); }));
-    ASSERT_TRUE(eventually([&] { return windowShown("Orvane"); }));
+    ASSERT_TRUE(eventually([&] { return windowShown(test::keepQuestionTitle); }));
     orvane->signal(SIGKILL);
     EXPECT_EQ(orvane->wait().signal, SIGKILL);
     orvane.reset();
@@ -291,18 +291,18 @@ TEST_F(TrayApplication, ASigtermDuringAChangeIsRefusedAndLaterBringsTheKeptScree
     const QString item = trayItem();
     ASSERT_FALSE(item.isEmpty());
     choose(item, QStringLiteral("DUMMY1"), QStringLiteral("Disconnect"));
-    ASSERT_TRUE(eventually([&] { return windowShown("Orvane"); }));
+    ASSERT_TRUE(eventually([&] { return windowShown(test::keepQuestionTitle); }));
 
     // The change is still in progress (its question is open): the quit guard refuses
     // silently and the application stays.
     orvane->signal(SIGTERM);
     std::this_thread::sleep_for(2s);
     EXPECT_EQ(::kill(orvane->pid(), 0), 0) << "a refused SIGTERM ended the application";
-    EXPECT_TRUE(windowShown("Orvane"));
+    EXPECT_TRUE(windowShown(test::keepQuestionTitle));
     // "Keep Disconnected": Tab moves to the second button, space presses it.
-    ASSERT_TRUE(eventually([&] { return focusedWindowName() == "Orvane"; }));
+    ASSERT_TRUE(eventually([&] { return focusedWindowName() == test::keepQuestionTitle; }));
     test::run({"xdotool", "key", "Tab", "space"}, {{"DISPLAY", xorg.display()}});
-    ASSERT_TRUE(eventually([&] { return !windowShown("Orvane"); }));
+    ASSERT_TRUE(eventually([&] { return !windowShown(test::keepQuestionTitle); }));
     ASSERT_FALSE(lit("DUMMY1"));
 
     // SIGTERM goes to the quit guard, which brings the screen back before it lets go.

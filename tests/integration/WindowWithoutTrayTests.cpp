@@ -35,12 +35,16 @@ protected:
         const auto done = test::run(command, {{"DISPLAY", xorg.display()}});
         ASSERT_EQ(done.exitCode, 0) << done.err;
     }
-    // How many windows titled "Orvane" are shown: the Settings window, and the question over it.
-    std::size_t orvaneWindows() {
-        const auto found = test::run({"xdotool", "search", "--onlyvisible", "--name", "^Orvane$"},
-                                     {{"DISPLAY", xorg.display()}});
+    // How many windows titled `title` are shown.
+    std::size_t windowsTitled(const std::string& title) {
+        const auto found = test::run(
+            {"xdotool", "search", "--onlyvisible", "--name", test::exactTitlePattern(title)},
+            {{"DISPLAY", xorg.display()}});
         return static_cast<std::size_t>(std::count(found.out.begin(), found.out.end(), '\n'));
     }
+    // How many windows titled "Orvane" are shown: the Settings window (its question has a title
+    // of its own).
+    std::size_t orvaneWindows() { return windowsTitled("Orvane"); }
     // The shown windows of Identify's numbers: number → the middle of the window.
     std::map<std::string, std::pair<int, int>> marks() {
         std::map<std::string, std::pair<int, int>> found;
@@ -102,12 +106,14 @@ TEST_F(WindowWithoutTray, ItsDisplaysSectionSwitchesADisplayAndItsQuitEndsOrvane
     ASSERT_TRUE(eventually([&] { return !lit("DUMMY1"); })) << xorg.xrandr();
     EXPECT_TRUE(lit("DUMMY0") && lit("DUMMY2"));
     // The countdown question comes over the window, and Return is "Reconnect Now".
-    ASSERT_TRUE(eventually([&] { return orvaneWindows() == 2u; }))
+    ASSERT_TRUE(eventually([&] { return windowsTitled(test::keepQuestionTitle) == 1u; }))
         << "the keep-disconnected question did not appear";
-    ASSERT_TRUE(eventually([&] { return client.focusedWindowName() == "Orvane"; }));
+    EXPECT_EQ(orvaneWindows(), 1u);
+    ASSERT_TRUE(eventually([&] { return client.focusedWindowName() == test::keepQuestionTitle; }));
     keys({"Return"});
     ASSERT_TRUE(eventually([&] { return lit("DUMMY1"); })) << xorg.xrandr();
-    ASSERT_TRUE(eventually([&] { return orvaneWindows() == 1u; }));
+    ASSERT_TRUE(eventually([&] { return windowsTitled(test::keepQuestionTitle) == 0u; }));
+    EXPECT_EQ(orvaneWindows(), 1u);
     ASSERT_TRUE(eventually([&] { return recoveryRecord().empty(); }));
     // The rig has no window manager to give the window the focus back; starting Orvane again
     // brings it to the front with the focus.
@@ -182,6 +188,37 @@ TEST_F(WindowWithoutTray, AStartByTheBusOrAtLoginOpensNoWindowAndTheUsersStartDo
     startOrvane();
     EXPECT_TRUE(eventually([&] { return orvaneWindows() == 1; }))
         << "the user's start opened nothing";
+}
+
+TEST_F(WindowWithoutTray, TheStillRunningNoticeIsTakenOffTheDesktopWhenTheIconComes) {
+    test::Child notifications({"/usr/bin/python3", "-m", "dbusmock", "--session", "--template",
+                               test::sourceDir() + "/tests/support/notification_server.py"},
+                              environment());
+    const auto notified = [&] {
+        return test::run({"gdbus", "call", "--session", "--dest", "org.freedesktop.Notifications",
+                          "--object-path", "/org/freedesktop/Notifications", "--method",
+                          "org.freedesktop.DBus.Mock.GetCalls"},
+                         environment())
+            .out;
+    };
+    ASSERT_TRUE(eventually([&] { return notified().find("[]") != std::string::npos; }))
+        << "the notifications server did not start";
+    startOrvane();
+    ASSERT_TRUE(eventually([&] { return client.focusedWindowName() == "Orvane"; }))
+        << "no window with the focus without a tray host";
+    keys({"Escape"});
+    ASSERT_TRUE(eventually([&] {
+        return notified().find("Orvane is still running") != std::string::npos;
+    })) << notified();
+    EXPECT_EQ(notified().find("CloseNotification"), std::string::npos);
+
+    // A tray host comes: the icon shows, and the notice that said to open Orvane again goes.
+    client.startWatcher();
+    ASSERT_FALSE(client.trayItem().isEmpty()) << "the icon did not follow the host";
+    // The stand-in server numbers every notification 1.
+    EXPECT_TRUE(eventually([&] {
+        return notified().find("'CloseNotification', [<uint32 1>]") != std::string::npos;
+    })) << notified();
 }
 
 TEST_F(WindowWithoutTray, TwoMonitorsOfOneModelAreToldApartInTheListAndTheMenu) {

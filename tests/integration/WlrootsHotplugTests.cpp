@@ -90,7 +90,7 @@ TEST_F(WlrootsHotplug, UnpluggingTheOnlyLitMonitorLightsTheDarkOneWithinASecond)
     // Switched off from the menu; its question stays open while the other is unplugged.
     client.choose(item, QStringLiteral("Left"), QStringLiteral("Disconnect"));
     ASSERT_TRUE(eventually([&] { return wlroots->placement("HEADLESS-1").empty(); }));
-    ASSERT_TRUE(eventually([&] { return client.windowShown("Orvane"); }))
+    ASSERT_TRUE(eventually([&] { return client.windowShown(test::keepQuestionTitle); }))
         << "the keep-disconnected question never opened";
 
     wlroots->unplug("HEADLESS-2");

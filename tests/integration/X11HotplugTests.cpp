@@ -59,7 +59,7 @@ TEST_F(X11Hotplug, PullingTheOnlyLitOutputLightsTheDarkOneWithinASecond) {
     // Switched off from the menu; its question stays open while the other is pulled.
     client.choose(item, QStringLiteral("DUMMY1"), QStringLiteral("Disconnect"));
     ASSERT_TRUE(eventually([&] { return !lit("DUMMY1"); }));
-    ASSERT_TRUE(eventually([&] { return client.windowShown("Orvane"); }))
+    ASSERT_TRUE(eventually([&] { return client.windowShown(test::keepQuestionTitle); }))
         << "the keep-disconnected question never opened";
 
     pull("DUMMY0");

@@ -74,6 +74,8 @@ TEST(QtAlerts, KeepDisconnectedAnswersAsChosenWithReturnAndEscapeMeaningReconnec
         QMessageBox* box = onlyBox("keepDisconnectedAlert");
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->windowModality(), Qt::ApplicationModal);
+        // Not the Settings window's title, which task switchers would number as its copy.
+        EXPECT_EQ(box->windowTitle(), QStringLiteral("Keep Display Disconnected?"));
         EXPECT_EQ(box->text(), QStringLiteral("<b>Keep DELL U2720Q disconnected?</b>"));
         EXPECT_EQ(box->informativeText(), QString::fromStdString(keepAlert.informativeText));
         // The two buttons in their order, "Reconnect Now" the default.

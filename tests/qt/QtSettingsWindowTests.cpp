@@ -189,6 +189,89 @@ TEST_F(QtSettingsWindowTest, ShowBuildsOneWindowThatClosingOnlyHidesWithItsPlace
     EXPECT_EQ(screenBox(editor, tv)->text(), QStringLiteral("TV"));
 }
 
+// On a tiling desktop (sway) the window is a dialog of one size, which the desktop floats
+// instead of giving it a tile.
+TEST_F(QtSettingsWindowTest, FloatingItIsADialogOfOneSizeWithinTheScreen) {
+    rig.make({});
+    QtSettingsWindow::Hooks hooks{[this] { ++quits; }, [this] { ++focusSettingsOpened; }};
+    hooks.floating = true;
+    settings = std::make_unique<QtSettingsWindow>(*rig.controller, hooks);
+    settings->show();
+    QWidget& shown = window();
+    EXPECT_TRUE(shown.isVisible());
+    EXPECT_EQ(shown.windowType(), Qt::Dialog);
+    EXPECT_EQ(shown.minimumSize(), shown.maximumSize());
+    EXPECT_EQ(shown.size(), QSize(640, 640).boundedTo(shown.screen()->availableGeometry().size()));
+    // Shown again, it keeps that size.
+    shown.close();
+    settings->show();
+    EXPECT_EQ(shown.minimumSize(), shown.maximumSize());
+}
+
+// "Start at Login" is in the window too: every way of toggling the box switches, the box shows
+// what came of it (a refused change leaves it as it was), and it follows a change made from the
+// tray menu when the window is shown again. Where sway's configuration starts programs, the
+// window gives the line to add there and no switch.
+TEST_F(QtSettingsWindowTest, StartAtLoginIsASwitchOrTheLineForTheCompositorsConfiguration) {
+    rig.make({});
+    bool on = false;
+    bool refuse = false;
+    int toggles = 0;
+    QtSettingsWindow::Hooks hooks{[this] { ++quits; }, [this] { ++focusSettingsOpened; }};
+    hooks.startAtLogin = QtStartAtLogin::Port{.isOn = [&] { return on; },
+                                              .toggle =
+                                                  [&] {
+                                                      ++toggles;
+                                                      if (!refuse) {
+                                                          on = !on;
+                                                      }
+                                                  },
+                                              .configurationLine = std::nullopt};
+    settings = std::make_unique<QtSettingsWindow>(*rig.controller, hooks);
+    settings->show();
+    auto* box = window().findChild<QCheckBox*>(QStringLiteral("startAtLoginSwitch"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isVisibleTo(&window()));
+    EXPECT_EQ(box->text(), QStringLiteral("Start at Login"));
+    EXPECT_FALSE(box->isChecked());
+
+    // On its indicator: a check box takes clicks on its indicator and text only.
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+    EXPECT_EQ(toggles, 1);
+    EXPECT_TRUE(on);
+    EXPECT_TRUE(box->isChecked());
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Space);
+    EXPECT_EQ(toggles, 2);
+    EXPECT_FALSE(on);
+    EXPECT_FALSE(box->isChecked());
+    // As an accessibility action toggles it.
+    box->toggle();
+    EXPECT_EQ(toggles, 3);
+    EXPECT_TRUE(box->isChecked());
+
+    refuse = true;
+    box->click();
+    EXPECT_EQ(toggles, 4);
+    EXPECT_TRUE(box->isChecked()) << "a refused change shows as made";
+
+    on = false; // from the tray menu
+    window().close();
+    settings->show();
+    EXPECT_FALSE(box->isChecked());
+
+    // sway: the line to add, selectable, and no switch.
+    hooks.startAtLogin->configurationLine = "exec /usr/bin/Orvane --at-login";
+    settings = std::make_unique<QtSettingsWindow>(*rig.controller, hooks);
+    settings->show();
+    EXPECT_EQ(window().findChild<QCheckBox*>(QStringLiteral("startAtLoginSwitch")), nullptr);
+    auto* line = window().findChild<QLabel*>(QStringLiteral("startAtLoginLine"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->isVisibleTo(&window()));
+    EXPECT_EQ(line->text(), QStringLiteral("exec /usr/bin/Orvane --at-login"));
+    EXPECT_TRUE(line->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+}
+
 TEST_F(QtSettingsWindowTest, ItsKeysShowItAndAskToQuitAndItsNoteAndFocusButtonWork) {
     open();
     settings->setNote(QStringLiteral("To see Orvane’s icon, add the System Tray widget."));

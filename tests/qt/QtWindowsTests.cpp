@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QWidget>
 
 namespace orvane {
 namespace {
@@ -58,6 +59,37 @@ TEST(QtAboutPanel, NamesTheDisplayServerInUseOrSaysWhyThereIsNone) {
         EXPECT_FALSE(label->isHidden());
         EXPECT_EQ(label->text(), shown);
         panel.dialog()->close();
+    }
+}
+
+// Opened from the Settings window, About is its dialog: the desktop centres it there (not in a
+// corner of the screen), and its fixed size makes tiling desktops float it. Without a window of
+// Orvane shown it has no parent.
+TEST(QtAboutPanel, OpensAsTheDialogOfTheShownWindowAtAFixedSize) {
+    test::qtTestApplication();
+    const AboutPanel::Content content{"Orvane", "1.1.0",     "1",
+                                      "",       "orvane.io", "https://orvane.io/"};
+    QWidget window;
+    window.setObjectName(QStringLiteral("settingsWindow"));
+    window.setGeometry(300, 200, 640, 640);
+    QtAboutPanel panel;
+    for (const bool windowShown : {true, false}) {
+        SCOPED_TRACE(windowShown ? "window shown" : "no window");
+        window.setVisible(windowShown);
+        panel.show(content);
+        QDialog* dialog = panel.dialog();
+        ASSERT_NE(dialog, nullptr);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_TRUE(dialog->isWindow());
+        EXPECT_EQ(dialog->parentWidget(), windowShown ? &window : nullptr);
+        EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());
+        if (windowShown) {
+            const QPoint offset = dialog->geometry().center() - window.geometry().center();
+            EXPECT_LE(offset.manhattanLength(), 40)
+                << "About is not centred on the window: " << dialog->x() << "," << dialog->y();
+        }
+        dialog->close();
     }
 }
 

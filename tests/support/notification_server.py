@@ -29,3 +29,4 @@ def load(mock, parameters):
         "ret = ('stand-in', 'Orvane tests', '1', '1.2')",
     )
     mock.AddMethod(MAIN_IFACE, "Notify", "susssasa{sv}i", "u", "ret = 1")
+    mock.AddMethod(MAIN_IFACE, "CloseNotification", "u", "", "")

@@ -210,6 +210,13 @@ std::optional<std::string> PresetShortcuts::configurationLine(const std::string&
     return "bindsym " + chord->swayCombination() + " exec " + run;
 }
 
+std::optional<std::string> PresetShortcuts::loginConfigurationLine() const {
+    if (desktop_ != ShortcutDesktop::wlroots) {
+        return std::nullopt;
+    }
+    return "exec " + shellWord(program_) + " --at-login";
+}
+
 void PresetShortcuts::desktopReported(const std::map<std::string, std::string>& problems) {
     for (const auto& [id, sentence] : problems) {
         problems_[id] = sentence;

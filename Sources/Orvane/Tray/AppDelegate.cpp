@@ -20,6 +20,11 @@ constexpr const char* credits =
     N_("Disconnect and reconnect your displays without touching a cable.\n"
        "Use the Orvane icon in your system tray.\n\n"
        "Made by Tarvell\n");
+// Where no tray shows the icon, the window is the way back.
+constexpr const char* creditsWithoutTray =
+    N_("Disconnect and reconnect your displays without touching a cable.\n"
+       "Open Orvane from your applications to come back to its window.\n\n"
+       "Made by Tarvell\n");
 constexpr const char* creditsLinkText = "orvane.io";
 constexpr const char* creditsLinkTarget = "https://orvane.io";
 
@@ -256,9 +261,10 @@ void AppDelegate::toggleLogin() {
     rebuild();
 }
 
-void AppDelegate::about() {
-    ports_.aboutPanel.show(
-        {"Orvane", version(), buildNumber(), _(credits), creditsLinkText, creditsLinkTarget});
+void AppDelegate::about(bool trayIconShown) {
+    ports_.aboutPanel.show({"Orvane", version(), buildNumber(),
+                            _(trayIconShown ? credits : creditsWithoutTray), creditsLinkText,
+                            creditsLinkTarget});
 }
 
 void AppDelegate::perform(MenuAction action, const std::string& representedObject) {

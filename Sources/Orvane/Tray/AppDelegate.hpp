@@ -98,7 +98,9 @@ public:
     void showLastError();
     void displaySettings();
     void toggleLogin();
-    void about();
+    // The credits tell how to come back to Orvane: by its icon, or where no tray shows one
+    // (`trayIconShown` false), by opening it again.
+    void about(bool trayIconShown = true);
     // Asks the application to end; the decision comes back through applicationShouldTerminate.
     void quit();
     // Runs the operation of a chosen menu item (`action` with the item's represented object),

@@ -85,8 +85,9 @@ Task<void> AppDelegate::toggle(Display clicked) {
     }
 
     if (clicked.active) {
-        // The icon shows the dark display while the user is asked about it.
-        refreshLook();
+        // The icon and the menu (and the window's rows, which follow it) show the dark display
+        // while the user is asked about it.
+        rebuild();
         Task<void> confirmation = confirmDisconnect(std::move(clicked));
         co_await std::move(confirmation);
         co_return;

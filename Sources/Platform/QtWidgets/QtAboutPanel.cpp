@@ -1,6 +1,7 @@
 #include "Platform/QtWidgets/QtAboutPanel.hpp"
 
 #include "OrvaneCore/Translation.hpp"
+#include "Platform/QtWidgets/QtDialogParent.hpp"
 #include "Platform/QtWidgets/QtMenuBarIcon.hpp"
 
 #include <QApplication>
@@ -40,6 +41,17 @@ void QtAboutPanel::show(const Content& content) {
         buttons->button(QDialogButtonBox::Close)->setText(QString::fromUtf8(_("Close")));
         QObject::connect(buttons, &QDialogButtonBox::rejected, dialog_, &QDialog::close);
         layout->addWidget(buttons);
+        // Of a fixed size, as dialogs are: tiling desktops (sway) float it rather than give it
+        // half the screen.
+        layout->setSizeConstraint(QLayout::SetFixedSize);
+    }
+    if (!dialog_->isVisible()) {
+        // The dialog of the window it is opened from, so that the desktop places it over that
+        // window (centred) rather than in a corner of the screen.
+        QWidget* parent = dialogParent(dialog_);
+        if (parent != dialog_->parentWidget()) {
+            dialog_->setParent(parent, Qt::Dialog);
+        }
     }
     // The panel is only ever Orvane's: a title with the name written out lets each language
     // join it as its grammar wants ("À propos d’Orvane").

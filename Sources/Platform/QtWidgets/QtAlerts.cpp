@@ -1,6 +1,7 @@
 #include "Platform/QtWidgets/QtAlerts.hpp"
 
 #include "OrvaneCore/Translation.hpp"
+#include "Platform/QtWidgets/QtDialogParent.hpp"
 #include "Platform/QtWidgets/QtWindowPlacement.hpp"
 
 #include <QApplication>
@@ -12,20 +13,9 @@
 namespace orvane {
 namespace {
 
-// The Settings window while it is shown: an alert is its dialog then, so that the desktop puts
-// it over the window rather than anywhere (under it, say).
-QWidget* shownSettingsWindow() {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->objectName() == QLatin1String("settingsWindow") && widget->isVisible()) {
-            return widget;
-        }
-    }
-    return nullptr;
-}
-
 QMessageBox* makeBox(QMessageBox::Icon icon, const std::string& text,
                      const std::string& informative, const char* objectName) {
-    auto* box = new QMessageBox(shownSettingsWindow());
+    auto* box = new QMessageBox(dialogParent());
     box->setObjectName(QString::fromLatin1(objectName));
     box->setIcon(icon);
     box->setWindowTitle(QStringLiteral("Orvane"));
@@ -97,6 +87,9 @@ QtAlerts::showKeepDisconnected(const KeepDisconnectedAlert& alert,
                                std::function<void(KeepAnswer)> answered) {
     QMessageBox* box = makeBox(QMessageBox::Question, alert.messageText, alert.informativeText,
                                "keepDisconnectedAlert");
+    // A title of its own: titled like the Settings window, task switchers list it as a second
+    // copy of it ("Orvane <2>").
+    box->setWindowTitle(QString::fromUtf8(_("Keep Display Disconnected?")));
     QPushButton* reconnect =
         box->addButton(QString::fromStdString(alert.reconnectButton), QMessageBox::AcceptRole);
     QPushButton* keep =

@@ -68,12 +68,22 @@ void QtSettingsWindow::show() {
         build();
     }
     model_->willShow();
+    if (startAtLogin_) {
+        startAtLogin_->refresh();
+    }
     if (!window_->isVisible()) {
         focusFirst(controls());
         openedOn_ = window_->focusWidget();
     }
+    if (hooks_.floating) {
+        const QSize room = availableRoom(*window_);
+        window_->setFixedSize(room.isValid() ? QSize(side, side).boundedTo(room)
+                                             : QSize(side, side));
+    }
     window_->show();
-    fitInAvailableArea(*window_);
+    if (!hooks_.floating) {
+        fitInAvailableArea(*window_);
+    }
     keepOnLitScreen(*window_);
     window_->raise();
     window_->activateWindow();
@@ -126,6 +136,9 @@ void QtSettingsWindow::build() {
     window_ = new QWidget();
     window_->setObjectName(QStringLiteral("settingsWindow"));
     window_->setWindowTitle(text(SettingsText::windowTitle));
+    if (hooks_.floating) {
+        window_->setWindowFlag(Qt::Dialog);
+    }
     window_->resize(side, side);
     auto* frame = new QVBoxLayout(window_);
     frame->setContentsMargins(0, 0, 0, 0);
@@ -151,6 +164,10 @@ void QtSettingsWindow::build() {
     if (hooks_.shortcuts != nullptr) {
         column->addWidget(new QtReconnectAllShortcut(*hooks_.shortcuts, controller_, content));
     }
+    if (hooks_.startAtLogin) {
+        startAtLogin_ = new QtStartAtLogin(*hooks_.startAtLogin, content);
+        column->addWidget(startAtLogin_);
+    }
     auto* divider = new QFrame(content);
     divider->setFrameShape(QFrame::HLine);
     divider->setFrameShadow(QFrame::Sunken);
@@ -163,7 +180,9 @@ void QtSettingsWindow::build() {
     window_->setMinimumSize(content->minimumSizeHint().width() +
                                 scroll->verticalScrollBar()->sizeHint().width(),
                             side / 2);
-    fitInAvailableArea(*window_);
+    if (!hooks_.floating) {
+        fitInAvailableArea(*window_);
+    }
 
     giveWindowKeys(*window_);
     shortcut(window_, "Ctrl+,", [this] { show(); });

@@ -4,6 +4,7 @@
 #include "Orvane/Settings/SettingsViewModel.hpp"
 #include "Orvane/Tray/ShellPorts.hpp"
 #include "Platform/QtWidgets/QtPresetEditor.hpp"
+#include "Platform/QtWidgets/QtStartAtLogin.hpp"
 
 #include <QMessageBox>
 #include <QPointer>
@@ -49,6 +50,12 @@ public:
         PresetShortcuts* shortcuts = nullptr;
         // "Identify" in the editor (none: no such button).
         std::function<void()> identify = {};
+        // A tiling desktop (sway) gives a resizable window a tile (half the screen, say) and
+        // floats dialogs: the window is then a dialog of one size, as large as the screen
+        // allows.
+        bool floating = false;
+        // "Start at Login" (none: not in the window).
+        std::optional<QtStartAtLogin::Port> startAtLogin = {};
     };
 
     static constexpr int side = 640;
@@ -108,6 +115,7 @@ private:
     // The control that had the focus when the window opened.
     QPointer<QWidget> openedOn_;
     QPointer<QtPresetEditor> editor_;
+    QPointer<QtStartAtLogin> startAtLogin_;
     QPointer<QMessageBox> errorBox_;
     QPointer<QMessageBox> deleteBox_;
 };

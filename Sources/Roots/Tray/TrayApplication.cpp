@@ -280,7 +280,13 @@ int run(int argc, char** argv) {
                      .openFocusSettings = [&] { focusHost.host().showSettings(); },
                      .doNotDisturbPreset = [&] { return focusHost.host().chosenPreset(); },
                      .shortcuts = &shortcuts.shortcuts(),
-                     .identify = identify});
+                     .identify = identify,
+                     .floating = !qEnvironmentVariableIsEmpty("SWAYSOCK"),
+                     .startAtLogin =
+                         QtStartAtLogin::Port{
+                             .isOn = [&] { return loginItem.status() == LoginItemStatus::enabled; },
+                             .toggle = [&] { delegate->toggleLogin(); },
+                             .configurationLine = shortcuts.shortcuts().loginConfigurationLine()}});
     TrayStandIn standIn({statusItem, settings, controller, session, identify});
 
     AppDelegate appDelegate(controller, {alerts, standIn, application, loginItem, desktopLinks,

@@ -24,7 +24,7 @@ void TrayStandIn::standIn(AppDelegate& delegate, const QString& hint, bool open)
         .toggle = [this](const std::string& uuid) { delegate_->toggleDisplay(uuid); },
         .reconnectAll = [this] { delegate_->reconnectAll(); },
         .identify = parts_.identify,
-        .about = [this] { delegate_->about(); },
+        .about = [this] { delegate_->about(false); },
         .quit = [this] { delegate_->quit(); },
     });
     delegate.rebuild();
@@ -50,6 +50,12 @@ void TrayStandIn::stepDown() {
     parts_.settings.setNote({});
     parts_.settings.setMenuSection(nullptr);
     QCoreApplication::instance()->removeEventFilter(this);
+    // "Still running: open it again…" no longer holds once the icon is there.
+    withdrawStillRunning_ = true;
+    if (stillRunning_ != 0) {
+        withdrawDesktopNotification(parts_.session, stillRunning_);
+        stillRunning_ = 0;
+    }
 }
 
 void TrayStandIn::setMenu(StatusMenu menu) {
@@ -62,8 +68,17 @@ void TrayStandIn::setMenu(StatusMenu menu) {
 bool TrayStandIn::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::Close && section_ && watched != nullptr &&
         watched == parts_.settings.window()) {
+        // One such notice at a time: a second closing replaces the first.
+        withdrawStillRunning_ = false;
         notifyDesktop(parts_.session, QStringLiteral("Orvane"),
-                      QString::fromUtf8(_(DisplaysSectionText::stillRunning)));
+                      QString::fromUtf8(_(DisplaysSectionText::stillRunning)), stillRunning_, this,
+                      [this](quint32 id) {
+                          if (withdrawStillRunning_) {
+                              withdrawDesktopNotification(parts_.session, id);
+                          } else {
+                              stillRunning_ = id;
+                          }
+                      });
     }
     return QObject::eventFilter(watched, event);
 }

@@ -55,6 +55,10 @@ private:
     AppDelegate* delegate_ = nullptr;
     QPointer<QtDisplaysSection> section_;
     PresetController::Observers::Subscription watch_;
+    // The server's number for the "still running" notice on the desktop (0: none), and whether
+    // one still on its way is taken off as soon as it is posted.
+    quint32 stillRunning_ = 0;
+    bool withdrawStillRunning_ = false;
 };
 
 } // namespace orvane::tray

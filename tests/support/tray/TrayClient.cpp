@@ -9,6 +9,8 @@
 #include <QDBusReply>
 #include <QDBusVariant>
 
+#include <string_view>
+
 namespace orvane::test {
 namespace {
 
@@ -276,13 +278,25 @@ std::string TrayClient::focusedWindowName() {
     return name;
 }
 
+std::string exactTitlePattern(const std::string& title) {
+    std::string pattern = "^";
+    for (const char c : title) {
+        if (std::string_view(".[]{}()*+?^$|\\").find(c) != std::string_view::npos) {
+            pattern += '\\';
+        }
+        pattern += c;
+    }
+    return pattern + "$";
+}
+
 bool TrayClient::windowShown(const std::string& title) {
     if (rig_ == nullptr) {
         ADD_FAILURE() << "windows are looked for on a TrayRig's display";
         return false;
     }
-    const auto result = run({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"},
-                            {{"DISPLAY", rig_->xorg.display()}});
+    const auto result =
+        run({"xdotool", "search", "--onlyvisible", "--name", exactTitlePattern(title)},
+            {{"DISPLAY", rig_->xorg.display()}});
     return result.exitCode == 0 && !result.out.empty();
 }
 

@@ -17,6 +17,12 @@
 
 namespace orvane::test {
 
+// The keep-disconnected question's window title (the Settings window's is "Orvane").
+inline const std::string keepQuestionTitle = "Keep Display Disconnected?";
+
+// The pattern that xdotool's --name matches to `title` exactly (its characters are not regex).
+std::string exactTitlePattern(const std::string& title);
+
 // One node of a com.canonical.dbusmenu layout: (ia{sv}av).
 struct MenuNode {
     int id = 0;

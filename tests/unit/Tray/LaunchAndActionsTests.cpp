@@ -175,6 +175,13 @@ TEST(MenuActions, AboutShowsTheNameVersionBuildAndCredits) {
                              "Tarvell\n");
     EXPECT_FALSE(shown.linkText.empty());
     EXPECT_TRUE(shown.linkTarget.starts_with("https://"));
+
+    // Where no tray shows the icon, About does not point to one.
+    t.delegate->about(false);
+    ASSERT_EQ(t.aboutPanel.shown.size(), 2u);
+    EXPECT_EQ(t.aboutPanel.shown.back().credits,
+              "Disconnect and reconnect your displays without touching a cable.\nOpen Orvane "
+              "from your applications to come back to its window.\n\nMade by Tarvell\n");
 }
 
 TEST(MenuActions, DisplaySettingsOpenTheDesktopsOwn) {

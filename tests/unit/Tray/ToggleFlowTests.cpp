@@ -62,6 +62,9 @@ TEST(ToggleFlow, TheAlertAsksAboutTheDisplayAndCountsDownInItsText) {
     EXPECT_EQ(shown->keepButton, "Keep Disconnected");
     EXPECT_EQ(t.delegate->pendingUUID(), t.left);
     EXPECT_TRUE(t.delegate->modalAlertOpen());
+    // While asked, the menu (and the window's row, which follows it) shows the display dark.
+    EXPECT_EQ(statusLine(t, "Left"), "Virtually disconnected");
+    EXPECT_FALSE(itemTitled(t.statusItem.menu, "Left").checked);
     for (int remaining = 19; remaining >= 0; --remaining) {
         t.run(1s);
         EXPECT_EQ(t.alerts.lastKeepText(), countdown(remaining));
