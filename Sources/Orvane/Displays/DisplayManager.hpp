@@ -107,6 +107,9 @@ public:
     // Last known name per UUID.
     const std::map<std::string, std::string>& names() const { return names_; }
     // Whether the server could switch displays, and list those switched off, at construction.
+    // How many switches this manager has begun (failed ones included: a step may have been
+    // done): a list read before the count moved may no longer be what the server shows.
+    std::uint64_t switchesBegun() const noexcept { return switchesBegun_; }
     bool canConfigure() const { return canConfigure_; }
     bool canListAll() const { return canListAll_; }
 
@@ -134,6 +137,7 @@ private:
     DefaultsStore& defaults_;
     ErrorLog& log_;
     bool canConfigure_ = false;
+    std::uint64_t switchesBegun_ = 0;
     bool canListAll_ = false;
     std::map<std::string, std::string> names_;
     std::map<DisplayNumber, DisplayIdentity> identities_;
