@@ -24,19 +24,26 @@ for program in "$orvane" "$compositor"; do
 done
 command -v wlr-randr >/dev/null || { echo "wlr-randr is needed (scripts/setup-deps.sh)." >&2; exit 1; }
 
+# shellcheck source=scripts/xorg-dummy.sh
+source "$root/scripts/xorg-dummy.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/orvane-tray-events.XXXXXX")
 pids=()
 cleanup() {
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     bash "$root/scripts/wlroots-headless.sh" stop "$work/wlroots" >/dev/null 2>&1 || true
+    xorg_dummy_stop || true
     rm -rf "$work"
 }
 trap cleanup EXIT
 
+# The tray icon's Qt runs on a dummy Xorg, as in the tray's integration tests; the displays it
+# lists and switches are the compositor's (WAYLAND_DISPLAY).
+xorg_dummy_start 1 >/dev/null
+
 socket=$(bash "$root/scripts/wlroots-headless.sh" start test "$work/wlroots" "$compositor" \
     --commands "$work/wlroots/commands" --output "1920x1080:ACM:Orvane Test:S0" \
     --output "2560x1440:ACM:Orvane Test:S1" --output "1680x1050:ACM:Orvane Test:S2")
-export WAYLAND_DISPLAY=$socket DISPLAY= QT_QPA_PLATFORM=offscreen
+export WAYLAND_DISPLAY=$socket QT_QPA_PLATFORM=xcb
 unset DBUS_SESSION_BUS_ADDRESS
 
 # Two homes, each with its own bus and watcher: two trays on one bus would be one.
