@@ -13,9 +13,12 @@
 #     the display server's notifications unwatched, as the tray was before it followed them).
 #     bench/tray-events.sh [RUNS] [IDLE]   (run scripts/build.sh release first: it needs the
 #                                           Orvane executable and build/tests/wlr-test-compositor)
+# RUNS is at most 9: the test compositor gives each plug a place of its own, 32 in all, and the
+# three phases plug 3 × RUNS + 1 times.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-runs=${1:-15}
+runs=${1:-9}
+((runs >= 1 && runs <= 9)) || { echo "RUNS must be 1 to 9." >&2; exit 2; }
 idle=${2:-60}
 orvane=${ORVANE:-$root/build/Sources/Orvane}
 compositor=$root/build/tests/wlr-test-compositor
@@ -145,11 +148,11 @@ def heads():
             listed[name] = line.split()[1] == "yes"
     return listed
 
-def until(condition, limit=10.0):
+def until(condition, what, limit=10.0):
     deadline = time.perf_counter() + limit
     while not condition():
         if time.perf_counter() > deadline:
-            sys.exit("Nothing changed within %.0f s." % limit)
+            sys.exit(f"Waited {limit:.0f} s in vain for {what}; the outputs: {heads()}")
         time.sleep(0.002)
     return time.perf_counter()
 
@@ -157,12 +160,12 @@ def plugged():
     """Plugs the monitor in; returns the time of the write and the new head's name."""
     before = set(heads())
     written = command("plug " + new_monitor)
-    until(lambda: len(heads()) > len(before))
+    until(lambda: len(heads()) > len(before), "the plugged output")
     return written, (set(heads()) - before).pop()
 
 def unplug(name, settle=0.8):
     command("unplug " + name)
-    until(lambda: name not in heads())
+    until(lambda: name not in heads(), "the unplugged output to go")
     time.sleep(settle)  # the tray's settled change and the rule's check are over
 
 # Phase 1: plug to the menu's new layout, and plug to wlr-randr listing it.
@@ -173,12 +176,12 @@ to_menu, to_randr = [], []
 for _ in range(runs):
     before = set(heads())
     written = command("plug " + new_monitor)
-    shown = until(lambda: len(labels(menu)) > len(baseline))
+    shown = until(lambda: len(labels(menu)) > len(baseline), "the menu to list it")
     to_menu.append(shown - written)
     unplug((set(heads()) - before).pop())
     before = set(heads())
     written = command("plug " + new_monitor)
-    seen = until(lambda: len(heads()) > len(before))
+    seen = until(lambda: len(heads()) > len(before), "wlr-randr to list it")
     to_randr.append(seen - written)
     unplug((set(heads()) - before).pop())
 stop(process)
@@ -215,12 +218,12 @@ for _ in range(runs):
         sys.exit("HEADLESS-1 is dark before the plug.")
     before = set(heads())
     written = command("plug " + new_monitor)
-    switched = until(lambda: not heads().get("HEADLESS-1", True))
+    switched = until(lambda: not heads().get("HEADLESS-1", True), "the preset")
     to_switch.append(switched - written)
     unplug((set(heads()) - before).pop())
     # Lit again by another program: the tray lets go of it.
     subprocess.run(["wlr-randr", "--output", "HEADLESS-1", "--on"], check=True)
-    until(lambda: heads()["HEADLESS-1"])
+    until(lambda: heads()["HEADLESS-1"], "HEADLESS-1 lit again")
     time.sleep(0.8)
 stop(process)
 os.remove(f"{work}/on/.local/share/Orvane/presets.json")
