@@ -167,8 +167,6 @@ public:
     bool modalAlertOpen() const noexcept { return openAlerts_ > 0; }
     // The inputs of the status menu now; reads the display list once.
     StatusMenuInputs menuInputs();
-    // The inputs of the status menu with `displays` as listed (none: they could not be read).
-    StatusMenuInputs menuInputs(std::optional<std::vector<Display>> displays);
 
 private:
     enum class KeepOutcome {
@@ -208,6 +206,8 @@ private:
     void showLook(const StatusIconLook& look);
     // showLook for the displays as they are now.
     void refreshLook();
+    // The inputs of the status menu with `displays` as listed (none: they could not be read).
+    StatusMenuInputs menuInputs(std::optional<std::vector<Display>> displays);
     // Keeps `displays`, just listed, as the list the menu opens on.
     void remember(const std::vector<Display>& displays);
     // The remembered list when it is still what the server shows; none otherwise.
