@@ -6,6 +6,9 @@
 #   - menu: AboutToShow followed by GetLayout over com.canonical.dbusmenu (median of 50);
 #   - resident memory two seconds after start;
 #   - CPU time and bytes written to disk over IDLE seconds of idling (both running side by side).
+# Start and menu are also measured for Orvane with ORVANE_DISPLAY_WATCH=off ("watch off"), where
+# it does not follow the display server's notifications and so lists the displays at every
+# opening of its menu, as it did before it followed them.
 # Aim: start and menu within 1.2 × the minimal application, idle CPU and disk writes about 0.
 #     bench/tray.sh [RUNS] [IDLE]     (builds nothing of Orvane: run scripts/build.sh release first)
 set -euo pipefail
@@ -64,11 +67,13 @@ def on_registered(service):
 bus.add_signal_receiver(on_registered, "StatusNotifierItemRegistered",
                         "org.kde.StatusNotifierWatcher")
 
-def start(argv):
+def start(app):
     """Starts a tray application; returns the process, its item's bus name, seconds to it."""
+    argv, extra = app
     registered.clear()
     begin = time.perf_counter()
-    process = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    process = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                               env={**os.environ, **extra})
     timeout = GLib.timeout_add(15000, loop.quit)
     loop.run()
     GLib.source_remove(timeout)
@@ -112,17 +117,24 @@ def written_bytes(pid):
             return int(line.split()[1])
     return 0
 
-apps = {"Orvane": [orvane], "minimal": [minimal]}
+apps = {"Orvane": ([orvane], {}), "watch off": ([orvane], {"ORVANE_DISPLAY_WATCH": "off"}),
+        "minimal": ([minimal], {})}
 starts = {name: [] for name in apps}
 for _ in range(runs):
     # Interleaved, so that the machine's load falls on both alike.
-    for name, argv in apps.items():
-        process, _, seconds = start(argv)
+    for name, app in apps.items():
+        process, _, seconds = start(app)
         starts[name].append(seconds)
         stop(process)
 
-running = {name: start(argv) for name, argv in apps.items()}
-menus = {name: menu_seconds(service) for name, (_, service, _) in running.items()}
+# The menus one application at a time: two of Orvane would be one (the second hands over).
+menus = {}
+for name, app in apps.items():
+    process, service, _ = start(app)
+    menus[name] = menu_seconds(service)
+    stop(process)
+apps.pop("watch off")
+running = {name: start(app) for name, app in apps.items()}
 time.sleep(2)
 rss = {name: rss_kib(process.pid) for name, (process, _, _) in running.items()}
 before = {name: (cpu_seconds(p.pid), written_bytes(p.pid)) for name, (p, _, _) in running.items()}
@@ -134,16 +146,22 @@ for process, _, _ in running.values():
 def ratio(a, b):
     return a / b if b else float("inf")
 start_ms = {name: statistics.median(values) * 1000 for name, values in starts.items()}
-print(f"Tray applications on a dummy Xorg with a stand-in watcher ({runs} starts, {idle} s idle):")
-print(f"  {'':28} {'Orvane':>10} {'minimal':>10} {'ratio':>7}")
-print(f"  {'start to item registered':28} {start_ms['Orvane']:8.1f}ms {start_ms['minimal']:8.1f}ms"
-      f" {ratio(start_ms['Orvane'], start_ms['minimal']):7.2f}")
-print(f"  {'AboutToShow + GetLayout':28} {menus['Orvane'] * 1000:8.2f}ms {menus['minimal'] * 1000:8.2f}ms"
-      f" {ratio(menus['Orvane'], menus['minimal']):7.2f}")
-print(f"  {'resident memory':28} {rss['Orvane'] / 1024:8.1f}MB {rss['minimal'] / 1024:8.1f}MB"
-      f" {ratio(rss['Orvane'], rss['minimal']):7.2f}")
-cpu = {name: after[name][0] - before[name][0] for name in apps}
+menu_ms = {name: seconds * 1000 for name, seconds in menus.items()}
+cpu_ms = {name: (after[name][0] - before[name][0]) * 1000 for name in apps}
 disk = {name: after[name][1] - before[name][1] for name in apps}
-print(f"  {'CPU time while idle':28} {cpu['Orvane'] * 1000:8.0f}ms {cpu['minimal'] * 1000:8.0f}ms")
-print(f"  {'bytes written while idle':28} {disk['Orvane']:10d} {disk['minimal']:10d}")
+mib = {name: kib / 1024 for name, kib in rss.items()}
+print(f"Tray applications on a dummy Xorg with a stand-in watcher ({runs} starts, {idle} s idle):")
+print(f"  {'':28} {'Orvane':>10} {'watch off':>10} {'minimal':>10} {'ratio':>7} {'off ratio':>9}")
+def row(label, values, unit, digits, ratios=True):
+    cells = "".join(f" {values[name]:{10 - len(unit)}.{digits}f}{unit}" if name in values
+                    else f" {'':>10}" for name in ("Orvane", "watch off", "minimal"))
+    tail = (f" {ratio(values['Orvane'], values['minimal']):7.2f}"
+            + (f" {ratio(values['watch off'], values['minimal']):9.2f}"
+               if "watch off" in values else "")) if ratios else ""
+    print(f"  {label:28}{cells}{tail}")
+row("start to item registered", start_ms, "ms", 1)
+row("AboutToShow + GetLayout", menu_ms, "ms", 2)
+row("resident memory", mib, "MB", 1)
+row("CPU time while idle", cpu_ms, "ms", 0, ratios=False)
+row("bytes written while idle", disk, "", 0, ratios=False)
 PY

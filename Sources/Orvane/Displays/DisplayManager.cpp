@@ -247,6 +247,7 @@ bool DisplayManager::changeOwned(const std::string& uuid, bool add) {
 }
 
 void DisplayManager::switchDisplay(DisplayNumber id, bool enabled) {
+    ++switchesBegun_;
     const auto start = server_.beginSwitch();
     if (start.result != 0 || !start.handle) {
         if (start.handle) {

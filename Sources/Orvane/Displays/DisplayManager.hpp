@@ -106,6 +106,9 @@ public:
     std::set<std::string> owned() const;
     // Last known name per UUID.
     const std::map<std::string, std::string>& names() const { return names_; }
+    // How many switches this manager has begun (failed ones included: a step may have been
+    // done): a list read before the count moved may no longer be what the server shows.
+    std::uint64_t switchesBegun() const noexcept { return switchesBegun_; }
     // Whether the server could switch displays, and list those switched off, at construction.
     bool canConfigure() const { return canConfigure_; }
     bool canListAll() const { return canListAll_; }
@@ -135,6 +138,7 @@ private:
     ErrorLog& log_;
     bool canConfigure_ = false;
     bool canListAll_ = false;
+    std::uint64_t switchesBegun_ = 0;
     std::map<std::string, std::string> names_;
     std::map<DisplayNumber, DisplayIdentity> identities_;
 };

@@ -53,6 +53,7 @@ AppDelegate::AppDelegate(PresetController& presets, Ports ports)
             }
         }
         if (field == PresetController::Field::displays && launched_) {
+            remember(presets_.displays());
             showLook(statusIconLook(presets_.displays(), presets_.manager().owned()));
         }
     });
@@ -129,7 +130,31 @@ bool AppDelegate::quietStart(const std::vector<std::string>& arguments) {
 }
 
 void AppDelegate::menuWillOpen() {
+    if (!launched_) {
+        return;
+    }
+    if (const auto* known = followedDisplays()) {
+        const StatusMenuInputs inputs = menuInputs(*known);
+        showLook(statusIconLook(*known, inputs.owned));
+        ports_.statusItem.setMenu(makeStatusMenu(inputs));
+        return;
+    }
     rebuild();
+}
+
+void AppDelegate::remember(const std::vector<Display>& displays) {
+    knownDisplays_ = displays;
+    switchesAtListing_ = presets_.manager().switchesBegun();
+}
+
+const std::vector<Display>* AppDelegate::followedDisplays() const {
+    // Between a notification and its settled change, during a change of Orvane's own and after
+    // any switch since the listing, the server may show something else than the list says.
+    if (!changesWatched_ || !knownDisplays_ || settleTimer_ || changeWaiting_ ||
+        presets_.isBusy() || presets_.manager().switchesBegun() != switchesAtListing_) {
+        return nullptr;
+    }
+    return &*knownDisplays_;
 }
 
 bool AppDelegate::applicationShouldHandleReopen() {
@@ -144,14 +169,22 @@ void AppDelegate::showSettings() {
 // Menu
 
 StatusMenuInputs AppDelegate::menuInputs() {
+    std::optional<std::vector<Display>> displays;
+    try {
+        displays = presets_.manager().displays();
+        remember(*displays);
+    } catch (const Error& error) {
+        knownDisplays_.reset();
+        lastError_ = error.message();
+    }
+    return menuInputs(std::move(displays));
+}
+
+StatusMenuInputs AppDelegate::menuInputs(std::optional<std::vector<Display>> displays) {
     DisplayManager& manager = presets_.manager();
     StatusMenuInputs inputs;
     inputs.version = version();
-    try {
-        inputs.displays = manager.displays();
-    } catch (const Error& error) {
-        lastError_ = error.message();
-    }
+    inputs.displays = std::move(displays);
     inputs.owned = manager.owned();
     inputs.controlsAvailable = manager.canConfigure() && manager.canListAll();
     inputs.displaySettings = ports_.desktopLinks.canOpenDisplaySettings();
@@ -177,7 +210,9 @@ void AppDelegate::rebuild() {
 
 void AppDelegate::refreshLook() {
     try {
-        showLook(statusIconLook(presets_.manager().displays(), presets_.manager().owned()));
+        const auto displays = presets_.manager().displays();
+        remember(displays);
+        showLook(statusIconLook(displays, presets_.manager().owned()));
     } catch (const Error&) {
         // The next rebuild or poll tick tries again; the menu reports what failed.
     }

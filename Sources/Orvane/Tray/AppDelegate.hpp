@@ -11,6 +11,7 @@
 #include "OrvaneCore/Translation.hpp"
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -83,8 +84,14 @@ public:
     void applicationDidFinishLaunching(const std::vector<std::string>& arguments);
     // Whether `arguments` ask for a start without a window.
     static bool quietStart(const std::vector<std::string>& arguments);
-    // The status menu is about to open: rebuilds it.
+    // The status menu is about to open: rebuilds it. While the display server's notifications
+    // are watched, the displays are the ones the last listing found (at launch, after a switch,
+    // a settled change, a poll tick), and they are listed again only when that list may be out
+    // of date: a notification not yet followed, a change running, a switch begun since.
     void menuWillOpen();
+    // Whether the display server's notifications reach displaysChanged; set by the tray layer
+    // once it has started the watch. Without them, every opening of the menu lists the displays.
+    void setChangesWatched(bool watched) noexcept { changesWatched_ = watched; }
     // The user started the application again while it runs: shows Settings; returns true.
     bool applicationShouldHandleReopen();
     void showSettings();
@@ -201,6 +208,12 @@ private:
     void showLook(const StatusIconLook& look);
     // showLook for the displays as they are now.
     void refreshLook();
+    // The inputs of the status menu with `displays` as listed (none: they could not be read).
+    StatusMenuInputs menuInputs(std::optional<std::vector<Display>> displays);
+    // Keeps `displays`, just listed, as the list the menu opens on.
+    void remember(const std::vector<Display>& displays);
+    // The remembered list when it is still what the server shows; none otherwise.
+    const std::vector<Display>* followedDisplays() const;
     void finishTermination(bool terminate);
     // Reports that a quit has begun and returns true, when one has: the menu's switches are
     // refused then, as presets are.
@@ -228,6 +241,10 @@ private:
     std::optional<Clock::TimerId> settleTimer_;
     std::optional<Clock::TimerId> resumeTimer_;
     bool changeWaiting_ = false;
+    bool changesWatched_ = false;
+    // The last list read, and the manager's count of switches at that time.
+    std::optional<std::vector<Display>> knownDisplays_;
+    std::uint64_t switchesAtListing_ = 0;
     Notices* notices_ = nullptr;
     // The attached set the automatic rule last acted on; none before the first check and
     // after Do Not Disturb's session ends.

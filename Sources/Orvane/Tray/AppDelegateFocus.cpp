@@ -71,8 +71,10 @@ void AppDelegate::pollTick() {
     try {
         displays = presets_.manager().displays();
     } catch (const Error&) {
+        knownDisplays_.reset();
         return;
     }
+    remember(displays);
     // A display switched back on elsewhere (by hand, by another run) shows in the icon too.
     showLook(statusIconLook(displays, presets_.manager().owned()));
     const bool anyActive = std::any_of(displays.begin(), displays.end(),

@@ -328,8 +328,11 @@ int run(int argc, char** argv) {
     WakeSignals wake(session, QDBusConnection::systemBus(), [&] { delegate->woke(); });
     // The display server's own notifications: monitors plugged in and unplugged are followed
     // as they come, between the poll's ticks.
+    // ORVANE_DISPLAY_WATCH=off leaves them unwatched, as the tray was before it followed them:
+    // bench/tray-events.sh compares the two.
     const auto displayChanges = displayChangeWatch(displays.kind(), session, log);
-    displayChanges->watch([&] { delegate->displaysChanged(); });
+    appDelegate.setChangesWatched(qEnvironmentVariable("ORVANE_DISPLAY_WATCH") != "off" &&
+                                  displayChanges->watch([&] { delegate->displaysChanged(); }));
     DBusNotificationListener focus(session, FocusBridge::notificationName(),
                                    [&] { delegate->focusSelectionChanged(); });
     // What the filter records comes back through the listener above.

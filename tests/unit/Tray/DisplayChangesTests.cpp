@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace orvane::test {
 namespace {
@@ -275,6 +276,102 @@ TEST(DisplayChangesDuringASwitch, APresetWhoseScreenVanishesFailsAndRollsBackWit
     EXPECT_EQ(t.switches(), (std::vector<std::string>{"Middle off", "Right off", "Middle on"}));
     EXPECT_TRUE(t.server.lit(t.middleID));
     EXPECT_FALSE(t.controller->isBusy());
+}
+
+// --- The menu on the followed list -------------------------------------------------------------
+
+int listings(const ShellRig& t) {
+    const auto& log = t.server.log();
+    return static_cast<int>(std::count(log.begin(), log.end(), "displays"));
+}
+
+TEST(MenuOnFollowedChanges, OpensOnTheLastSettledChangeWithoutListing) {
+    ShellRig t;
+    t.launch();
+    t.delegate->setChangesWatched(true);
+    plugProjector(t);
+    t.delegate->displaysChanged();
+    t.run(400ms);
+    t.server.clearLog();
+    const int menusBefore = t.statusItem.menus;
+    t.delegate->menuWillOpen();
+    t.delegate->menuWillOpen();
+    EXPECT_EQ(listings(t), 0);
+    EXPECT_EQ(t.statusItem.menus, menusBefore + 2);
+    EXPECT_TRUE(menuLists(t, "Projector"));
+    EXPECT_TRUE(menuLists(t, "Right"));
+}
+
+TEST(MenuOnFollowedChanges, ListsWhenTheLastListMayBeOutOfDate) {
+    struct Case {
+        const char* what;
+        // What happens between the last listing and the opening of the menu.
+        std::function<void(ShellRig&)> change;
+        const char* title;
+        bool listed;
+    };
+    const std::vector<Case> cases{
+        {"a notification not yet settled",
+         [](ShellRig& t) {
+             plugProjector(t);
+             t.delegate->displaysChanged();
+             t.run(100ms);
+         },
+         "Projector", true},
+        {"a change of Orvane's own running",
+         [](ShellRig& t) {
+             unplug(t, t.rightID);
+             t.controller->setBusy(true);
+         },
+         "Right", false},
+        {"a switch begun since the listing",
+         [](ShellRig& t) {
+             t.controller->manager().setEnabled(false, t.left);
+             unplug(t, t.rightID);
+         },
+         "Right", false},
+        {"a poll tick that could not read the list",
+         [](ShellRig& t) {
+             t.server.failOn(FakeCall::displays, -3);
+             t.run(3s);
+             unplug(t, t.rightID);
+         },
+         "Right", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShellRig t;
+        t.launch();
+        t.delegate->setChangesWatched(true);
+        c.change(t);
+        t.server.clearLog();
+        t.delegate->menuWillOpen();
+        EXPECT_EQ(listings(t), 1);
+        EXPECT_EQ(menuLists(t, c.title), c.listed);
+    }
+}
+
+TEST(MenuOnFollowedChanges, ThePollsListStandsInForANotificationThatNeverCame) {
+    ShellRig t;
+    t.launch();
+    t.delegate->setChangesWatched(true);
+    unplug(t, t.rightID);
+    t.run(3s);
+    t.server.clearLog();
+    t.delegate->menuWillOpen();
+    EXPECT_EQ(listings(t), 0);
+    EXPECT_FALSE(menuLists(t, "Right"));
+}
+
+TEST(MenuOnFollowedChanges, WithoutAWatchEveryOpeningLists) {
+    ShellRig t;
+    t.launch();
+    unplug(t, t.rightID);
+    t.server.clearLog();
+    t.delegate->menuWillOpen();
+    EXPECT_FALSE(menuLists(t, "Right"));
+    t.delegate->menuWillOpen();
+    EXPECT_EQ(listings(t), 2);
 }
 
 } // namespace
