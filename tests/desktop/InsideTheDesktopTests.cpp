@@ -81,8 +81,7 @@ const std::string swayRefuses =
 const std::string quit = "Quit: the icon goes, every display lit as before";
 
 const DesktopCase desktops[] = {
-    // After the preset's shortcut, Reconnect All from the menu leaves its display dark.
-    {"GnomeShell", "gnome", Desktop::Gnome, {shortcut}},
+    {"GnomeShell", "gnome", Desktop::Gnome, {}},
     {"Plasma", "plasma", Desktop::Plasma, {}},
     // `--disconnect` of an output sway misreports as off says nothing of it, and a refused
     // Reconnect All leaves every output at 0,0; a refused key binding tells nobody; Quit waits
@@ -670,8 +669,17 @@ TEST_P(InsideTheDesktop, FromInstallToQuit) {
             10s))
             << "the preset was not applied: " << describe(shell.outputs()) << diagnosis();
         EXPECT_TRUE(closed(shell.outputs())) << describe(shell.outputs());
-        const auto again = tray.openMenu(item);
-        tray.click(item, again.child(QStringLiteral("Reconnect All Displays"))->id);
+        // Reconnect All is greyed while Orvane still checks the preset's change, which the
+        // desktop may show a moment before: the user clicks it once it can be clicked.
+        std::optional<int> reconnectAll;
+        ASSERT_TRUE(eventually(
+            [&] {
+                reconnectAll = tray.enabledItem(item, {QStringLiteral("Reconnect All Displays")});
+                return reconnectAll.has_value();
+            },
+            10s))
+            << "Reconnect All Displays stays greyed";
+        tray.click(item, *reconnectAll);
         EXPECT_TRUE(eventually([&] { return shell.outputs() == home; }, 10s))
             << describe(shell.outputs());
     });
