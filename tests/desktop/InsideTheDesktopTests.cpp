@@ -593,6 +593,10 @@ TEST_P(InsideTheDesktop, FromInstallToQuit) {
         if (desktop.desktop == Desktop::Plasma) {
             step("a right click on the icon opens Plasma's own menu", [&] {
                 ASSERT_TRUE(plasmaIcon.has_value()) << "the icon was not found in the panel";
+                // Once the panel has settled after the displays came back (Plasma builds the
+                // returning output's desktop anew), as the user sees the switch on again.
+                eventually(
+                    [&] { return pictures.take("panel-lit-again", panel, false) == panelLit; }, 5s);
                 const auto before = shell.windows();
                 shell.rightClick(plasmaIcon->x(), plasmaIcon->y());
                 std::optional<test::ShellWindow> shown;
