@@ -79,10 +79,13 @@ const std::string question =
 const std::string swayRefuses =
     "sway refuses: Orvane says the display is already off, and moves nothing";
 const std::string quit = "Quit: the icon goes, every display lit as before";
+const std::string rightClickMenu = "a right click on the icon opens Plasma's own menu";
 
 const DesktopCase desktops[] = {
     {"GnomeShell", "gnome", Desktop::Gnome, {}},
-    {"Plasma", "plasma", Desktop::Plasma, {}},
+    // A right click on the icon shows its tool tip and no menu: plasmashell asks Orvane nothing
+    // over the bus (no AboutToShow, no ContextMenu).
+    {"Plasma", "plasma", Desktop::Plasma, {rightClickMenu}},
     // `--disconnect` of an output sway misreports as off says nothing of it, and a refused
     // Reconnect All leaves every output at 0,0; a refused key binding tells nobody; Quit waits
     // for the outputs sway reports off.
@@ -591,7 +594,7 @@ TEST_P(InsideTheDesktop, FromInstallToQuit) {
                 << describe(shell.outputs());
         }
         if (desktop.desktop == Desktop::Plasma) {
-            step("a right click on the icon opens Plasma's own menu", [&] {
+            step(rightClickMenu, [&] {
                 ASSERT_TRUE(plasmaIcon.has_value()) << "the icon was not found in the panel";
                 // Once the panel has settled after the displays came back (Plasma builds the
                 // returning output's desktop anew), as the user sees the switch on again.
@@ -607,7 +610,9 @@ TEST_P(InsideTheDesktop, FromInstallToQuit) {
                                 std::any_of(before.begin(), before.end(), [&](const auto& b) {
                                     return b.title == w.title && b.x == w.x && b.y == w.y;
                                 });
-                            if (!old && w.application.find("plasmashell") != std::string::npos) {
+                            // Taller than the icon's tool tip: the menu lists a dozen rows.
+                            if (!old && w.application.find("plasmashell") != std::string::npos &&
+                                w.height > 150) {
                                 shown = w;
                             }
                         }
