@@ -26,6 +26,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -78,18 +79,14 @@ const std::string question =
 const std::string swayRefuses =
     "sway refuses: Orvane says the display is already off, and moves nothing";
 const std::string quit = "Quit: the icon goes, every display lit as before";
+const std::string rightClickMenu = "a right click on the icon opens Plasma's own menu";
 
 const DesktopCase desktops[] = {
-    // A left click pops the menu up as a window of its own; the shortcut mechanism is chosen
-    // by timing (a portal backend of another desktop in some runs: nothing bound).
-    {"GnomeShell", "gnome", Desktop::Gnome, {clickOnIcon, shortcut}},
-    // The icon is drawn in a grey the panel almost has (1.2:1); KWin keeps the right output
-    // where it was (a gap); shortcuts are never bound on KDE; a left click opens the menu as a
-    // window.
-    {"Plasma", "plasma", Desktop::Plasma, {contrast, noGap, shortcut, clickOnIcon}},
-    // The start stalls 5 s on a notification service the bus can start (another desktop's); a
-    // left click opens a window.
-    {"Sway", "sway", Desktop::Sway, {icon, clickOnIcon}},
+    {"GnomeShell", "gnome", Desktop::Gnome, {}},
+    // A right click on the icon shows its tool tip and no menu: plasmashell asks Orvane nothing
+    // over the bus (no AboutToShow, no ContextMenu).
+    {"Plasma", "plasma", Desktop::Plasma, {rightClickMenu}},
+    {"Sway", "sway", Desktop::Sway, {}},
 };
 
 void PrintTo(const DesktopCase& desktop, std::ostream* out) {
@@ -335,6 +332,25 @@ public:
         return picture;
     }
 
+    // Once the shell has finished drawing: the same picture twice in a row, and (when given)
+    // not `unlike` any more. Shells fade their panels and new icons in; a picture taken during
+    // the fade differs from the next one all over.
+    QImage settled(const std::string& what, const QRect& area, bool forReadme = true,
+                   const QImage& unlike = QImage()) {
+        QImage last = take(what, area, forReadme);
+        const auto limit = std::chrono::steady_clock::now() + 8s;
+        while (std::chrono::steady_clock::now() < limit) {
+            std::this_thread::sleep_for(300ms);
+            QImage next = take(what, area, forReadme);
+            const bool same = next == last;
+            last = std::move(next);
+            if (same && (unlike.isNull() || last != unlike)) {
+                break;
+            }
+        }
+        return last;
+    }
+
 private:
     DesktopShell& shell_;
     DesktopRig& rig_;
@@ -369,7 +385,7 @@ TEST_P(InsideTheDesktop, FromInstallToQuit) {
 
     Pictures pictures(shell, rig, desktop.picturesName);
     const QRect panel = panelArea(desktop.desktop);
-    const QImage panelWithoutIcon = pictures.take("panel-without-icon", panel, false);
+    const QImage panelWithoutIcon = pictures.settled("panel-without-icon", panel, false);
     const auto home = shell.outputs();
     ASSERT_EQ(home.size(), 3u) << describe(home);
     ASSERT_TRUE(closed(home)) << describe(home);
@@ -446,10 +462,9 @@ TEST_P(InsideTheDesktop, FromInstallToQuit) {
     ASSERT_FALSE(item.isEmpty()) << "Orvane's icon never came; nothing else can be tried";
 
     // Until the host has drawn it.
-    std::this_thread::sleep_for(1s);
     QImage panelLit;
     try {
-        panelLit = pictures.take("panel", panel);
+        panelLit = pictures.settled("panel", panel, true, panelWithoutIcon);
     } catch (const std::exception& error) {
         ADD_FAILURE() << error.what();
     }
@@ -458,6 +473,7 @@ TEST_P(InsideTheDesktop, FromInstallToQuit) {
             // Before the icon came and after: nothing else in this part of the panel changes.
             const auto ratio = test::iconContrast(panelWithoutIcon, panelLit);
             ASSERT_TRUE(ratio.has_value()) << "the icon changed nothing in the panel";
+            std::cout << "[ CONTRAST ] " << desktop.name << ": " << *ratio << ":1" << std::endl;
             EXPECT_GE(*ratio, 3.0) << "the icon against the panel";
         });
     }
@@ -526,8 +542,7 @@ TEST_P(InsideTheDesktop, FromInstallToQuit) {
         if (middleDark()) {
             // The switch in the icon is off now; on Plasma the pair of pictures, lit and off,
             // differ only in the icon (its tray rearranges other icons when one comes).
-            std::this_thread::sleep_for(1s);
-            const QImage panelOff = pictures.take("panel-display-off", panel);
+            const QImage panelOff = pictures.settled("panel-display-off", panel, true, panelLit);
             if (desktop.desktop == Desktop::Plasma) {
                 const QRect changed = test::changedArea(panelLit, panelOff);
                 if (!changed.isEmpty()) {
@@ -536,6 +551,8 @@ TEST_P(InsideTheDesktop, FromInstallToQuit) {
                 step(contrast, [&] {
                     const auto ratio = test::iconContrast(panelLit, panelOff);
                     ASSERT_TRUE(ratio.has_value()) << "the icon shows no display switched off";
+                    std::cout << "[ CONTRAST ] " << desktop.name << ": " << *ratio << ":1"
+                              << std::endl;
                     EXPECT_GE(*ratio, 3.0) << "the icon against the panel";
                 });
             }
@@ -581,8 +598,12 @@ TEST_P(InsideTheDesktop, FromInstallToQuit) {
                 << describe(shell.outputs());
         }
         if (desktop.desktop == Desktop::Plasma) {
-            step("a right click on the icon opens Plasma's own menu", [&] {
+            step(rightClickMenu, [&] {
                 ASSERT_TRUE(plasmaIcon.has_value()) << "the icon was not found in the panel";
+                // Once the panel has settled after the displays came back (Plasma builds the
+                // returning output's desktop anew), as the user sees the switch on again.
+                eventually(
+                    [&] { return pictures.take("panel-lit-again", panel, false) == panelLit; }, 5s);
                 const auto before = shell.windows();
                 shell.rightClick(plasmaIcon->x(), plasmaIcon->y());
                 std::optional<test::ShellWindow> shown;
@@ -593,7 +614,9 @@ TEST_P(InsideTheDesktop, FromInstallToQuit) {
                                 std::any_of(before.begin(), before.end(), [&](const auto& b) {
                                     return b.title == w.title && b.x == w.x && b.y == w.y;
                                 });
-                            if (!old && w.application.find("plasmashell") != std::string::npos) {
+                            // Taller than the icon's tool tip: the menu lists a dozen rows.
+                            if (!old && w.application.find("plasmashell") != std::string::npos &&
+                                w.height > 150) {
                                 shown = w;
                             }
                         }
@@ -659,8 +682,17 @@ TEST_P(InsideTheDesktop, FromInstallToQuit) {
             10s))
             << "the preset was not applied: " << describe(shell.outputs()) << diagnosis();
         EXPECT_TRUE(closed(shell.outputs())) << describe(shell.outputs());
-        const auto again = tray.openMenu(item);
-        tray.click(item, again.child(QStringLiteral("Reconnect All Displays"))->id);
+        // Reconnect All is greyed while Orvane still checks the preset's change, which the
+        // desktop may show a moment before: the user clicks it once it can be clicked.
+        std::optional<int> reconnectAll;
+        ASSERT_TRUE(eventually(
+            [&] {
+                reconnectAll = tray.enabledItem(item, {QStringLiteral("Reconnect All Displays")});
+                return reconnectAll.has_value();
+            },
+            10s))
+            << "Reconnect All Displays stays greyed";
+        tray.click(item, *reconnectAll);
         EXPECT_TRUE(eventually([&] { return shell.outputs() == home; }, 10s))
             << describe(shell.outputs());
     });
@@ -724,13 +756,7 @@ INSTANTIATE_TEST_SUITE_P(Desktops, InsideTheDesktop, ::testing::ValuesIn(desktop
 // GNOME Shell without the AppIndicator extension shows no tray: the window is all of Orvane.
 TEST(InsideGnomeWithoutTray, TheWindowIsAllOfOrvane) {
     const std::string name = "GnomeShellWithoutTray";
-    // A start by the bus (a search, a D-Bus call) pops the Settings window up; a copy the bus
-    // started is not among the "running copies" --quit-running-copies asks, though it says
-    // they quit; Identify puts every number on one monitor (a Wayland window cannot place
-    // itself).
-    const std::set<std::string> knownFaults = {"a start by the bus shows no window",
-                                               "Identify: each number on its own monitor",
-                                               "Quit: every display lit as before"};
+    const std::set<std::string> knownFaults;
     const std::string orvane = installedPrefix + "/bin/Orvane";
     DesktopRig rig(Desktop::GnomeWithoutTray, installedPrefix + "/share");
     TrayClient tray(rig.environment().at("DBUS_SESSION_BUS_ADDRESS"),

@@ -232,6 +232,22 @@ TEST(QtMenuBarIcon, TheSymbolicIconsTakeKdesTextColourAndStandOutOnItsPanels) {
     }
 }
 
+// waybar's tray draws the file as it is: on its dark bar and on the blue of its tray's default
+// style.
+TEST(QtMenuBarIcon, TheSymbolicIconsAsTheyAreStandOutOnWaybar) {
+    test::qtTestApplication();
+    for (const QColor& background : {QColor("#2980b9"), QColor("#34373c")}) {
+        for (const bool off : {false, true}) {
+            SCOPED_TRACE(background.name().toStdString() + (off ? ", switched off" : ", on"));
+            const QImage image =
+                shown(menuBarIconSymbolicSvg(MenuBarIcon::make(off)), 96, background);
+            const QColor drawn = solidColour(image, background);
+            EXPECT_GE(settingsStyle::contrastRatio(drawn, background), 3.0)
+                << drawn.name().toStdString();
+        }
+    }
+}
+
 // At the 16 px of a panel the lines are two pixels wide, as the shell's own symbolic icons'
 // are, and the two variants differ over much of the switch, not in a knob's few pixels.
 TEST(QtMenuBarIcon, AtSixteenPixelsTheLinesAreBoldAndTheVariantsPlainlyDifferent) {

@@ -93,10 +93,11 @@ std::string menuBarIconSymbolicSvg(const MenuBarIcon::Image& image) {
     const double side = std::max(image.width, image.height);
     std::string out = header(image, side);
     // KDE recolours the colour of the class ColorScheme-Text in this style sheet to its text
-    // colour; GNOME and GTK's hosts force the fill of every shape. Shown as it is, the file is
-    // Breeze's dark text colour.
+    // colour; GNOME Shell's host forces the fill of every shape. Shown as it is, as waybar's
+    // tray shows it (on a dark bar, or on the blue of its tray's default style), the file is
+    // white.
     out += "  <style type=\"text/css\" id=\"current-color-scheme\">.ColorScheme-Text { "
-           "color:#232629; }</style>\n";
+           "color:#ffffff; }</style>\n";
     for (const auto& data : shapePaths(image)) {
         out += "  <path " + attribute("class", "ColorScheme-Text") + attribute("d", data) +
                attribute("fill", "currentColor") + attribute("fill-rule", "evenodd");

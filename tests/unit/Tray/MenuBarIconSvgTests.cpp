@@ -55,7 +55,7 @@ TEST(MenuBarIconSvg, EverySymbolicShapeTakesKdesTextColourAndTheKnobIsCutOutOfTh
         SCOPED_TRACE(off ? "off" : "on");
         const std::string svg = menuBarIconSymbolicSvg(MenuBarIcon::make(off));
         EXPECT_NE(svg.find("<style type=\"text/css\" id=\"current-color-scheme\">"
-                           ".ColorScheme-Text { color:#232629; }</style>"),
+                           ".ColorScheme-Text { color:#ffffff; }</style>"),
                   std::string::npos)
             << svg;
         const std::regex path(R"(<path [^>]*/>)");
