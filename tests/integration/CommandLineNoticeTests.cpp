@@ -1,3 +1,4 @@
+#include "support/MockNotifications.hpp"
 #include "support/PrivateBus.hpp"
 #include "support/Processes.hpp"
 #include "support/TemporaryFiles.hpp"
@@ -26,18 +27,9 @@ TEST(CommandLineNotice, AFailureWithoutATerminalIsAlsoADesktopNotification) {
         {"XDG_RUNTIME_DIR", home.path().string()},
         {"XDG_CURRENT_DESKTOP", ""},
         {"LANGUAGE", "en"}};
-    test::Child notifications({"/usr/bin/python3", "-m", "dbusmock", "--session", "--template",
-                               test::sourceDir() + "/tests/support/notification_server.py"},
-                              environment);
-    const auto calls = [&] {
-        return test::run({"gdbus", "call", "--session", "--dest", "org.freedesktop.Notifications",
-                          "--object-path", "/org/freedesktop/Notifications", "--method",
-                          "org.freedesktop.DBus.Mock.GetCalls"},
-                         environment)
-            .out;
-    };
-    ASSERT_TRUE(test::eventually([&] { return calls().find("[]") != std::string::npos; }))
-        << "the notifications server did not start";
+    const test::MockNotifications notifications(environment);
+    const auto calls = [&] { return notifications.calls(); };
+    ASSERT_TRUE(notifications.ready()) << "the notifications server did not start";
     const std::string program = test::binaryDir() + "/Sources/Orvane";
 
     // With a terminal the sentence is read there, and nothing is posted.

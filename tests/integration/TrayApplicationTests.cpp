@@ -1,3 +1,4 @@
+#include "support/MockNotifications.hpp"
 #include "support/Processes.hpp"
 #include "support/PseudoText.hpp"
 #include "support/TrayRig.hpp"
@@ -317,18 +318,9 @@ TEST_F(TrayApplication, ASigtermDuringAChangeIsRefusedAndLaterBringsTheKeptScree
 // A change asked for over the bus (by a keyboard binding's command, whose output nobody reads)
 // that fails is also told in a desktop notification.
 TEST_F(TrayApplication, AChangeAskedOverTheBusThatFailsIsAlsoADesktopNotification) {
-    test::Child notifications({"/usr/bin/python3", "-m", "dbusmock", "--session", "--template",
-                               test::sourceDir() + "/tests/support/notification_server.py"},
-                              environment());
-    const auto calls = [&] {
-        return test::run({"gdbus", "call", "--session", "--dest", "org.freedesktop.Notifications",
-                          "--object-path", "/org/freedesktop/Notifications", "--method",
-                          "org.freedesktop.DBus.Mock.GetCalls"},
-                         environment())
-            .out;
-    };
-    ASSERT_TRUE(eventually([&] { return calls().find("[]") != std::string::npos; }))
-        << "the notifications server did not start";
+    const test::MockNotifications notifications(environment());
+    const auto calls = [&] { return notifications.calls(); };
+    ASSERT_TRUE(notifications.ready()) << "the notifications server did not start";
     startWatcher();
     startOrvane();
     ASSERT_FALSE(trayItem().isEmpty());

@@ -1,4 +1,5 @@
 #include "support/EdidFixtures.hpp"
+#include "support/MockNotifications.hpp"
 #include "support/Processes.hpp"
 #include "support/TrayRig.hpp"
 #include "support/tray/TrayClient.hpp"
@@ -82,18 +83,9 @@ protected:
 
 TEST_F(WindowWithoutTray, ItsDisplaysSectionSwitchesADisplayAndItsQuitEndsOrvane) {
     // A notifications server that keeps what it is sent.
-    test::Child notifications({"/usr/bin/python3", "-m", "dbusmock", "--session", "--template",
-                               test::sourceDir() + "/tests/support/notification_server.py"},
-                              environment());
-    const auto notified = [&] {
-        return test::run({"gdbus", "call", "--session", "--dest", "org.freedesktop.Notifications",
-                          "--object-path", "/org/freedesktop/Notifications", "--method",
-                          "org.freedesktop.DBus.Mock.GetCalls"},
-                         environment())
-            .out;
-    };
-    ASSERT_TRUE(eventually([&] { return notified().find("[]") != std::string::npos; }))
-        << "the notifications server did not start";
+    const test::MockNotifications notifications(environment());
+    const auto notified = [&] { return notifications.calls(); };
+    ASSERT_TRUE(notifications.ready()) << "the notifications server did not start";
 
     startOrvane();
     ASSERT_TRUE(eventually([&] { return client.focusedWindowName() == "Orvane"; }))
@@ -191,18 +183,9 @@ TEST_F(WindowWithoutTray, AStartByTheBusOrAtLoginOpensNoWindowAndTheUsersStartDo
 }
 
 TEST_F(WindowWithoutTray, TheStillRunningNoticeIsTakenOffTheDesktopWhenTheIconComes) {
-    test::Child notifications({"/usr/bin/python3", "-m", "dbusmock", "--session", "--template",
-                               test::sourceDir() + "/tests/support/notification_server.py"},
-                              environment());
-    const auto notified = [&] {
-        return test::run({"gdbus", "call", "--session", "--dest", "org.freedesktop.Notifications",
-                          "--object-path", "/org/freedesktop/Notifications", "--method",
-                          "org.freedesktop.DBus.Mock.GetCalls"},
-                         environment())
-            .out;
-    };
-    ASSERT_TRUE(eventually([&] { return notified().find("[]") != std::string::npos; }))
-        << "the notifications server did not start";
+    const test::MockNotifications notifications(environment());
+    const auto notified = [&] { return notifications.calls(); };
+    ASSERT_TRUE(notifications.ready()) << "the notifications server did not start";
     startOrvane();
     ASSERT_TRUE(eventually([&] { return client.focusedWindowName() == "Orvane"; }))
         << "no window with the focus without a tray host";

@@ -1,6 +1,7 @@
 #include "OrvaneCore/PresetRepository.hpp"
 #include "OrvaneCore/Presets.hpp"
 #include "support/ListedDisplays.hpp"
+#include "support/MockNotifications.hpp"
 #include "support/Processes.hpp"
 #include "support/TrayRig.hpp"
 #include "support/WlrootsRig.hpp"
@@ -134,18 +135,9 @@ TEST_F(WlrootsHotplug, APresetForTheScreensAttachedAppliesWhenTheLastIsPluggedAn
     collection.presets = {preset};
     PresetRepository::standard().write(collection);
 
-    test::Child notifications({"/usr/bin/python3", "-m", "dbusmock", "--session", "--template",
-                               test::sourceDir() + "/tests/support/notification_server.py"},
-                              environment());
-    const auto notified = [&] {
-        return test::run({"gdbus", "call", "--session", "--dest", "org.freedesktop.Notifications",
-                          "--object-path", "/org/freedesktop/Notifications", "--method",
-                          "org.freedesktop.DBus.Mock.GetCalls"},
-                         environment())
-            .out;
-    };
-    ASSERT_TRUE(eventually([&] { return notified().find("[]") != std::string::npos; }))
-        << "the notifications server did not start";
+    const test::MockNotifications notifications(environment());
+    const auto notified = [&] { return notifications.calls(); };
+    ASSERT_TRUE(notifications.ready()) << "the notifications server did not start";
     client.startWatcher();
     startOrvane();
     const QString item = client.trayItem();
