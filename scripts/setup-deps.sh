@@ -49,6 +49,7 @@ fi
 # A script or test that starts calling a new program adds it here and its package above.
 required="
 bash bash
+script bsdutils
 cat coreutils
 dirname coreutils
 id coreutils
