@@ -83,9 +83,7 @@ const std::string rightClickMenu = "a right click on the icon opens Plasma's own
 
 const DesktopCase desktops[] = {
     {"GnomeShell", "gnome", Desktop::Gnome, {}},
-    // A right click on the icon shows its tool tip and no menu: plasmashell asks Orvane nothing
-    // over the bus (no AboutToShow, no ContextMenu).
-    {"Plasma", "plasma", Desktop::Plasma, {rightClickMenu}},
+    {"Plasma", "plasma", Desktop::Plasma, {}},
     {"Sway", "sway", Desktop::Sway, {}},
 };
 
