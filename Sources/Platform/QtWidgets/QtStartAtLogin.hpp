@@ -7,6 +7,7 @@
 #include <string>
 
 class QCheckBox;
+class QPushButton;
 
 namespace orvane {
 
@@ -30,10 +31,13 @@ public:
 
     // Shows the state as it is now (it may have been changed from the tray menu).
     void refresh();
+    // What the keyboard goes to when the row is asked for: the switch, or the line's "Copy".
+    QWidget* control() const;
 
 private:
     Port port_;
     QCheckBox* box_ = nullptr;
+    QPushButton* copy_ = nullptr;
 };
 
 } // namespace orvane
