@@ -14,7 +14,8 @@ namespace orvane {
 // The Settings window's "Start at Login", the same switch as the tray menu's item: it shows
 // whether Orvane starts with the session and turns that on or off. Where the desktop starts
 // programs only from its own configuration (sway never reads the autostart folder) it shows
-// the line to add there instead, as the shortcut fields do.
+// the line to add there instead, with "Copy", as the shortcut fields do (loginConfigurationLine
+// decides which, for the tray menu too).
 class QtStartAtLogin final : public QWidget {
 public:
     struct Port {
