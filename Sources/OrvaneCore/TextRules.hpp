@@ -18,6 +18,10 @@ std::string trimmed(const std::string& text);
 // `parts` joined with `separator` between each two.
 std::string joined(const std::vector<std::string>& parts, std::string_view separator);
 
+// `word` as one word of a shell's command line: as it is where a shell reads it back unchanged,
+// otherwise in single quotes (a quote inside written '\'').
+std::string shellWord(const std::string& word);
+
 // The number of user-perceived characters (extended grapheme clusters).
 std::size_t characterCount(const std::string& text);
 

@@ -78,14 +78,14 @@ const std::string question =
     "the question takes the keyboard; Return: back at its place, scale and primary";
 const std::string swayRefuses =
     "sway refuses: Orvane says the display is already off, and moves nothing";
+const std::string swayLogin =
+    "Start at Login… opens the window at the line for sway's configuration, writes no entry";
 const std::string quit = "Quit: the icon goes, every display lit as before";
 const std::string rightClickMenu = "a right click on the icon opens Plasma's own menu";
 
 const DesktopCase desktops[] = {
     {"GnomeShell", "gnome", Desktop::Gnome, {}},
-    // A right click on the icon shows its tool tip and no menu: plasmashell asks Orvane nothing
-    // over the bus (no AboutToShow, no ContextMenu).
-    {"Plasma", "plasma", Desktop::Plasma, {rightClickMenu}},
+    {"Plasma", "plasma", Desktop::Plasma, {}},
     {"Sway", "sway", Desktop::Sway, {}},
 };
 
@@ -641,6 +641,22 @@ TEST_P(InsideTheDesktop, FromInstallToQuit) {
             tray.click(item, menu.child(QStringLiteral("Reconnect All Displays"))->id);
             std::this_thread::sleep_for(3s);
             EXPECT_EQ(shell.outputs(), home) << describe(shell.outputs());
+        });
+        step(swayLogin, [&] {
+            // sway never reads the autostart folder: the item is no switch, it writes no entry
+            // there, and it opens the window that shows the line for sway's configuration.
+            EXPECT_EQ(menu.child(QStringLiteral("Start at Login")), nullptr);
+            const auto* login = menu.child(QStringLiteral("Start at Login…"));
+            ASSERT_NE(login, nullptr);
+            EXPECT_FALSE(login->properties.contains(QStringLiteral("toggle-type")))
+                << login->properties.value(QStringLiteral("toggle-type")).toString().toStdString();
+            tray.click(item, login->id);
+            ASSERT_TRUE(eventually([&] { return largestOwnWindow(shell).has_value(); }, 5s))
+                << "no window: " << titles(shell.windows());
+            std::this_thread::sleep_for(1s);
+            pictures.take("start-at-login", around(*largestOwnWindow(shell)));
+            EXPECT_FALSE(std::filesystem::exists(rig.home() +
+                                                 "/.config/autostart/io.orvane.Orvane.desktop"));
         });
     }
 

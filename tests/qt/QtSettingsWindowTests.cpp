@@ -18,12 +18,15 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -270,6 +273,53 @@ TEST_F(QtSettingsWindowTest, StartAtLoginIsASwitchOrTheLineForTheCompositorsConf
     EXPECT_TRUE(line->isVisibleTo(&window()));
     EXPECT_EQ(line->text(), QStringLiteral("exec /usr/bin/Orvane --at-login"));
     EXPECT_TRUE(line->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+}
+
+// The tray menu's "Start at Login…" (sway) opens the window at that row, below the presets: in
+// view however short the window, its "Copy" focused, so that space puts the line on the
+// clipboard. Where the row is a switch, the switch takes the keyboard.
+TEST_F(QtSettingsWindowTest, AskedForStartAtLoginItOpensWithThatRowInViewAndItsControlFocused) {
+    const std::string execLine = "exec /usr/bin/Orvane --at-login";
+    for (const std::optional<std::string>& configurationLine :
+         {std::optional(execLine), std::optional<std::string>()}) {
+        SCOPED_TRACE(configurationLine.value_or("the switch"));
+        settings.reset();
+        rig.controller.reset();
+        rig.make({test::presetNamed("Desk"), test::presetNamed("Sofa"), test::presetNamed("Talk")});
+        QtSettingsWindow::Hooks hooks{[this] { ++quits; }, [this] { ++focusSettingsOpened; }};
+        hooks.startAtLogin = QtStartAtLogin::Port{
+            .isOn = [] { return false; }, .toggle = [] {}, .configurationLine = configurationLine};
+        settings = std::make_unique<QtSettingsWindow>(*rig.controller, hooks);
+        settings->show();
+        window().resize(window().minimumWidth(), window().minimumHeight());
+        window().close();
+
+        settings->showStartAtLogin();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+        auto* scroll = window().findChild<QScrollArea*>(QStringLiteral("settingsScroll"));
+        auto* row = window().findChild<QWidget*>(QStringLiteral("startAtLoginRow"));
+        ASSERT_NE(scroll, nullptr);
+        ASSERT_NE(row, nullptr);
+        ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0) << "the window needs no scrolling";
+        const QRect shown(row->mapTo(scroll->viewport(), QPoint(0, 0)), row->size());
+        EXPECT_TRUE(scroll->viewport()->rect().contains(shown))
+            << shown.y() << "+" << shown.height() << " in " << scroll->viewport()->height();
+
+        if (!configurationLine) {
+            EXPECT_EQ(QApplication::focusWidget(),
+                      window().findChild<QCheckBox*>(QStringLiteral("startAtLoginSwitch")));
+            continue;
+        }
+        auto* copy = window().findChild<QPushButton*>(QStringLiteral("copyStartAtLoginLine"));
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->text(), QStringLiteral("Copy"));
+        ASSERT_EQ(QApplication::focusWidget(), copy);
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+        QTest::keyClick(copy, Qt::Key_Space);
+        EXPECT_TRUE(spinUntil([&] {
+            return QGuiApplication::clipboard()->text() == QString::fromStdString(execLine);
+        })) << QGuiApplication::clipboard()->text().toStdString();
+    }
 }
 
 TEST_F(QtSettingsWindowTest, ItsKeysShowItAndAskToQuitAndItsNoteAndFocusButtonWork) {

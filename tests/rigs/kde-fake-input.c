@@ -14,6 +14,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 #include <wayland-client.h>
 
 static struct org_kde_kwin_fake_input* fake_input;
@@ -33,6 +34,12 @@ static void global_removed(void* data, struct wl_registry* registry, uint32_t na
 }
 
 static const struct wl_registry_listener registry_listener = {global_added, global_removed};
+
+/* A tenth of a second. */
+static void pause_briefly(void) {
+    const struct timespec pause = {0, 100 * 1000 * 1000};
+    nanosleep(&pause, NULL);
+}
 
 int main(int argc, char** argv) {
     const int keys = strcmp(argv[argc > 1 ? 1 : 0], "keys") == 0;
@@ -68,9 +75,15 @@ int main(int argc, char** argv) {
         org_kde_kwin_fake_input_pointer_motion_absolute(
             fake_input, wl_fixed_from_int(atoi(argv[2])), wl_fixed_from_int(atoi(argv[3])));
         wl_display_roundtrip(display);
+        /* A roundtrip only says that KWin has read the request. A press that follows the move
+         * at once can reach the window under the pointer before KWin has handed it the pointer
+         * (the window then never sees the press, only a release, and no click comes of it):
+         * like a hand, the click waits a moment after the move, and holds the button a moment. */
+        pause_briefly();
         const uint32_t button = right ? BTN_RIGHT : BTN_LEFT;
         org_kde_kwin_fake_input_button(fake_input, button, 1);
         wl_display_roundtrip(display);
+        pause_briefly();
         org_kde_kwin_fake_input_button(fake_input, button, 0);
     }
     wl_display_roundtrip(display);

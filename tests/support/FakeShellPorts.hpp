@@ -138,7 +138,9 @@ public:
 class FakeSettingsWindow : public SettingsWindow {
 public:
     void show() override { ++shows; }
+    void showStartAtLogin() override { ++startAtLoginShows; }
     int shows = 0;
+    int startAtLoginShows = 0;
 };
 
 // Desktop notifications, each kept as "<summary> | <body>" with " [<action>]" when it offers

@@ -22,6 +22,8 @@ std::string actionName(MenuAction action) {
         return "showSettings";
     case MenuAction::toggleLogin:
         return "toggleLogin";
+    case MenuAction::showLoginLine:
+        return "showLoginLine";
     case MenuAction::showLastError:
         return "showLastError";
     case MenuAction::about:

@@ -17,8 +17,9 @@ ShellRig::~ShellRig() {
 AppDelegate& ShellRig::prepare(const std::vector<DisplayPreset>& saved) {
     make(saved);
     delegate = std::make_unique<AppDelegate>(
-        *controller, AppDelegate::Ports{alerts, statusItem, application, loginItem, desktopLinks,
-                                        aboutPanel, settings, defaults, clock});
+        *controller,
+        AppDelegate::Ports{alerts, statusItem, application, loginItem, desktopLinks, aboutPanel,
+                           settings, defaults, clock, loginConfigurationLine});
     delegate->setNotices(&notices);
     return *delegate;
 }

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -54,6 +55,8 @@ public:
     FakeAboutPanel aboutPanel;
     FakeSettingsWindow settings;
     FakeNotices notices;
+    // Given to the delegate by prepare(): the desktop's own line that starts Orvane at login.
+    std::optional<std::string> loginConfigurationLine;
     std::unique_ptr<AppDelegate> delegate;
 
 private:

@@ -4,31 +4,14 @@
 
 #include "OrvaneCore/Errors.hpp"
 #include "OrvaneCore/KeyChord.hpp"
+#include "OrvaneCore/TextRules.hpp"
 #include "OrvaneCore/Translation.hpp"
 
 #include <algorithm>
-#include <cctype>
-#include <string_view>
 #include <utility>
 
 namespace orvane {
 namespace {
-
-// A word of a command line as a shell reads it back: quoted only when it has to be.
-std::string shellWord(const std::string& word) {
-    const bool plain = !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) ||
-               std::string_view("/._-+=:@").find(c) != std::string_view::npos;
-    });
-    if (plain) {
-        return word;
-    }
-    std::string quoted = "'";
-    for (const char c : word) {
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return quoted + "'";
-}
 
 const DisplayPreset* findPreset(const PresetCollection& collection, const std::string& id) {
     const auto found = std::find_if(collection.presets.begin(), collection.presets.end(),
@@ -135,9 +118,9 @@ void PresetShortcuts::setReconnectAllShortcut(const std::string& keys,
 
 std::string PresetShortcuts::command(const std::string& id) const {
     if (id == reconnectAllID) {
-        return shellWord(program_) + " --reconnect-all";
+        return TextRules::shellWord(program_) + " --reconnect-all";
     }
-    return shellWord(program_) + " --apply-preset " + id;
+    return TextRules::shellWord(program_) + " --apply-preset " + id;
 }
 
 void PresetShortcuts::sync(const PresetCollection& collection) {
@@ -208,13 +191,6 @@ std::optional<std::string> PresetShortcuts::configurationLine(const std::string&
         return std::nullopt;
     }
     return "bindsym " + chord->swayCombination() + " exec " + run;
-}
-
-std::optional<std::string> PresetShortcuts::loginConfigurationLine() const {
-    if (desktop_ != ShortcutDesktop::wlroots) {
-        return std::nullopt;
-    }
-    return "exec " + shellWord(program_) + " --at-login";
 }
 
 void PresetShortcuts::desktopReported(const std::map<std::string, std::string>& problems) {

@@ -74,11 +74,6 @@ public:
     std::optional<std::string> configurationLine(const std::string& id,
                                                  const std::string& keys) const;
 
-    // On a desktop that starts programs at login only from its own configuration (a wlroots
-    // compositor: sway never reads the autostart folder), the line the user adds there; none
-    // elsewhere.
-    std::optional<std::string> loginConfigurationLine() const;
-
     // A desktop that answers later (the portal) reports the shortcuts it did not bind, by id;
     // they count as problems until the next sync.
     void desktopReported(const std::map<std::string, std::string>& problems);

@@ -192,6 +192,7 @@ StatusMenuInputs AppDelegate::menuInputs(std::optional<std::vector<Display>> dis
     inputs.presets = presets_.collection().presets;
     inputs.activePreset = presets_.activePreset();
     inputs.login = ports_.loginItem.status();
+    inputs.loginByConfiguration = ports_.loginConfigurationLine.has_value();
     inputs.lastError = lastError_;
     return inputs;
 }
@@ -282,6 +283,10 @@ void AppDelegate::displaySettings() {
 }
 
 void AppDelegate::toggleLogin() {
+    if (ports_.loginConfigurationLine) {
+        showLoginLine();
+        return;
+    }
     LoginItem& login = ports_.loginItem;
     try {
         if (login.status() == LoginItemStatus::enabled) {
@@ -294,6 +299,10 @@ void AppDelegate::toggleLogin() {
         return;
     }
     rebuild();
+}
+
+void AppDelegate::showLoginLine() {
+    ports_.settings.showStartAtLogin();
 }
 
 void AppDelegate::about(bool trayIconShown) {
@@ -323,6 +332,9 @@ void AppDelegate::perform(MenuAction action, const std::string& representedObjec
         return;
     case MenuAction::toggleLogin:
         toggleLogin();
+        return;
+    case MenuAction::showLoginLine:
+        showLoginLine();
         return;
     case MenuAction::showLastError:
         showLastError();

@@ -42,6 +42,10 @@ public:
         SettingsWindow& settings;
         DefaultsStore& defaults;
         Clock& clock;
+        // The line of the desktop's own configuration that starts Orvane at login, where the
+        // desktop never reads what the login item writes (loginConfigurationLine); none where
+        // the login item does it.
+        std::optional<std::string> loginConfigurationLine;
     };
 
     // Verification of a toggle: a check after each of 20 waits of 0.25 s (about 5 s).
@@ -104,7 +108,11 @@ public:
     void applyPreset(const std::string& representedObject);
     void showLastError();
     void displaySettings();
+    // Turns the login item on or off; where the desktop's configuration starts Orvane instead,
+    // writes nothing and shows the line to add there (showLoginLine).
     void toggleLogin();
+    // The Settings window at its Start at Login row.
+    void showLoginLine();
     // The credits tell how to come back to Orvane: by its icon, or where no tray shows one
     // (`trayIconShown` false), by opening it again.
     void about(bool trayIconShown = true);

@@ -146,6 +146,8 @@ public:
     virtual ~SettingsWindow() = default;
     // Refreshes the displays shown, creates the window if needed and brings it to the front.
     virtual void show() = 0;
+    // As show(), with the Start at Login row in view and its control focused.
+    virtual void showStartAtLogin() = 0;
 };
 
 } // namespace orvane

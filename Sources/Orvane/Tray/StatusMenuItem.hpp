@@ -15,6 +15,7 @@ enum class MenuAction {
     applyPreset,     // AppDelegate::applyPreset(representedObject)
     showSettings,    // AppDelegate::showSettings()
     toggleLogin,     // AppDelegate::toggleLogin()
+    showLoginLine,   // AppDelegate::showLoginLine()
     showLastError,   // AppDelegate::showLastError()
     about,           // AppDelegate::about()
     quit,            // AppDelegate::quit()

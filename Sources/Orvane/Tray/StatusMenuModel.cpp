@@ -121,10 +121,15 @@ StatusMenu makeStatusMenu(const StatusMenuInputs& inputs) {
     menu.push_back(command(_(StatusMenuText::managePresets), MenuAction::showSettings));
     menu.push_back(StatusMenuItem::line());
 
-    StatusMenuItem login = command(_(StatusMenuText::launchAtLogin), MenuAction::toggleLogin);
-    login.checked = inputs.login == LoginItemStatus::enabled;
-    login.checkable = true;
-    menu.push_back(std::move(login));
+    if (inputs.loginByConfiguration) {
+        // No tick: whether the line is in the desktop's configuration is the user's to know.
+        menu.push_back(command(_(StatusMenuText::launchAtLoginLine), MenuAction::showLoginLine));
+    } else {
+        StatusMenuItem login = command(_(StatusMenuText::launchAtLogin), MenuAction::toggleLogin);
+        login.checked = inputs.login == LoginItemStatus::enabled;
+        login.checkable = true;
+        menu.push_back(std::move(login));
+    }
     if (inputs.lastError) {
         menu.push_back(command(_(StatusMenuText::viewLastError), MenuAction::showLastError));
     }

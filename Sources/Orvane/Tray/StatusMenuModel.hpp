@@ -28,6 +28,9 @@ struct StatusMenuInputs {
     std::vector<DisplayPreset> presets;
     std::optional<Uuid> activePreset;
     LoginItemStatus login = LoginItemStatus::notRegistered;
+    // Whether the desktop starts Orvane at login only from a line of its own configuration
+    // (loginConfigurationLine), which the user adds there: no switch can do it.
+    bool loginByConfiguration = false;
     std::optional<std::string> lastError;
 };
 
@@ -45,6 +48,9 @@ inline constexpr const char* reconnectAll = N_("Reconnect All Displays");
 inline constexpr const char* displaySettings = N_("Display Settings…");
 inline constexpr const char* managePresets = N_("Manage Presets…");
 inline constexpr const char* launchAtLogin = N_("Start at Login");
+// Where the desktop's own configuration starts programs: opens the Settings window at the line
+// to add there.
+inline constexpr const char* launchAtLoginLine = N_("Start at Login…");
 inline constexpr const char* viewLastError = N_("View Last Error…");
 inline constexpr const char* about = N_("About Orvane…");
 inline constexpr const char* quit = N_("Quit Orvane");

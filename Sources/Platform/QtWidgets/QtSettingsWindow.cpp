@@ -89,6 +89,22 @@ void QtSettingsWindow::show() {
     window_->activateWindow();
 }
 
+void QtSettingsWindow::showStartAtLogin() {
+    show();
+    if (!startAtLogin_) {
+        return;
+    }
+    // The row is at the window's foot, below the presets: scrolled into view, its control takes
+    // the keyboard (space copies the line, or switches).
+    if (QLayout* layout = scroll_->widget()->layout()) {
+        layout->activate(); // a window shown just now has not placed its rows yet
+    }
+    scroll_->ensureWidgetVisible(startAtLogin_);
+    if (QWidget* control = startAtLogin_->control()) {
+        control->setFocus(Qt::OtherFocusReason);
+    }
+}
+
 void QtSettingsWindow::setNote(const QString& note) {
     note_ = note;
     if (noteLabel_ != nullptr) {
@@ -143,6 +159,7 @@ void QtSettingsWindow::build() {
     auto* frame = new QVBoxLayout(window_);
     frame->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(window_);
+    scroll_ = scroll;
     scroll->setObjectName(QStringLiteral("settingsScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);

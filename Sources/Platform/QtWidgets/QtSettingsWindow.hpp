@@ -18,6 +18,7 @@
 class QLabel;
 
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 class QWidget;
 
@@ -67,6 +68,7 @@ public:
     QtSettingsWindow& operator=(const QtSettingsWindow&) = delete;
 
     void show() override;
+    void showStartAtLogin() override;
     // A note under the header (how to get the tray icon); empty hides it.
     void setNote(const QString& note);
     // A section under the note that stands in for the tray menu (the window takes it over);
@@ -102,6 +104,7 @@ private:
     bool redrawAgain_ = false;
 
     QPointer<QWidget> window_;
+    QScrollArea* scroll_ = nullptr;
     QLabel* noteLabel_ = nullptr;
     QVBoxLayout* column_ = nullptr;
     QPointer<QtDisplaysSection> menuSection_;

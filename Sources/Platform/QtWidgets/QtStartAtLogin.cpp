@@ -1,11 +1,16 @@
 #include "Platform/QtWidgets/QtStartAtLogin.hpp"
 
+#include "Orvane/Settings/SettingsText.hpp"
 #include "Orvane/Tray/StatusMenuModel.hpp"
 #include "OrvaneCore/Translation.hpp"
 #include "Platform/QtWidgets/QtSettingsStyle.hpp"
 
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -31,7 +36,15 @@ QtStartAtLogin::QtStartAtLogin(Port port, QWidget* parent)
         line->setObjectName(QStringLiteral("startAtLoginLine"));
         line->setTextFormat(Qt::PlainText);
         line->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        lines->addWidget(line);
+        auto* row = new QHBoxLayout();
+        row->addWidget(line, 1);
+        copy_ = new QPushButton(QString::fromUtf8(_(SettingsText::copy)), this);
+        copy_->setObjectName(QStringLiteral("copyStartAtLoginLine"));
+        copy_->setAutoDefault(false);
+        connect(copy_, &QPushButton::clicked, this,
+                [line] { QGuiApplication::clipboard()->setText(line->text()); });
+        row->addWidget(copy_);
+        lines->addLayout(row);
         return;
     }
     box_ = new QCheckBox(title, this);
@@ -44,6 +57,10 @@ QtStartAtLogin::QtStartAtLogin(Port port, QWidget* parent)
         refresh();
     });
     refresh();
+}
+
+QWidget* QtStartAtLogin::control() const {
+    return box_ != nullptr ? static_cast<QWidget*>(box_) : copy_;
 }
 
 void QtStartAtLogin::refresh() {

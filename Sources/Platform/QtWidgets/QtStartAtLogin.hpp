@@ -7,13 +7,15 @@
 #include <string>
 
 class QCheckBox;
+class QPushButton;
 
 namespace orvane {
 
 // The Settings window's "Start at Login", the same switch as the tray menu's item: it shows
 // whether Orvane starts with the session and turns that on or off. Where the desktop starts
 // programs only from its own configuration (sway never reads the autostart folder) it shows
-// the line to add there instead, as the shortcut fields do.
+// the line to add there instead, with "Copy", as the shortcut fields do (loginConfigurationLine
+// decides which, for the tray menu too).
 class QtStartAtLogin final : public QWidget {
 public:
     struct Port {
@@ -30,10 +32,13 @@ public:
 
     // Shows the state as it is now (it may have been changed from the tray menu).
     void refresh();
+    // What the keyboard goes to when the row is asked for: the switch, or the line's "Copy".
+    QWidget* control() const;
 
 private:
     Port port_;
     QCheckBox* box_ = nullptr;
+    QPushButton* copy_ = nullptr;
 };
 
 } // namespace orvane

@@ -6,6 +6,7 @@
 #include "Orvane/Presets/PresetIntents.hpp"
 #include "Orvane/Presets/PresetSearch.hpp"
 #include "Orvane/Tray/AppDelegate.hpp"
+#include "Orvane/Tray/LoginStart.hpp"
 #include "OrvaneCore/BuildInfo.hpp"
 #include "OrvaneCore/Errors.hpp"
 #include "OrvaneCore/FocusBridge.hpp"
@@ -251,6 +252,12 @@ int run(int argc, char** argv) {
         [&](MenuAction action, const std::string& object) { delegate->perform(action, object); });
     QtApplication application([&] { return delegate->applicationShouldTerminate(); });
     AutostartLoginItem loginItem(executablePath());
+    // Where the desktop never reads the autostart entry, the menu and the window both show the
+    // line of its own configuration instead.
+    const auto loginLine =
+        loginConfigurationLine({qEnvironmentVariable("XDG_CURRENT_DESKTOP").toStdString(),
+                                !qEnvironmentVariableIsEmpty("SWAYSOCK")},
+                               executablePath().string());
     QtDesktopLinks desktopLinks;
     QtAboutPanel aboutPanel(displays.description());
     // Do Not Disturb runs the Focus filter as a Focus would; "Do Not Disturb Settings…" shows the
@@ -286,11 +293,11 @@ int run(int argc, char** argv) {
                          QtStartAtLogin::Port{
                              .isOn = [&] { return loginItem.status() == LoginItemStatus::enabled; },
                              .toggle = [&] { delegate->toggleLogin(); },
-                             .configurationLine = shortcuts.shortcuts().loginConfigurationLine()}});
+                             .configurationLine = loginLine}});
     TrayStandIn standIn({statusItem, settings, controller, session, identify});
 
     AppDelegate appDelegate(controller, {alerts, standIn, application, loginItem, desktopLinks,
-                                         aboutPanel, settings, defaults, clock});
+                                         aboutPanel, settings, defaults, clock, loginLine});
     delegate = &appDelegate;
     // Presets that apply themselves say so, with "Undo", in a desktop notification.
     QtNotices notices(session);

@@ -286,29 +286,6 @@ TEST(ShortcutCommands, QuoteAProgramPathThatAShellWouldSplit) {
               R"('/opt/Bob'\''s apps/Orvane' --apply-preset )" + id.string());
 }
 
-// sway never reads the autostart folder: the line of its configuration that starts Orvane at
-// login, its program quoted as a shell needs it; elsewhere the autostart entry does it.
-TEST(ShortcutCommands, TheLoginLineIsGivenOnlyWhereTheCompositorsConfigurationStartsPrograms) {
-    const struct {
-        ShortcutDesktop desktop;
-        const char* program;
-        std::optional<std::string> line;
-    } cases[] = {
-        {ShortcutDesktop::wlroots, "/usr/bin/Orvane", "exec /usr/bin/Orvane --at-login"},
-        {ShortcutDesktop::wlroots, "/opt/my apps/Orvane", "exec '/opt/my apps/Orvane' --at-login"},
-        {ShortcutDesktop::gnome, "/usr/bin/Orvane", std::nullopt},
-        {ShortcutDesktop::kde, "/usr/bin/Orvane", std::nullopt},
-        {ShortcutDesktop::portal, "/usr/bin/Orvane", std::nullopt},
-        {ShortcutDesktop::none, "/usr/bin/Orvane", std::nullopt},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.program);
-        MemoryDefaultsStore defaults;
-        const PresetShortcuts shortcuts(defaults, c.desktop, nullptr, c.program, {});
-        EXPECT_EQ(shortcuts.loginConfigurationLine(), c.line);
-    }
-}
-
 TEST(ShortcutsWithoutADesktopWay, SayWhyNothingIsBound) {
     MemoryDefaultsStore defaults;
     PresetCollection collection;

@@ -160,6 +160,27 @@ TEST(MenuActions, LaunchAtLoginFollowsTheLoginItemsStatus) {
     }
 }
 
+// sway never reads the autostart folder: the menu's item writes no entry there, whichever way it
+// is reached, and opens the Settings window at the line to add to sway's configuration.
+TEST(MenuActions, WhereTheDesktopsConfigurationStartsOrvaneStartAtLoginShowsTheLine) {
+    ShellRig t;
+    t.loginConfigurationLine = "exec /usr/bin/Orvane --at-login";
+    defaults::setHasSeenSettings(t.defaults, true);
+    t.launch();
+    const auto menu = describe(t.statusItem.menu);
+    EXPECT_TRUE(containsBlock(menu, {"Start at Login… => showLoginLine", "About Orvane… => about"}))
+        << ::testing::PrintToString(menu);
+
+    const auto& item = itemTitled(t.statusItem.menu, "Start at Login…");
+    t.delegate->perform(item.action, item.representedObject);
+    t.delegate->toggleLogin();
+    t.run(0s);
+    EXPECT_EQ(t.settings.startAtLoginShows, 2);
+    EXPECT_EQ(t.settings.shows, 0);
+    EXPECT_THAT(t.loginItem.calls, IsEmpty());
+    EXPECT_THAT(t.alerts.errors, IsEmpty());
+}
+
 TEST(MenuActions, AboutShowsTheNameVersionBuildAndCredits) {
     ShellRig t;
     t.launch();

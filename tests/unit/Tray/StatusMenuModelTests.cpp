@@ -153,6 +153,13 @@ TEST(StatusMenuModel, EachStateShowsItsLines) {
         {"login enabled",
          [](StatusMenuInputs& in) { in.login = LoginItemStatus::enabled; },
          {"[x] Start at Login => toggleLogin", "About Orvane… => about"}},
+        {"login by the desktop's configuration, an autostart entry left from elsewhere",
+         [](StatusMenuInputs& in) {
+             in.login = LoginItemStatus::enabled;
+             in.loginByConfiguration = true;
+         },
+         {"---", "Start at Login… => showLoginLine", "About Orvane… => about"},
+         {"[x] Start at Login => toggleLogin", "Start at Login => toggleLogin"}},
         {"last error",
          [](StatusMenuInputs& in) { in.lastError = "Something failed."; },
          {"Start at Login => toggleLogin", "View Last Error… => showLastError",
@@ -190,6 +197,12 @@ TEST(StatusMenuModel, StartAtLoginShowsItsCheckBoxOnAndOff) {
         const auto& item = itemTitled(menu, "Start at Login");
         EXPECT_TRUE(item.checkable);
         EXPECT_EQ(item.checked, login == LoginItemStatus::enabled);
+
+        // Where a line of the desktop's configuration starts Orvane, no switch pretends to.
+        inputs.loginByConfiguration = true;
+        const auto& line = itemTitled(makeStatusMenu(inputs), "Start at Login…");
+        EXPECT_FALSE(line.checkable);
+        EXPECT_FALSE(line.checked);
     }
 }
 
