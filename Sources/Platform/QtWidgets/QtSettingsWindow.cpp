@@ -22,9 +22,11 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -38,6 +40,29 @@ namespace {
 QString text(const char* english) {
     return QString::fromUtf8(_(english));
 }
+
+// Tells when the window system resizes the window to a height other than the one it was given:
+// the user's own, which the window keeps from then on.
+class ResizeWatch final : public QObject {
+public:
+    ResizeWatch(QWidget* window, std::shared_ptr<int> fitted, std::shared_ptr<bool> userSized)
+        : QObject(window), fitted_(std::move(fitted)), userSized_(std::move(userSized)) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize && event->spontaneous() && *fitted_ >= 0 &&
+            static_cast<QResizeEvent*>(event)->size().height() != *fitted_) {
+            *userSized_ = true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::shared_ptr<int> fitted_;
+    std::shared_ptr<bool> userSized_;
+};
 
 QAction* shortcut(QWidget* window, const char* keys, std::function<void()> action) {
     auto* result = new QAction(window);
@@ -83,6 +108,7 @@ void QtSettingsWindow::show() {
     window_->show();
     if (!hooks_.floating) {
         fitInAvailableArea(*window_);
+        fitHeightToContent();
     }
     keepOnLitScreen(*window_);
     window_->raise();
@@ -94,6 +120,7 @@ void QtSettingsWindow::setNote(const QString& note) {
     if (noteLabel_ != nullptr) {
         noteLabel_->setText(note_);
         noteLabel_->setVisible(!note_.isEmpty());
+        fitHeightSoon();
     }
 }
 
@@ -110,6 +137,7 @@ void QtSettingsWindow::setMenuSection(QtDisplaysSection* section) {
         if (window_) {
             orderTabs();
             focusFirstUnlessMoved();
+            fitHeightSoon();
         }
     });
     if (column_ != nullptr) {
@@ -117,6 +145,7 @@ void QtSettingsWindow::setMenuSection(QtDisplaysSection* section) {
         section->show();
         orderTabs();
         focusFirstUnlessMoved();
+        fitHeightSoon();
     }
 }
 
@@ -140,9 +169,11 @@ void QtSettingsWindow::build() {
         window_->setWindowFlag(Qt::Dialog);
     }
     window_->resize(side, side);
+    new ResizeWatch(window_, fittedHeight_, userSized_);
     auto* frame = new QVBoxLayout(window_);
     frame->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(window_);
+    scroll_ = scroll;
     scroll->setObjectName(QStringLiteral("settingsScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -180,10 +211,6 @@ void QtSettingsWindow::build() {
     window_->setMinimumSize(content->minimumSizeHint().width() +
                                 scroll->verticalScrollBar()->sizeHint().width(),
                             side / 2);
-    if (!hooks_.floating) {
-        fitInAvailableArea(*window_);
-    }
-
     giveWindowKeys(*window_);
     shortcut(window_, "Ctrl+,", [this] { show(); });
     shortcut(window_, "Ctrl+Q", [this] {
@@ -194,6 +221,10 @@ void QtSettingsWindow::build() {
     redraw();
     if (menuSection_) {
         orderTabs();
+    }
+    if (!hooks_.floating) {
+        fitInAvailableArea(*window_);
+        fitHeightToContent();
     }
 
     // Centred once; afterwards the window stays where the user puts it.
@@ -235,11 +266,10 @@ QVBoxLayout* QtSettingsWindow::buildPresets() {
     presets_->addLayout(title);
 
     // The preset rows go between the title and the free slots.
-    const QIcon plus = style::symbol(style::Symbol::plusCircle, style::accent());
     for (int i = 0; i < static_cast<int>(PresetCollection::limit); ++i) {
         auto* slot = new QtFreeSlotButton();
         slot->setObjectName(QStringLiteral("freeSlot"));
-        slot->setIcon(plus);
+        style::setSymbol(slot, style::Symbol::plusCircle, style::Tone::accent);
         QObject::connect(slot, &QAbstractButton::clicked, slot, [this] { model_->create(); });
         slot->hide();
         presets_->addWidget(slot);
@@ -283,7 +313,7 @@ QWidget* QtSettingsWindow::buildFocusBox() {
     const QFont headline = style::font(style::Text::headline);
     const int moonSize = QFontMetrics(headline).height();
     auto* moon = new QLabel();
-    moon->setPixmap(style::symbol(style::Symbol::moon, style::accent()).pixmap(moonSize, moonSize));
+    style::setSymbol(moon, style::Symbol::moon, style::Tone::accent, moonSize);
     title->addWidget(moon);
     title->addWidget(style::label(text(SettingsText::focusTitle), style::Text::headline, false), 1);
     column->addLayout(title);
@@ -362,6 +392,41 @@ void QtSettingsWindow::drawRows(const SettingsContent& content) {
     status_->setVisible(content.statusLine.has_value());
     if (!sameRows) {
         orderTabs();
+    }
+    fitHeightSoon();
+}
+
+void QtSettingsWindow::fitHeightSoon() {
+    if (fitPending_ || !window_) {
+        return;
+    }
+    fitPending_ = true;
+    QTimer::singleShot(0, window_, [this] {
+        fitPending_ = false;
+        fitHeightToContent();
+    });
+}
+
+void QtSettingsWindow::fitHeightToContent() {
+    if (!window_ || hooks_.floating) {
+        return;
+    }
+    // A height of the user's own stays.
+    if (*userSized_) {
+        return;
+    }
+    QWidget* content = scroll_->widget();
+    content->layout()->activate();
+    const int forWidth = content->heightForWidth(window_->width());
+    int wanted = forWidth > 0 ? forWidth : content->sizeHint().height();
+    const QSize room = availableRoom(*window_);
+    if (room.isValid()) {
+        wanted = std::min(wanted, room.height());
+    }
+    wanted = std::max(wanted, window_->minimumHeight());
+    *fittedHeight_ = wanted;
+    if (wanted != window_->height()) {
+        window_->resize(window_->width(), wanted);
     }
 }
 

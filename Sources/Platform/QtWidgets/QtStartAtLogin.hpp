@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-class QCheckBox;
+class QAbstractButton;
 
 namespace orvane {
 
@@ -33,7 +33,7 @@ public:
 
 private:
     Port port_;
-    QCheckBox* box_ = nullptr;
+    QAbstractButton* box_ = nullptr;
 };
 
 } // namespace orvane
