@@ -41,27 +41,26 @@ QString text(const char* english) {
     return QString::fromUtf8(_(english));
 }
 
-// Tells when the window system resizes the window to a height other than the one it was given:
-// the user's own, which the window keeps from then on.
+// Tells when the window is resized to a height other than the one it was last given, by
+// anything but the window itself (the user, dragging its edge): the window keeps such a height.
 class ResizeWatch final : public QObject {
 public:
-    ResizeWatch(QWidget* window, std::shared_ptr<int> fitted, std::shared_ptr<bool> userSized)
-        : QObject(window), fitted_(std::move(fitted)), userSized_(std::move(userSized)) {
+    ResizeWatch(QWidget* window, std::shared_ptr<QtSettingsWindow::HeightFit> fit)
+        : QObject(window), fit_(std::move(fit)) {
         window->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Resize && event->spontaneous() && *fitted_ >= 0 &&
-            static_cast<QResizeEvent*>(event)->size().height() != *fitted_) {
-            *userSized_ = true;
+        if (event->type() == QEvent::Resize && !fit_->ownResize && fit_->fitted >= 0 &&
+            static_cast<QResizeEvent*>(event)->size().height() != fit_->fitted) {
+            fit_->userSized = true;
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
-    std::shared_ptr<int> fitted_;
-    std::shared_ptr<bool> userSized_;
+    std::shared_ptr<QtSettingsWindow::HeightFit> fit_;
 };
 
 QAction* shortcut(QWidget* window, const char* keys, std::function<void()> action) {
@@ -107,7 +106,9 @@ void QtSettingsWindow::show() {
     }
     window_->show();
     if (!hooks_.floating) {
+        fit_->ownResize = true;
         fitInAvailableArea(*window_);
+        fit_->ownResize = false;
         fitHeightToContent();
     }
     keepOnLitScreen(*window_);
@@ -169,7 +170,7 @@ void QtSettingsWindow::build() {
         window_->setWindowFlag(Qt::Dialog);
     }
     window_->resize(side, side);
-    new ResizeWatch(window_, fittedHeight_, userSized_);
+    new ResizeWatch(window_, fit_);
     auto* frame = new QVBoxLayout(window_);
     frame->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(window_);
@@ -412,21 +413,30 @@ void QtSettingsWindow::fitHeightToContent() {
         return;
     }
     // A height of the user's own stays.
-    if (*userSized_) {
+    if (fit_->userSized) {
         return;
     }
     QWidget* content = scroll_->widget();
     content->layout()->activate();
-    const int forWidth = content->heightForWidth(window_->width());
-    int wanted = forWidth > 0 ? forWidth : content->sizeHint().height();
+    // The height its text needs beside a scroll bar: a little more than without one, so that a
+    // bar the scroll area showed while the content was taller goes again (the scroll area
+    // looks at the content's height at the width it has now).
+    const int forWidth = content->heightForWidth(window_->width() -
+                                                 scroll_->verticalScrollBar()->sizeHint().width());
+    // The scroll area never makes the content lower than its minimum (its text wrapped at the
+    // narrowest width), which can be a little more than the height at this width.
+    int wanted = std::max(forWidth > 0 ? forWidth : content->sizeHint().height(),
+                          content->minimumSizeHint().height());
     const QSize room = availableRoom(*window_);
     if (room.isValid()) {
         wanted = std::min(wanted, room.height());
     }
     wanted = std::max(wanted, window_->minimumHeight());
-    *fittedHeight_ = wanted;
+    fit_->fitted = wanted;
     if (wanted != window_->height()) {
+        fit_->ownResize = true;
         window_->resize(window_->width(), wanted);
+        fit_->ownResize = false;
     }
 }
 

@@ -62,6 +62,14 @@ public:
 
     static constexpr int side = 640;
 
+    // The height the window was last given to fit its content, whether it is resizing itself
+    // now, and whether anything else (the user) has given it another height since.
+    struct HeightFit {
+        int fitted = -1;
+        bool ownResize = false;
+        bool userSized = false;
+    };
+
     // `controller` must outlive the window.
     QtSettingsWindow(PresetController& controller, Hooks hooks);
     ~QtSettingsWindow() override;
@@ -109,10 +117,7 @@ private:
 
     QPointer<QWidget> window_;
     QScrollArea* scroll_ = nullptr;
-    // The height the window was last given to fit its content, and whether the user has
-    // resized it since (a resize from the window system to another height).
-    std::shared_ptr<int> fittedHeight_ = std::make_shared<int>(-1);
-    std::shared_ptr<bool> userSized_ = std::make_shared<bool>(false);
+    std::shared_ptr<HeightFit> fit_ = std::make_shared<HeightFit>();
     bool fitPending_ = false;
     QLabel* noteLabel_ = nullptr;
     QVBoxLayout* column_ = nullptr;
