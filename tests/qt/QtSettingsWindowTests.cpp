@@ -18,6 +18,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -158,9 +160,14 @@ TEST_F(QtSettingsWindowTest, ShowBuildsOneWindowThatClosingOnlyHidesWithItsPlace
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(first->isVisible());
     EXPECT_EQ(first->windowTitle(), QStringLiteral("Orvane"));
-    // 640 × 640 where there is room; never beyond the screen, resizable down to its text.
+    // 640 wide and as tall as its content where there is room (no scroll bar); never beyond the
+    // screen, resizable down to its text.
     const QSize room = first->screen()->availableGeometry().size();
-    EXPECT_EQ(first->size(), QSize(640, 640).boundedTo(room));
+    EXPECT_EQ(first->width(), std::min(640, room.width()));
+    EXPECT_LE(first->height(), room.height());
+    auto* scroll = first->findChild<QScrollArea*>(QStringLiteral("settingsScroll"));
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
     EXPECT_EQ(first->maximumSize() + (first->frameGeometry().size() - first->size()), room);
     EXPECT_LT(first->minimumWidth(), 640);
     EXPECT_LT(first->minimumHeight(), first->height());
