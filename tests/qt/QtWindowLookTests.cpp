@@ -1,6 +1,8 @@
 #include "BusConnections.hpp"
 #include "Orvane/Settings/DisplaysSection.hpp"
 #include "Orvane/Tray/StatusMenuModel.hpp"
+#include "Platform/QtWidgets/QtAboutPanel.hpp"
+#include "Platform/QtWidgets/QtAlerts.hpp"
 #include "Platform/QtWidgets/QtDisplaysSection.hpp"
 #include "Platform/QtWidgets/QtFocusSettingsWindow.hpp"
 #include "Platform/QtWidgets/QtPresetEditor.hpp"
@@ -23,6 +25,7 @@
 #include <QCheckBox>
 #include <QImage>
 #include <QLabel>
+#include <QMessageBox>
 #include <QTest>
 
 #include <csignal>
@@ -189,6 +192,57 @@ TEST(WindowLook, TheSettingsWindowIsDarkWhileThePortalPrefersDarkAndLightAgainLi
     test::drain();
     EXPECT_EQ(settings.editor()->palette().color(QPalette::Window), QColor(0x24, 0x24, 0x24));
     EXPECT_EQ(lookFaintLabels(*settings.editor()), std::vector<std::string>{}) << "editor";
+}
+
+// The lightest pixel of `image`: the application's icon, drawn in the text colour.
+QColor lookLightest(const QImage& image) {
+    QColor lightest = Qt::black;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() == 255 && pixel.lightnessF() > lightest.lightnessF()) {
+                lightest = pixel;
+            }
+        }
+    }
+    return lightest;
+}
+
+TEST(WindowLook, AboutAndTheAlertsFollowTheStyleToo) {
+    test::qtTestApplication();
+    const LookRestored restored;
+    test::PrivateBus bus;
+    test::BusConnections connections;
+    const StandInPortal portal(bus, 1);
+    ASSERT_TRUE(portal.up());
+    const QtWindowLook look(connections.connect(bus, QStringLiteral("look")),
+                            LookEnvironment{"GNOME", false});
+    ASSERT_TRUE(spinUntil([&] { return look.palette() == WindowPalette::dark; }));
+
+    QtAboutPanel about("X11 (RandR)");
+    about.show({"Orvane", "1.1.0", "1", "Credits", "orvane.io", "https://orvane.io"});
+    QtAlerts alerts;
+    alerts.showError({"Orvane couldn’t complete that change", "The display server refused."},
+                     [] {});
+    ASSERT_TRUE(
+        spinUntil([&] { return about.dialog()->isVisible() && !QtAlerts::openBoxes().isEmpty(); }));
+    QMessageBox* alert = QtAlerts::openBoxes().front();
+    const auto icon = [&] {
+        auto* label = about.dialog()->findChild<QLabel*>(QStringLiteral("aboutIcon"));
+        return label != nullptr ? label->pixmap().toImage() : QImage();
+    };
+    EXPECT_EQ(about.dialog()->palette().color(QPalette::Window), QColor(0x24, 0x24, 0x24));
+    EXPECT_EQ(alert->palette().color(QPalette::Window), QColor(0x24, 0x24, 0x24));
+    EXPECT_EQ(alert->palette().color(QPalette::WindowText), QColor(Qt::white));
+    EXPECT_GT(lookLightest(icon()).lightnessF(), 0.9) << "the icon is drawn light on dark";
+
+    portal.switchTo(0); // GNOME's default style
+    ASSERT_TRUE(spinUntil([&] { return look.palette() == WindowPalette::light; }));
+    test::drain();
+    EXPECT_EQ(about.dialog()->palette().color(QPalette::Window), QColor(0xfa, 0xfa, 0xfa));
+    EXPECT_EQ(alert->palette().color(QPalette::Window), QColor(0xfa, 0xfa, 0xfa));
+    EXPECT_LT(lookLightest(icon()).lightnessF(), 0.5) << "the open panel's icon is dark again";
+    alert->close();
 }
 
 TEST(WindowLook, WithoutAPortalGnomesOwnSettingIsReadAndFollowed) {
