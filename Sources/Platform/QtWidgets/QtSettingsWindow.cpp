@@ -100,17 +100,15 @@ void QtSettingsWindow::show() {
         openedOn_ = window_->focusWidget();
     }
     if (hooks_.floating) {
-        const QSize room = availableRoom(*window_);
-        window_->setFixedSize(room.isValid() ? QSize(side, side).boundedTo(room)
-                                             : QSize(side, side));
+        fitHeightToContent();
     }
     window_->show();
     if (!hooks_.floating) {
         fit_->ownResize = true;
         fitInAvailableArea(*window_);
         fit_->ownResize = false;
-        fitHeightToContent();
     }
+    fitHeightToContent();
     keepOnLitScreen(*window_);
     window_->raise();
     window_->activateWindow();
@@ -409,11 +407,8 @@ void QtSettingsWindow::fitHeightSoon() {
 }
 
 void QtSettingsWindow::fitHeightToContent() {
-    if (!window_ || hooks_.floating) {
-        return;
-    }
     // A height of the user's own stays.
-    if (fit_->userSized) {
+    if (!window_ || fit_->userSized) {
         return;
     }
     QWidget* content = scroll_->widget();
@@ -430,6 +425,12 @@ void QtSettingsWindow::fitHeightToContent() {
     const QSize room = availableRoom(*window_);
     if (room.isValid()) {
         wanted = std::min(wanted, room.height());
+    }
+    if (hooks_.floating) {
+        // A dialog of one size, which the user does not resize.
+        window_->setFixedSize(
+            QSize(side, wanted).boundedTo(room.isValid() ? room : QSize(side, wanted)));
+        return;
     }
     wanted = std::max(wanted, window_->minimumHeight());
     fit_->fitted = wanted;
