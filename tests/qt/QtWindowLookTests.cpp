@@ -370,6 +370,11 @@ TEST_F(WindowToggles, OnGnomeTheSettingsAreSwitchesThatClickSpaceAndTheToggleAct
     EXPECT_NE(dynamic_cast<QtSwitch*>(login), nullptr);
     EXPECT_EQ(login->text(), QStringLiteral("Start at Login"));
     switchesEveryWay(login, [&] { return loginOn; });
+    // Return, which presses the focused button in the window, leaves a switch alone.
+    login->setFocus();
+    const bool loginBefore = loginOn;
+    QTest::keyClick(login, Qt::Key_Return);
+    EXPECT_EQ(loginOn, loginBefore);
 
     const auto displays = window.findChildren<QAbstractButton*>(QStringLiteral("displaySwitch"));
     ASSERT_FALSE(displays.empty());
@@ -395,10 +400,13 @@ TEST_F(WindowToggles, OnGnomeTheSettingsAreSwitchesThatClickSpaceAndTheToggleAct
         }
     }
     EXPECT_GT(screens, 0);
-    // Return on the switch saves nothing (only the buttons answer it): the name is still empty.
+    // Return in the editor is "Save Preset", also on the switch, which it leaves as it is (the
+    // empty name is refused).
     automatic->setFocus();
+    const bool automaticBefore = automatic->isChecked();
     QTest::keyClick(automatic, Qt::Key_Return);
-    EXPECT_TRUE(editor.model().error().has_value()) << "Return is \"Save Preset\" in the editor";
+    EXPECT_EQ(automatic->isChecked(), automaticBefore);
+    EXPECT_TRUE(editor.model().error().has_value()) << "Return did not save";
 
     // Do Not Disturb Settings' option.
     QtFocusSettingsWindow focus([](const FocusFilterConfiguration&) {}, [] {});

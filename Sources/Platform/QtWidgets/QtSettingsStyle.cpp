@@ -11,6 +11,7 @@
 #include <QPainterPath>
 #include <QPalette>
 #include <QPixmap>
+#include <QPointer>
 
 #include <algorithm>
 #include <cmath>
@@ -136,8 +137,9 @@ void applySymbol(QWidget* widget, Symbol shape, Tone tone) {
 class Restyler final : public QObject {
 public:
     static void ensure() {
-        static Restyler* restyler = nullptr;
-        if (restyler == nullptr && qApp != nullptr) {
+        // One for the application (and a new one should the application be made again).
+        static QPointer<Restyler> restyler;
+        if (restyler.isNull() && qApp != nullptr) {
             restyler = new Restyler(qApp);
             qApp->installEventFilter(restyler);
         }
