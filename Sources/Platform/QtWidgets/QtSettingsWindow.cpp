@@ -36,6 +36,9 @@ namespace style = settingsStyle;
 
 namespace {
 
+// The height a tiling compositor's title bar and bar take, which Qt does not see.
+constexpr int unseenDecorations = 64;
+
 // One of the windows' own texts, in the user's language.
 QString text(const char* english) {
     return QString::fromUtf8(_(english));
@@ -427,7 +430,12 @@ void QtSettingsWindow::fitHeightToContent() {
         wanted = std::min(wanted, room.height());
     }
     if (hooks_.floating) {
-        // A dialog of one size, which the user does not resize.
+        // A dialog of one size, which the user does not resize. The compositor's title bar and
+        // its bars (waybar) are not in the room Qt knows of on Wayland: the window leaves them
+        // some, lest it be placed under a bar.
+        if (room.isValid()) {
+            wanted = std::min(wanted, room.height() - unseenDecorations);
+        }
         window_->setFixedSize(
             QSize(side, wanted).boundedTo(room.isValid() ? room : QSize(side, wanted)));
         return;
