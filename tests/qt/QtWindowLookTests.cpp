@@ -28,7 +28,9 @@
 #include <QMessageBox>
 #include <QTest>
 
+#include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -245,7 +247,7 @@ TEST(WindowLook, AboutAndTheAlertsFollowTheStyleToo) {
     alert->close();
 }
 
-TEST(WindowLook, WithoutAPortalGnomesOwnSettingIsReadAndFollowed) {
+TEST(WindowLook, WithoutARunningPortalGnomesOwnSettingIsFollowedAndNoPortalStarted) {
     test::qtTestApplication();
     const LookRestored restored;
     const test::TemporaryHome home;
@@ -258,15 +260,37 @@ TEST(WindowLook, WithoutAPortalGnomesOwnSettingIsReadAndFollowed) {
         ASSERT_EQ(done.exitCode, 0) << done.err;
     };
     set("prefer-dark");
-    test::PrivateBus bus; // no portal on it
+    // No portal runs on the bus, but one is installed there: it is not started for the style.
+    test::PrivateBus bus;
+    const auto started = home.path() / "portal-started";
+    test::writeBytes(std::filesystem::path(bus.servicesDir()) /
+                         "org.freedesktop.portal.Desktop.service",
+                     "[D-BUS Service]\nName=org.freedesktop.portal.Desktop\n"
+                     "Exec=/bin/sh -c 'touch " +
+                         started.string() + "; exec sleep 30'\n");
+    // The bus reads the file before the application asks anything.
+    ASSERT_EQ(test::run({"dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                         "/org/freedesktop/DBus", "org.freedesktop.DBus.ReloadConfig"},
+                        {{"DBUS_SESSION_BUS_ADDRESS", bus.address()}})
+                  .exitCode,
+              0);
     test::BusConnections connections;
     const QtWindowLook look(connections.connect(bus, QStringLiteral("look")),
                             LookEnvironment{"GNOME", false});
     ASSERT_TRUE(spinUntil([&] { return look.palette() == WindowPalette::dark; }));
+    EXPECT_FALSE(std::filesystem::exists(started)) << "the portal was started";
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor(0x24, 0x24, 0x24));
     set("default");
     EXPECT_TRUE(spinUntil([&] { return look.palette() == WindowPalette::light; }));
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor(0xfa, 0xfa, 0xfa));
+    // The bus would have started it had it been asked to.
+    test::run({"dbus-send", "--session", "--print-reply", "--reply-timeout=300",
+               "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+               "org.freedesktop.DBus.StartServiceByName", "string:org.freedesktop.portal.Desktop",
+               "uint32:0"},
+              {{"DBUS_SESSION_BUS_ADDRESS", bus.address()}});
+    EXPECT_TRUE(test::eventually([&] { return std::filesystem::exists(started); },
+                                 std::chrono::seconds(5)));
 }
 
 TEST(WindowLook, PlasmasThemeKeepsItsColoursAndNothingIsAsked) {
