@@ -432,14 +432,22 @@ TEST_F(WindowToggles, OnGnomeTheSettingsAreSwitchesThatClickSpaceAndTheToggleAct
     EXPECT_EQ(automatic->isChecked(), automaticBefore);
     EXPECT_TRUE(editor.model().error().has_value()) << "Return did not save";
 
-    // Do Not Disturb Settings' option.
-    QtFocusSettingsWindow focus([](const FocusFilterConfiguration&) {}, [] {});
+    // Do Not Disturb Settings' option, whose every change is handed on as the configuration.
+    std::optional<bool> restoreChosen;
+    QtFocusSettingsWindow focus(
+        [&](const FocusFilterConfiguration& chosen) { restoreChosen = chosen.restorePrevious; },
+        [] {});
     FocusSettingsContent content;
     content.choices = {{std::nullopt, "Normal display setup"}};
+    content.restorePrevious = true;
     content.editable = true;
     focus.show(content);
     auto* restore = named(*focus.window(), "focusRestore");
     EXPECT_NE(dynamic_cast<QtSwitch*>(restore), nullptr);
+    switchesEveryWay(restore, [&] {
+        QCoreApplication::processEvents(); // the change is handed on after the signal
+        return restoreChosen.value_or(true);
+    });
 }
 
 TEST_F(WindowToggles, OnPlasmaTheyAreCheckBoxes) {
@@ -459,6 +467,19 @@ TEST_F(WindowToggles, ASwitchIsMirroredRightToLeftAndDrawsItsStateInTheAccent) {
     login->setLayoutDirection(Qt::RightToLeft);
     EXPECT_LT(login->trackRect().center().x(), login->width() / 2) << "trailing, right to left";
     login->setLayoutDirection(Qt::LeftToRight);
+
+    // With the keyboard on it, a ring in the accent colour goes round the track.
+    settings->window()->activateWindow();
+    ASSERT_TRUE(spinUntil([&] { return settings->window()->isActiveWindow(); }));
+    login->clearFocus();
+    const QImage unfocused = login->grab().toImage();
+    login->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(spinUntil([&] { return login->hasFocus(); }));
+    const QImage focused = login->grab().toImage();
+    const QRect track = login->trackRect();
+    EXPECT_NE(focused.pixelColor(track.center().x(), track.top() - 2),
+              unfocused.pixelColor(track.center().x(), track.top() - 2));
+    login->clearFocus();
 
     // Off: the knob at the leading end; on: at the trailing end, on the accent.
     const auto knobSide = [&] {
