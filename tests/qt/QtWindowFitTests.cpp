@@ -7,6 +7,7 @@
 #include "Platform/QtWidgets/QtDisplaysSection.hpp"
 #include "Platform/QtWidgets/QtFocusSettingsWindow.hpp"
 #include "Platform/QtWidgets/QtPresetEditor.hpp"
+#include "Platform/QtWidgets/QtSettingsStyle.hpp"
 #include "Platform/QtWidgets/QtSettingsWindow.hpp"
 #include "QtTestApplication.hpp"
 #include "support/ControllerRig.hpp"
@@ -346,6 +347,9 @@ TEST(WindowFitChild, SettingsEditorAndDoNotDisturbSettingsFit) {
         font.setPointSize(points.toInt());
         QApplication::setFont(font);
     }
+    // With the large font, the on/off settings are GNOME's switches, which must fit as the
+    // check boxes of the other cases do.
+    settingsStyle::useSwitches(points.toInt() > 0);
 
     using Rig = test::ControllerRig;
     Rig rig;
