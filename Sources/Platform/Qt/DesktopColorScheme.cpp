@@ -3,7 +3,7 @@
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
-#include <QDBusReply>
+#include <QDBusVariant>
 #include <QMap>
 #include <QStringList>
 #include <QVariantMap>
