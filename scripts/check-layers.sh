@@ -47,7 +47,7 @@ report "An adapter includes a composition root:" \
 # spaces. The Settings window is built from the tray menu's model (its Displays section mirrors
 # the menu), so it stands above the tray.
 feature_steps=(
-  "Displays"
+  "Displays Appearance"
   "Presets"
   "Shortcuts DoNotDisturb"
   "Tray"

@@ -8,7 +8,8 @@
 # settings-status.png, settings-three-presets.png, preset-editor.png, preset-editor-error.png
 # focus-settings.png (Do Not Disturb Settings, opened from the Do Not Disturb box), about.png,
 # window-without-tray.png (the Settings window where no tray host runs), settings-scale-2.png
-# (the Settings window at QT_SCALE_FACTOR=2) and tray-dark-panel.png (the icon in a dark Xfce
+# (the Settings window at QT_SCALE_FACTOR=2), settings-dark.png (in GNOME's dark style, with its
+# switches) and tray-dark-panel.png (the icon in a dark Xfce
 # panel, which draws it by name in its own colour: all displays lit, then one switched off) into
 # docs/screenshots, and settings-de.png, keep-disconnected-de.png and preset-editor-de.png (the
 # window without a tray, its question and the editor, in German) and the same three in French
@@ -106,9 +107,9 @@ import -window "$id" "$out/keep-disconnected.png"
 xdotool key Return # "Reconnect Now"
 wait_for "the question to close" '[ -z "$(orvane_windows | awk "\$2 >= 200 && \$3 >= 100")" ]'
 
-# The Settings window: the 640 × 640 window titled "Orvane".
+# The Settings window: the window titled "Orvane" 640 wide (and as tall as its content).
 settings_window() {
-    orvane_windows | awk '$2 == 640 && $3 == 640 { print $1 }' | head -n 1
+    orvane_windows | awk '$2 == 640 && $3 >= 300 { print $1 }' | head -n 1
 }
 wait_for_settings() {
     wait_for "the Settings window" '[ -n "$(settings_window)" ]'
@@ -120,9 +121,9 @@ wait_for_settings() {
 # server returns nothing for the covered part of a window grabbed by itself.
 shoot_settings() {
     sleep 0.6
-    local x y
-    read -r _ _ _ x y < <(orvane_windows | awk '$2 == 640 && $3 == 640' | head -n 1)
-    import -window root -crop "640x640+$x+$y" png:- | convert - +repage "$out/$1"
+    local w h x y
+    read -r _ w h x y < <(orvane_windows | awk '$2 == 640 && $3 >= 300' | head -n 1)
+    import -window root -crop "${w}x$h+$x+$y" png:- | convert - +repage "$out/$1"
 }
 # Ends the running Orvane (every screen is lit, so it may) and starts it again with these
 # presets and the Settings window open.
@@ -195,7 +196,7 @@ xdotool key Escape
 # "Do Not Disturb Settings…" in the Do Not Disturb box: the preset Do Not Disturb turns on.
 wait_for "the editor to close" \
     '[ "$(xdotool getwindowfocus getwindowname 2>/dev/null)" = Orvane ]'
-read -r _ _ _ x y < <(orvane_windows | awk '$2 == 640 && $3 == 640' | head -n 1)
+read -r _ _ _ x y < <(orvane_windows | awk '$2 == 640 && $3 >= 300' | head -n 1)
 xdotool mousemove $((x + 116)) $((y + 458)) click 1
 wait_for "Do Not Disturb Settings" \
     '[ -n "$(xdotool search --name "^Do Not Disturb Settings$" 2>/dev/null)" ]'
@@ -241,6 +242,18 @@ wait_for "the Settings window at scale 2 to take the keyboard" \
 sleep 1
 read -r id _ < <(orvane_windows | awk '$2 > 640' | head -n 1)
 import -window "$id" "$out/settings-scale-2.png"
+
+# GNOME's dark style (org.gnome.desktop.interface color-scheme, which Orvane reads where no
+# desktop portal runs, as here) and GNOME's switches for the on/off settings.
+kill -TERM "$orvane_pid"
+wait "$orvane_pid" || true
+gsettings set org.gnome.desktop.interface color-scheme prefer-dark
+XDG_CURRENT_DESKTOP=GNOME "$orvane" --settings >>"$work/orvane.log" 2>&1 &
+orvane_pid=$!
+pids+=("$orvane_pid")
+wait_for_settings
+shoot_settings settings-dark.png
+gsettings reset org.gnome.desktop.interface color-scheme
 
 # A dark panel that shows StatusNotifierItems and looks their icons up by name (Xfce's, with
 # GTK's dark theme): the symbolic icon comes out in the panel's light text colour. The icons are
@@ -359,7 +372,8 @@ echo "Screenshots: $out/tray-icon.png $out/status-menu.png $out/keep-disconnecte
     "$out/settings-empty.png $out/settings-two-presets.png $out/settings-busy.png" \
     "$out/settings-status.png $out/settings-three-presets.png $out/preset-editor.png" \
     "$out/preset-editor-error.png $out/focus-settings.png $out/about.png" \
-    "$out/window-without-tray.png $out/settings-scale-2.png $out/tray-dark-panel.png" \
+    "$out/window-without-tray.png $out/settings-scale-2.png $out/settings-dark.png" \
+    "$out/tray-dark-panel.png" \
     "$out/settings-de.png $out/keep-disconnected-de.png $out/preset-editor-de.png" \
     "$out/settings-fr.png $out/keep-disconnected-fr.png $out/preset-editor-fr.png"
 

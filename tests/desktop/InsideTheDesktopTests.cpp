@@ -11,10 +11,12 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <QColor>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QDBusVariant>
+#include <QImage>
 #include <QPoint>
 #include <QRect>
 #include <QRegularExpression>
@@ -33,6 +35,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -372,6 +375,20 @@ std::optional<test::ShellWindow> largestOwnWindow(DesktopShell& shell) {
 QRect around(const test::ShellWindow& window) {
     return QRect(window.x - 16, window.y - 16, window.width + 32, window.height + 32)
         .intersected(QRect(0, 0, 3 * 1280, 720));
+}
+
+// The colour most pixels of `picture` have: the background of a window that fills it.
+QColor mostCommonColour(const QImage& picture) {
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            ++counts[picture.pixel(x, y) | 0xff000000u];
+        }
+    }
+    const auto most =
+        std::max_element(counts.begin(), counts.end(),
+                         [](const auto& a, const auto& b) { return a.second < b.second; });
+    return most == counts.end() ? QColor() : QColor::fromRgb(most->first);
 }
 
 TEST_P(InsideTheDesktop, FromInstallToQuit) {
@@ -724,14 +741,27 @@ TEST_P(InsideTheDesktop, FromInstallToQuit) {
             EXPECT_TRUE(largestOwnWindow(shell)->floating)
                 << "the Settings window is tiled: " << titles(shell.windows());
         }
-        pictures.take("settings", around(*largestOwnWindow(shell)));
+        const QImage light = pictures.take("settings", around(*largestOwnWindow(shell)));
         if (desktop.desktop == Desktop::Gnome) {
-            // The same in GNOME's dark style.
+            // GNOME's default style is light, and so is the window.
+            EXPECT_GT(mostCommonColour(light).lightnessF(), 0.85)
+                << mostCommonColour(light).name().toStdString();
+            // The same in GNOME's dark style, which the open window follows at once (the rig runs
+            // no desktop portal: Orvane reads GNOME's own setting).
             const auto dark = rig.inSession(
                 {"gsettings", "set", "org.gnome.desktop.interface", "color-scheme", "prefer-dark"});
             EXPECT_EQ(dark.exitCode, 0) << dark.err;
-            std::this_thread::sleep_for(1s);
             Pictures darkPictures(shell, rig, "gnome-dark");
+            QColor background;
+            EXPECT_TRUE(eventually(
+                [&] {
+                    background = mostCommonColour(
+                        darkPictures.take("settings", around(*largestOwnWindow(shell)), false));
+                    return background == QColor(0x24, 0x24, 0x24);
+                },
+                5s))
+                << "the Settings window in the dark style: " << background.name().toStdString();
+            std::this_thread::sleep_for(1s);
             darkPictures.take("panel", panel);
             darkPictures.take("settings", around(*largestOwnWindow(shell)));
         }

@@ -161,9 +161,14 @@ TEST_F(QtSettingsWindowTest, ShowBuildsOneWindowThatClosingOnlyHidesWithItsPlace
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(first->isVisible());
     EXPECT_EQ(first->windowTitle(), QStringLiteral("Orvane"));
-    // 640 × 640 where there is room; never beyond the screen, resizable down to its text.
+    // 640 wide and as tall as its content where there is room (no scroll bar); never beyond the
+    // screen, resizable down to its text.
     const QSize room = first->screen()->availableGeometry().size();
-    EXPECT_EQ(first->size(), QSize(640, 640).boundedTo(room));
+    EXPECT_EQ(first->width(), std::min(640, room.width()));
+    EXPECT_LE(first->height(), room.height());
+    auto* scroll = first->findChild<QScrollArea*>(QStringLiteral("settingsScroll"));
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_TRUE(spinUntil([&] { return !scroll->verticalScrollBar()->isVisible(); }));
     EXPECT_EQ(first->maximumSize() + (first->frameGeometry().size() - first->size()), room);
     EXPECT_LT(first->minimumWidth(), 640);
     EXPECT_LT(first->minimumHeight(), first->height());
@@ -204,7 +209,13 @@ TEST_F(QtSettingsWindowTest, FloatingItIsADialogOfOneSizeWithinTheScreen) {
     EXPECT_TRUE(shown.isVisible());
     EXPECT_EQ(shown.windowType(), Qt::Dialog);
     EXPECT_EQ(shown.minimumSize(), shown.maximumSize());
-    EXPECT_EQ(shown.size(), QSize(640, 640).boundedTo(shown.screen()->availableGeometry().size()));
+    // 640 wide and as tall as its content, within the screen: no scroll bar.
+    const QSize room = shown.screen()->availableGeometry().size();
+    EXPECT_EQ(shown.width(), std::min(640, room.width()));
+    EXPECT_LE(shown.height(), room.height());
+    auto* scroll = shown.findChild<QScrollArea*>(QStringLiteral("settingsScroll"));
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_TRUE(spinUntil([&] { return !scroll->verticalScrollBar()->isVisible(); }));
     // Shown again, it keeps that size.
     shown.close();
     settings->show();

@@ -1,13 +1,19 @@
+#include "Orvane/Settings/DisplaysSection.hpp"
+#include "Orvane/Tray/StatusMenuModel.hpp"
 #include "OrvaneCore/Translation.hpp"
+#include "Platform/Linux/TrayHint.hpp"
 #include "Platform/QtWidgets/QtAboutPanel.hpp"
 #include "Platform/QtWidgets/QtAlerts.hpp"
+#include "Platform/QtWidgets/QtDisplaysSection.hpp"
 #include "Platform/QtWidgets/QtFocusSettingsWindow.hpp"
 #include "Platform/QtWidgets/QtPresetEditor.hpp"
+#include "Platform/QtWidgets/QtSettingsStyle.hpp"
 #include "Platform/QtWidgets/QtSettingsWindow.hpp"
 #include "QtTestApplication.hpp"
 #include "support/ControllerRig.hpp"
 #include "support/Processes.hpp"
 #include "support/PseudoText.hpp"
+#include "support/RecordingShortcutRegistry.hpp"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +27,12 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextDocumentFragment>
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -39,6 +48,42 @@ namespace orvane {
 namespace {
 
 const char* const fitChildVariable = "ORVANE_WINDOW_FIT_CHILD"; // the font's point size
+const char* const fullHdChildVariable = "ORVANE_WINDOW_FIT_FULL_HD_CHILD";
+
+// Runs the tests of this program named by `filter` in a fresh process on one offscreen screen
+// of `width` × `height`, with `environment` on top of this one's.
+void runChild(const QString& filter, int width, int height,
+              const std::map<QString, QString>& environment) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString config = dir.filePath(QStringLiteral("screen.json"));
+    QFile file(config);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(
+        QStringLiteral(R"({"screens": [{"name": "Offscreen", "x": 0, "y": 0, "width": %1, )"
+                       R"("height": %2, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+            .arg(width)
+            .arg(height)
+            .toUtf8());
+    file.close();
+    QProcess child;
+    QProcessEnvironment all = QProcessEnvironment::systemEnvironment();
+    all.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    all.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
+    for (const auto& [name, value] : environment) {
+        all.insert(name, value);
+    }
+    child.setProcessEnvironment(all);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    // This program again; ctest runs each test alone, before any QApplication exists.
+    child.start(QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget(),
+                {QStringLiteral("--gtest_filter=") + filter});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QString output = QString::fromUtf8(child.readAll());
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+}
 
 bool pseudoLanguage() {
     return qgetenv("LANGUAGE") == test::pseudoLanguage;
@@ -139,7 +184,8 @@ void expectFits(QWidget& window, const char* name) {
 }
 
 TEST(WindowFit, EveryWindowFitsTheAvailableAreaAtScaleTwoWithItsTextWhole) {
-    if (!qEnvironmentVariableIsEmpty(fitChildVariable)) {
+    if (!qEnvironmentVariableIsEmpty(fitChildVariable) ||
+        !qEnvironmentVariableIsEmpty(fullHdChildVariable)) {
         GTEST_SKIP() << "runs in the parent only";
     }
     QTemporaryDir dir;
@@ -178,6 +224,114 @@ TEST(WindowFit, EveryWindowFitsTheAvailableAreaAtScaleTwoWithItsTextWhole) {
     }
 }
 
+TEST(WindowFit, OnAFullHdScreenTheSettingsWindowShowsItsWholeContentWithoutScrolling) {
+    if (!qEnvironmentVariableIsEmpty(fitChildVariable) ||
+        !qEnvironmentVariableIsEmpty(fullHdChildVariable)) {
+        GTEST_SKIP() << "runs in the parent only";
+    }
+    for (const char* language : {"", test::pseudoLanguage}) {
+        SCOPED_TRACE(std::string("language ") + language);
+        runChild(QStringLiteral("WindowFitFullHdChild.*"), 1920, 1080,
+                 {{QStringLiteral("LANGUAGE"), QString::fromLatin1(language)},
+                  {QString::fromLatin1(fullHdChildVariable), QStringLiteral("1")}});
+    }
+}
+
+// Whether the Settings window shows all of its content: no scroll bar, nothing below the view.
+::testing::AssertionResult showsWholeContent(QtSettingsWindow& settings) {
+    auto* scroll = settings.window()->findChild<QScrollArea*>(QStringLiteral("settingsScroll"));
+    if (scroll == nullptr) {
+        return ::testing::AssertionFailure() << "no scroll area";
+    }
+    const int content = scroll->widget()->height();
+    const int view = scroll->viewport()->height();
+    if (scroll->verticalScrollBar()->isVisible() || scroll->verticalScrollBar()->maximum() > 0 ||
+        content > view) {
+        return ::testing::AssertionFailure()
+               << "content " << content << " in a view of " << view << ", scroll bar "
+               << (scroll->verticalScrollBar()->isVisible() ? "shown" : "hidden") << " (window "
+               << settings.window()->height() << ", " << settings.window()->width() << " wide)";
+    }
+    // And no more: the window is as tall as the content needs, without an empty band below.
+    // (what its text needs at the width it would have beside a scroll bar)
+    const int needed =
+        std::max(scroll->widget()->heightForWidth(settings.window()->width() -
+                                                  scroll->verticalScrollBar()->sizeHint().width()),
+                 scroll->widget()->minimumSizeHint().height());
+    if (settings.window()->height() != needed) {
+        return ::testing::AssertionFailure()
+               << "window " << settings.window()->height() << " for content that needs " << needed;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST(WindowFitFullHdChild, OnePresetThreePresetsAndTheDisplaysSectionFitWithoutAScrollBar) {
+    if (qEnvironmentVariableIsEmpty(fullHdChildVariable)) {
+        GTEST_SKIP() << "runs in the child process only";
+    }
+    if (pseudoLanguage()) {
+        bindTranslations(test::binaryDir() + "/Sources/Orvane");
+    }
+    QApplication& application = test::qtTestApplication();
+    ASSERT_EQ(application.primaryScreen()->availableGeometry().size(), QSize(1920, 1080));
+    using Rig = test::ControllerRig;
+    Rig rig;
+    rig.make({test::presetNamed("Desk", {{Rig::right, "Right"}})});
+    // Everything the tray application puts in the window where a tray shows its icon.
+    test::RecordingShortcutRegistry registry;
+    PresetShortcuts shortcuts(rig.defaults, ShortcutDesktop::x11, &registry, "Orvane", {});
+    QtSettingsWindow settings(
+        *rig.controller,
+        {.quit = [] {},
+         .openFocusSettings = [] {},
+         .shortcuts = &shortcuts,
+         .identify = [] {},
+         .startAtLogin = QtStartAtLogin::Port{[] { return false; }, [] {}, std::nullopt}});
+    settings.show();
+    ASSERT_TRUE(test::spinUntil([&] { return settings.window()->isVisible(); }));
+    test::drain();
+    EXPECT_TRUE(showsWholeContent(settings)) << "one preset";
+    EXPECT_EQ(settings.window()->width(), QtSettingsWindow::side);
+    const int onePreset = settings.window()->height();
+    EXPECT_TRUE(application.primaryScreen()->availableGeometry().contains(
+        settings.window()->frameGeometry()));
+
+    // Two more presets: the window grows with them, as far as the screen has room.
+    rig.controller->save(test::presetNamed("Sofa"));
+    rig.controller->save(test::presetNamed("Projector", {{Rig::left, "Left"}}));
+    test::drain();
+    EXPECT_TRUE(showsWholeContent(settings)) << "three presets";
+    EXPECT_GE(settings.window()->height(), onePreset);
+
+    // Down to one again: it shrinks back.
+    rig.controller->remove(rig.controller->collection().presets.back().id);
+    rig.controller->remove(rig.controller->collection().presets.back().id);
+    test::drain();
+    EXPECT_TRUE(showsWholeContent(settings)) << "one preset again";
+
+    // Where no tray shows the icon, the displays' section joins the window, which grows again.
+    const int withoutSection = settings.window()->height();
+    auto* section = new QtDisplaysSection({.toggle = [](const std::string&) {},
+                                           .reconnectAll = [] {},
+                                           .identify = [] {},
+                                           .about = [] {},
+                                           .quit = [] {}});
+    StatusMenuInputs inputs;
+    inputs.displays = rig.controller->manager().displays();
+    section->setContent(makeDisplaysSection(makeStatusMenu(inputs)));
+    settings.setNote(QString::fromStdString(trayHint("GNOME")));
+    settings.setMenuSection(section);
+    test::drain();
+    EXPECT_TRUE(showsWholeContent(settings)) << "the displays' section";
+    EXPECT_GT(settings.window()->height(), withoutSection);
+
+    // A height the user gave it stays; the content scrolls in it.
+    settings.window()->resize(QtSettingsWindow::side, 400);
+    rig.controller->save(test::presetNamed("Sofa"));
+    test::drain();
+    EXPECT_EQ(settings.window()->height(), 400);
+}
+
 TEST(WindowFitChild, SettingsEditorAndDoNotDisturbSettingsFit) {
     const QByteArray points = qgetenv(fitChildVariable);
     if (points.isEmpty()) {
@@ -193,6 +347,9 @@ TEST(WindowFitChild, SettingsEditorAndDoNotDisturbSettingsFit) {
         font.setPointSize(points.toInt());
         QApplication::setFont(font);
     }
+    // With the large font, the on/off settings are GNOME's switches, which must fit as the
+    // check boxes of the other cases do.
+    settingsStyle::useSwitches(points.toInt() > 0);
 
     using Rig = test::ControllerRig;
     Rig rig;
@@ -212,6 +369,13 @@ TEST(WindowFitChild, SettingsEditorAndDoNotDisturbSettingsFit) {
     ASSERT_TRUE(test::spinUntil([&] { return settings.window()->isVisible(); }));
     test::drain();
     expectFits(*settings.window(), "Settings");
+    // Taller than the room: the window takes all of it (to the pixel that scale 2 rounds away),
+    // and its content scrolls.
+    auto* scroll = settings.window()->findChild<QScrollArea*>(QStringLiteral("settingsScroll"));
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_NEAR(settings.window()->height(),
+                application.primaryScreen()->availableGeometry().height(), 2);
+    EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
 
     settings.model()->edit(movie.id);
     ASSERT_TRUE(

@@ -4,14 +4,39 @@
 #include "Platform/QtWidgets/QtDialogParent.hpp"
 #include "Platform/QtWidgets/QtMenuBarIcon.hpp"
 
-#include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace orvane {
+
+namespace {
+
+// The application's icon in the text colour, drawn again when the colours change (the desktop's
+// style switched between light and dark while the panel is open).
+class AboutIcon final : public QLabel {
+public:
+    AboutIcon() { draw(); }
+
+protected:
+    void changeEvent(QEvent* event) override {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange) {
+            draw();
+        }
+    }
+
+private:
+    void draw() {
+        setPixmap(QPixmap::fromImage(QtMenuBarIcon::render(
+            MenuBarIcon::make(), 64, devicePixelRatioF(), palette().color(QPalette::WindowText))));
+    }
+};
+
+} // namespace
 
 QtAboutPanel::QtAboutPanel(std::string displayServer) : displayServer_(std::move(displayServer)) {}
 
@@ -24,10 +49,8 @@ void QtAboutPanel::show(const Content& content) {
         dialog_ = new QDialog();
         dialog_->setObjectName(QStringLiteral("aboutPanel"));
         auto* layout = new QVBoxLayout(dialog_);
-        auto* icon = new QLabel();
-        icon->setPixmap(QPixmap::fromImage(
-            QtMenuBarIcon::render(MenuBarIcon::make(), 64, dialog_->devicePixelRatioF(),
-                                  QApplication::palette().color(QPalette::WindowText))));
+        auto* icon = new AboutIcon();
+        icon->setObjectName(QStringLiteral("aboutIcon"));
         icon->setAlignment(Qt::AlignHCenter);
         layout->addWidget(icon);
         for (const char* name :

@@ -4,7 +4,6 @@
 #include "OrvaneCore/Translation.hpp"
 #include "Platform/QtWidgets/QtSettingsStyle.hpp"
 
-#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -70,14 +69,14 @@ QtDisplaysSection::Row QtDisplaysSection::makeRow() {
     text->addWidget(row.state);
     text->addWidget(row.reason);
     line->addLayout(text, 1);
-    row.toggle = new QCheckBox(row.box);
+    row.toggle = style::toggle(QString(), row.box);
     row.toggle->setObjectName(QStringLiteral("displaySwitch"));
     line->addWidget(row.toggle, 0, Qt::AlignTop);
     const std::size_t index = rows_.size();
     // The switch moves only when the display does: the redraw after the flow sets it. Every
     // way of toggling it (a click, the space bar, an accessibility tool's Toggle action, which
     // never clicks) runs the display's toggle; the redraws set it without signals.
-    QObject::connect(row.toggle, &QCheckBox::toggled, row.toggle, [this, index] {
+    QObject::connect(row.toggle, &QAbstractButton::toggled, row.toggle, [this, index] {
         if (index >= rows_.size()) {
             return;
         }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-class QCheckBox;
+class QAbstractButton;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -45,7 +45,7 @@ private:
         QWidget* box;
         QLabel* name;
         QLabel* state;
-        QCheckBox* toggle;
+        QAbstractButton* toggle;
         QLabel* reason;
         std::string uuid;
     };

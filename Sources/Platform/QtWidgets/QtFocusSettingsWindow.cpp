@@ -42,8 +42,7 @@ void QtFocusSettingsWindow::build() {
     auto* heading = new QHBoxLayout();
     heading->setSpacing(8);
     auto* moon = new QLabel();
-    moon->setPixmap(settingsStyle::symbol(settingsStyle::Symbol::moon, settingsStyle::accent())
-                        .pixmap(QSize(20, 20), window_->devicePixelRatioF()));
+    settingsStyle::setSymbol(moon, settingsStyle::Symbol::moon, settingsStyle::Tone::accent, 20);
     heading->addWidget(moon);
     auto* title = settingsStyle::label(QString::fromUtf8(_("When Do Not Disturb turns on")),
                                        Text::title3, false);
@@ -62,13 +61,13 @@ void QtFocusSettingsWindow::build() {
     summary_ = wrappingLabel("focusSummary", N_("Summary"), false);
     form->addRow(QString::fromUtf8(_("Summary")), summary_);
     layout->addLayout(form);
-    restore_ = new QCheckBox(QString::fromUtf8(_(OrvaneFocusFilter::restorePreviousTitle)));
+    restore_ = settingsStyle::toggle(QString::fromUtf8(_(OrvaneFocusFilter::restorePreviousTitle)));
     restore_->setObjectName(QStringLiteral("focusRestore"));
     layout->addWidget(restore_);
     source_ = wrappingLabel("focusSource", N_("Do Not Disturb source"), true);
     layout->addWidget(source_);
     problem_ = wrappingLabel("focusProblem", N_("Problem"), false);
-    settingsStyle::setTextColor(problem_, settingsStyle::errorRed());
+    settingsStyle::setTextTone(problem_, settingsStyle::Tone::errorRed);
     layout->addWidget(problem_);
     layout->addStretch();
     auto* buttons = new QHBoxLayout();
@@ -91,7 +90,7 @@ void QtFocusSettingsWindow::build() {
     QObject::connect(close, &QPushButton::clicked, window_, [this] { window_->close(); });
     giveWindowKeys(*window_);
     QObject::connect(preset_, &QComboBox::activated, window_, [this] { userChanged(); });
-    QObject::connect(restore_, &QCheckBox::toggled, window_, [this] { userChanged(); });
+    QObject::connect(restore_, &QAbstractButton::toggled, window_, [this] { userChanged(); });
     // Room for every text in the application font, which may be large.
     window_->resize(QSize(480, 260).expandedTo(window_->sizeHint()));
 }

@@ -3,7 +3,7 @@
 #include "Orvane/DoNotDisturb/FocusFilterConfiguration.hpp"
 #include "Orvane/DoNotDisturb/FocusSettingsContent.hpp"
 
-#include <QCheckBox>
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
 #include <QPointer>
@@ -44,7 +44,7 @@ private:
     FocusSettingsContent content_;
     QPointer<QWidget> window_;
     QPointer<QComboBox> preset_;
-    QPointer<QCheckBox> restore_;
+    QPointer<QAbstractButton> restore_;
     QPointer<QLabel> summary_;
     QPointer<QLabel> source_;
     QPointer<QLabel> problem_;

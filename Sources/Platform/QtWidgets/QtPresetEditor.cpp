@@ -85,12 +85,13 @@ QtPresetEditor::QtPresetEditor(std::unique_ptr<PresetEditorModel> model, QWidget
     column->addWidget(style::label(text(SettingsText::ruleNote), style::Text::caption, true, this));
 
     // The option's words wrap beside its box (a checkbox's own text would be cut at large
-    // sizes); a click on them ticks the box as on its own text.
+    // sizes); a click on them ticks the box as on its own text. A switch stands after its
+    // words, as GNOME's rows have them.
     auto* automaticRow = new QHBoxLayout();
-    automatic_ = new QCheckBox(this);
+    automatic_ = style::toggle(QString(), this);
     automatic_->setObjectName(QStringLiteral("applyAutomatically"));
     automatic_->setAccessibleName(text(SettingsText::applyAutomatically));
-    connect(automatic_, &QCheckBox::toggled, this,
+    connect(automatic_, &QAbstractButton::toggled, this,
             [this](bool on) { model_->setAppliesAutomatically(on); });
     auto* automaticLabel =
         style::label(text(SettingsText::applyAutomatically), style::Text::body, false, this);
@@ -98,8 +99,13 @@ QtPresetEditor::QtPresetEditor(std::unique_ptr<PresetEditorModel> model, QWidget
     automaticLabel->setBuddy(automatic_);
     automaticLabel->installEventFilter(this);
     automaticLabel_ = automaticLabel;
-    automaticRow->addWidget(automatic_, 0, Qt::AlignTop);
-    automaticRow->addWidget(automaticLabel, 1);
+    if (style::usesSwitches()) {
+        automaticRow->addWidget(automaticLabel, 1);
+        automaticRow->addWidget(automatic_, 0, Qt::AlignVCenter);
+    } else {
+        automaticRow->addWidget(automatic_, 0, Qt::AlignTop);
+        automaticRow->addWidget(automaticLabel, 1);
+    }
     column->addLayout(automaticRow);
     automaticList_ = new QWidget(this);
     automaticLayout_ = new QVBoxLayout(automaticList_);
@@ -112,7 +118,7 @@ QtPresetEditor::QtPresetEditor(std::unique_ptr<PresetEditorModel> model, QWidget
     error_ = style::label(QString(), style::Text::callout, false, this);
     error_->setObjectName(QStringLiteral("editorError"));
     error_->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    style::setTextColor(error_, style::errorRed());
+    style::setTextTone(error_, style::Tone::errorRed);
     error_->hide();
     column->addWidget(error_);
 
@@ -262,8 +268,6 @@ void QtPresetEditor::rebuildScreens(const std::vector<PresetEditorScreen>& scree
     }
     boxes_.clear();
     shownScreens_ = screens;
-    const QIcon icon =
-        style::symbol(style::Symbol::display, listContent_->palette().color(QPalette::Text));
     for (const auto& screen : screens) {
         auto* row = new QWidget(listContent_);
         auto* line = new QHBoxLayout(row);
@@ -271,7 +275,7 @@ void QtPresetEditor::rebuildScreens(const std::vector<PresetEditorScreen>& scree
         line->setSpacing(8);
         auto* box = new QCheckBox(literalText(screen.name), row);
         box->setObjectName(QStringLiteral("screen:") + QString::fromStdString(screen.id));
-        box->setIcon(icon);
+        style::setSymbol(box, style::Symbol::display, style::Tone::text);
         box->setAccessibleName(QString::fromStdString(screen.name));
         const std::string id = screen.id;
         connect(box, &QCheckBox::toggled, this,

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+class QAbstractButton;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -49,7 +50,7 @@ private:
     std::vector<PresetEditorScreen> shownScreens_;
     std::vector<QCheckBox*> boxes_;
     // "Apply automatically when these displays are attached" and its screens, shown while on.
-    QCheckBox* automatic_ = nullptr;
+    QAbstractButton* automatic_ = nullptr;
     QLabel* automaticLabel_ = nullptr;
     QWidget* automaticList_ = nullptr;
     QVBoxLayout* automaticLayout_ = nullptr;

@@ -29,8 +29,7 @@ QtPresetRow::QtPresetRow(Actions actions, QWidget* parent)
 
     auto* icon = new QLabel(this);
     const int iconSize = QFontMetrics(style::font(style::Text::title2)).height();
-    icon->setPixmap(style::symbol(style::Symbol::displays, style::accent())
-                        .pixmap(iconSize, iconSize, QIcon::Normal));
+    style::setSymbol(icon, style::Symbol::displays, style::Tone::accent, iconSize);
     icon->setFixedWidth(32);
     icon->setAlignment(Qt::AlignCenter);
     layout->addWidget(icon);
@@ -43,7 +42,7 @@ QtPresetRow::QtPresetRow(Actions actions, QWidget* parent)
     summary_ = new QtElidedLabel(2, this);
     summary_->setObjectName(QStringLiteral("presetSummary"));
     summary_->setFont(style::font(style::Text::caption));
-    style::setTextColor(summary_, style::secondary());
+    style::setTextTone(summary_, style::Tone::secondary);
     text->addWidget(name_);
     text->addWidget(summary_);
     // The text takes the free space, so the controls sit at the trailing edge.
@@ -52,8 +51,7 @@ QtPresetRow::QtPresetRow(Actions actions, QWidget* parent)
     activeMark_ = new QLabel(this);
     activeMark_->setObjectName(QStringLiteral("activeMark"));
     const int markSize = QFontMetrics(style::font(style::Text::body)).height() + 2;
-    activeMark_->setPixmap(
-        style::symbol(style::Symbol::activeCheck, style::activeGreen()).pixmap(markSize, markSize));
+    style::setSymbol(activeMark_, style::Symbol::activeCheck, style::Tone::activeGreen, markSize);
     activeMark_->setAccessibleName(QString::fromUtf8(_(SettingsText::activeMark)));
     activeMark_->setToolTip(QString::fromUtf8(_(SettingsText::activeMark)));
     activeMark_->hide();
@@ -68,7 +66,7 @@ QtPresetRow::QtPresetRow(Actions actions, QWidget* parent)
 
     manage_ = new QToolButton(this);
     manage_->setObjectName(QStringLiteral("manageButton"));
-    manage_->setIcon(style::symbol(style::Symbol::ellipsis, palette().color(QPalette::ButtonText)));
+    style::setSymbol(manage_, style::Symbol::ellipsis, style::Tone::buttonText);
     manage_->setAutoRaise(true);
     manage_->setPopupMode(QToolButton::InstantPopup);
     manage_->setFocusPolicy(Qt::StrongFocus);

@@ -63,7 +63,7 @@ void QtReconnectAllShortcut::store(const std::string& keys) {
         sentence = error.message();
         refused = true;
     }
-    style::setTextColor(note_, refused ? style::errorRed() : style::secondary());
+    style::setTextTone(note_, refused ? style::Tone::errorRed : style::Tone::secondary);
     note_->setText(sentence ? QString::fromStdString(*sentence) : QString());
     note_->setVisible(sentence.has_value());
 }

@@ -1,11 +1,17 @@
 #include "Platform/QtWidgets/QtSettingsStyle.hpp"
 
+#include "Platform/QtWidgets/QtSwitch.hpp"
+
+#include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
+#include <QEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPalette>
 #include <QPixmap>
+#include <QPointer>
 
 #include <algorithm>
 #include <cmath>
@@ -105,6 +111,62 @@ QPalette::ColorGroup group() {
     return QPalette::Active;
 }
 
+// Dynamic properties that remember what a widget was given by name.
+constexpr const char* textToneProperty = "orvaneTextTone";
+constexpr const char* symbolProperty = "orvaneSymbol";
+constexpr const char* symbolToneProperty = "orvaneSymbolTone";
+constexpr const char* symbolSizeProperty = "orvaneSymbolSize";
+
+bool switchesChosen = false;
+
+void applyTextTone(QWidget* widget, Tone tone) {
+    setTextColor(widget, colorOf(tone));
+}
+
+void applySymbol(QWidget* widget, Symbol shape, Tone tone) {
+    const QIcon icon = symbol(shape, colorOf(tone));
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        button->setIcon(icon);
+    } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+        const int size = widget->property(symbolSizeProperty).toInt();
+        label->setPixmap(icon.pixmap(QSize(size, size), widget->devicePixelRatioF()));
+    }
+}
+
+// Gives every widget its named colours again once the application's palette has changed.
+class Restyler final : public QObject {
+public:
+    static void ensure() {
+        // One for the application (and a new one should the application be made again).
+        static QPointer<Restyler> restyler;
+        if (restyler.isNull() && qApp != nullptr) {
+            restyler = new Restyler(qApp);
+            qApp->installEventFilter(restyler);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange) {
+            for (QWidget* widget : QApplication::allWidgets()) {
+                const QVariant tone = widget->property(textToneProperty);
+                if (tone.isValid()) {
+                    applyTextTone(widget, static_cast<Tone>(tone.toInt()));
+                }
+                const QVariant shape = widget->property(symbolProperty);
+                if (shape.isValid()) {
+                    applySymbol(widget, static_cast<Symbol>(shape.toInt()),
+                                static_cast<Tone>(widget->property(symbolToneProperty).toInt()));
+                }
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    explicit Restyler(QObject* parent) : QObject(parent) {}
+};
+
 double relativeLuminance(const QColor& color) {
     const auto linear = [](double channel) {
         return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
@@ -128,10 +190,12 @@ QFont font(Text style) {
 QColor secondary() {
     const QPalette palette = QApplication::palette();
     QColor color = palette.color(group(), QPalette::WindowText);
-    // Faded, but only as far as the text stays readable on the window and on the rows' fill.
+    // Faded, but only as far as the text stays readable on the window, on the rows' fill and in
+    // a group box, which the style fills a shade darker than the window.
     const auto readable = [&](const QColor& faded) {
-        for (const auto role : {QPalette::Window, QPalette::Base}) {
-            const QColor background = palette.color(group(), role);
+        for (const QColor& background :
+             {palette.color(group(), QPalette::Window), palette.color(group(), QPalette::Base),
+              palette.color(group(), QPalette::Window).darker(105)}) {
             const float a = faded.alphaF();
             const QColor painted =
                 QColor::fromRgbF(faded.redF() * a + background.redF() * (1 - a),
@@ -257,7 +321,7 @@ QLabel* label(const QString& text, Text style, bool isSecondary, QWidget* parent
     result->setWordWrap(true);
     result->setFont(font(style));
     if (isSecondary) {
-        setTextColor(result, secondary());
+        setTextTone(result, Tone::secondary);
     }
     return result;
 }
@@ -267,6 +331,61 @@ void setTextColor(QWidget* widget, const QColor& color) {
     palette.setColor(QPalette::WindowText, color);
     palette.setColor(QPalette::Text, color);
     widget->setPalette(palette);
+}
+
+QColor colorOf(Tone tone) {
+    const QPalette palette = QApplication::palette();
+    switch (tone) {
+    case Tone::text:
+        return palette.color(group(), QPalette::Text);
+    case Tone::buttonText:
+        return palette.color(group(), QPalette::ButtonText);
+    case Tone::secondary:
+        return secondary();
+    case Tone::accent:
+        return accent();
+    case Tone::activeGreen:
+        return activeGreen();
+    case Tone::errorRed:
+        return errorRed();
+    }
+    return palette.color(group(), QPalette::WindowText);
+}
+
+void setTextTone(QWidget* widget, Tone tone) {
+    Restyler::ensure();
+    widget->setProperty(textToneProperty, static_cast<int>(tone));
+    applyTextTone(widget, tone);
+}
+
+void setSymbol(QLabel* label, Symbol shape, Tone tone, int size) {
+    Restyler::ensure();
+    label->setProperty(symbolProperty, static_cast<int>(shape));
+    label->setProperty(symbolToneProperty, static_cast<int>(tone));
+    label->setProperty(symbolSizeProperty, size);
+    applySymbol(label, shape, tone);
+}
+
+void setSymbol(QAbstractButton* button, Symbol shape, Tone tone) {
+    Restyler::ensure();
+    button->setProperty(symbolProperty, static_cast<int>(shape));
+    button->setProperty(symbolToneProperty, static_cast<int>(tone));
+    applySymbol(button, shape, tone);
+}
+
+void useSwitches(bool switches) {
+    switchesChosen = switches;
+}
+
+bool usesSwitches() {
+    return switchesChosen;
+}
+
+QAbstractButton* toggle(const QString& text, QWidget* parent) {
+    if (switchesChosen) {
+        return new QtSwitch(text, parent);
+    }
+    return new QCheckBox(text, parent);
 }
 
 } // namespace orvane::settingsStyle

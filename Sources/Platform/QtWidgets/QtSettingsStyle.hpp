@@ -5,6 +5,7 @@
 #include <QIcon>
 #include <QString>
 
+class QAbstractButton;
 class QLabel;
 class QWidget;
 
@@ -48,5 +49,23 @@ QStringList themeNames(Symbol symbol);
 QLabel* label(const QString& text, Text style, bool secondary, QWidget* parent = nullptr);
 // Sets the text colour of `widget` through its palette.
 void setTextColor(QWidget* widget, const QColor& color);
+
+// The colours above that widgets are given, by name, so that they are given again whenever the
+// application's palette changes (the desktop's style switched between light and dark): the
+// text of `widget` in `tone`, and the symbol of a label or a button drawn in `tone`.
+enum class Tone { text, buttonText, secondary, accent, activeGreen, errorRed };
+QColor colorOf(Tone tone);
+void setTextTone(QWidget* widget, Tone tone);
+// `size` is the pixmap's side for a label; a button shows the icon at its own icon size.
+void setSymbol(QLabel* label, Symbol symbol, Tone tone, int size);
+void setSymbol(QAbstractButton* button, Symbol symbol, Tone tone);
+
+// On/off settings ("Start at Login", the Do Not Disturb options): switches where the desktop
+// draws them so (GNOME), check boxes elsewhere; chosen once, before the windows are built.
+void useSwitches(bool switches);
+bool usesSwitches();
+// A checkable button for one such setting, of the kind chosen; `text` may be empty when a
+// label beside it names it (give it an accessible name then).
+QAbstractButton* toggle(const QString& text, QWidget* parent = nullptr);
 
 } // namespace orvane::settingsStyle

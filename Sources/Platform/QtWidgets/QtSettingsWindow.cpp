@@ -22,9 +22,11 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -34,10 +36,35 @@ namespace style = settingsStyle;
 
 namespace {
 
+// The height a tiling compositor's title bar and bar take, which Qt does not see.
+constexpr int unseenDecorations = 64;
+
 // One of the windows' own texts, in the user's language.
 QString text(const char* english) {
     return QString::fromUtf8(_(english));
 }
+
+// Tells when the window is resized to a height other than the one it was last given, by
+// anything but the window itself (the user, dragging its edge): the window keeps such a height.
+class ResizeWatch final : public QObject {
+public:
+    ResizeWatch(QWidget* window, std::shared_ptr<QtSettingsWindow::HeightFit> fit)
+        : QObject(window), fit_(std::move(fit)) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Resize && !fit_->ownResize && fit_->fitted >= 0 &&
+            static_cast<QResizeEvent*>(event)->size().height() != fit_->fitted) {
+            fit_->userSized = true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::shared_ptr<QtSettingsWindow::HeightFit> fit_;
+};
 
 QAction* shortcut(QWidget* window, const char* keys, std::function<void()> action) {
     auto* result = new QAction(window);
@@ -76,14 +103,15 @@ void QtSettingsWindow::show() {
         openedOn_ = window_->focusWidget();
     }
     if (hooks_.floating) {
-        const QSize room = availableRoom(*window_);
-        window_->setFixedSize(room.isValid() ? QSize(side, side).boundedTo(room)
-                                             : QSize(side, side));
+        fitHeightToContent();
     }
     window_->show();
     if (!hooks_.floating) {
+        fit_->ownResize = true;
         fitInAvailableArea(*window_);
+        fit_->ownResize = false;
     }
+    fitHeightToContent();
     keepOnLitScreen(*window_);
     window_->raise();
     window_->activateWindow();
@@ -110,6 +138,7 @@ void QtSettingsWindow::setNote(const QString& note) {
     if (noteLabel_ != nullptr) {
         noteLabel_->setText(note_);
         noteLabel_->setVisible(!note_.isEmpty());
+        fitHeightSoon();
     }
 }
 
@@ -126,6 +155,7 @@ void QtSettingsWindow::setMenuSection(QtDisplaysSection* section) {
         if (window_) {
             orderTabs();
             focusFirstUnlessMoved();
+            fitHeightSoon();
         }
     });
     if (column_ != nullptr) {
@@ -133,6 +163,7 @@ void QtSettingsWindow::setMenuSection(QtDisplaysSection* section) {
         section->show();
         orderTabs();
         focusFirstUnlessMoved();
+        fitHeightSoon();
     }
 }
 
@@ -156,6 +187,7 @@ void QtSettingsWindow::build() {
         window_->setWindowFlag(Qt::Dialog);
     }
     window_->resize(side, side);
+    new ResizeWatch(window_, fit_);
     auto* frame = new QVBoxLayout(window_);
     frame->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(window_);
@@ -197,10 +229,6 @@ void QtSettingsWindow::build() {
     window_->setMinimumSize(content->minimumSizeHint().width() +
                                 scroll->verticalScrollBar()->sizeHint().width(),
                             side / 2);
-    if (!hooks_.floating) {
-        fitInAvailableArea(*window_);
-    }
-
     giveWindowKeys(*window_);
     shortcut(window_, "Ctrl+,", [this] { show(); });
     shortcut(window_, "Ctrl+Q", [this] {
@@ -211,6 +239,10 @@ void QtSettingsWindow::build() {
     redraw();
     if (menuSection_) {
         orderTabs();
+    }
+    if (!hooks_.floating) {
+        fitInAvailableArea(*window_);
+        fitHeightToContent();
     }
 
     // Centred once; afterwards the window stays where the user puts it.
@@ -252,11 +284,10 @@ QVBoxLayout* QtSettingsWindow::buildPresets() {
     presets_->addLayout(title);
 
     // The preset rows go between the title and the free slots.
-    const QIcon plus = style::symbol(style::Symbol::plusCircle, style::accent());
     for (int i = 0; i < static_cast<int>(PresetCollection::limit); ++i) {
         auto* slot = new QtFreeSlotButton();
         slot->setObjectName(QStringLiteral("freeSlot"));
-        slot->setIcon(plus);
+        style::setSymbol(slot, style::Symbol::plusCircle, style::Tone::accent);
         QObject::connect(slot, &QAbstractButton::clicked, slot, [this] { model_->create(); });
         slot->hide();
         presets_->addWidget(slot);
@@ -300,7 +331,7 @@ QWidget* QtSettingsWindow::buildFocusBox() {
     const QFont headline = style::font(style::Text::headline);
     const int moonSize = QFontMetrics(headline).height();
     auto* moon = new QLabel();
-    moon->setPixmap(style::symbol(style::Symbol::moon, style::accent()).pixmap(moonSize, moonSize));
+    style::setSymbol(moon, style::Symbol::moon, style::Tone::accent, moonSize);
     title->addWidget(moon);
     title->addWidget(style::label(text(SettingsText::focusTitle), style::Text::headline, false), 1);
     column->addLayout(title);
@@ -379,6 +410,58 @@ void QtSettingsWindow::drawRows(const SettingsContent& content) {
     status_->setVisible(content.statusLine.has_value());
     if (!sameRows) {
         orderTabs();
+    }
+    fitHeightSoon();
+}
+
+void QtSettingsWindow::fitHeightSoon() {
+    if (fitPending_ || !window_) {
+        return;
+    }
+    fitPending_ = true;
+    QTimer::singleShot(0, window_, [this] {
+        fitPending_ = false;
+        fitHeightToContent();
+    });
+}
+
+void QtSettingsWindow::fitHeightToContent() {
+    // A height of the user's own stays.
+    if (!window_ || fit_->userSized) {
+        return;
+    }
+    QWidget* content = scroll_->widget();
+    content->layout()->activate();
+    // The height its text needs beside a scroll bar: a little more than without one, so that a
+    // bar the scroll area showed while the content was taller goes again (the scroll area
+    // looks at the content's height at the width it has now).
+    const int forWidth = content->heightForWidth(window_->width() -
+                                                 scroll_->verticalScrollBar()->sizeHint().width());
+    // The scroll area never makes the content lower than its minimum (its text wrapped at the
+    // narrowest width), which can be a little more than the height at this width.
+    int wanted = std::max(forWidth > 0 ? forWidth : content->sizeHint().height(),
+                          content->minimumSizeHint().height());
+    const QSize room = availableRoom(*window_);
+    if (room.isValid()) {
+        wanted = std::min(wanted, room.height());
+    }
+    if (hooks_.floating) {
+        // A dialog of one size, which the user does not resize. The compositor's title bar and
+        // its bars (waybar) are not in the room Qt knows of on Wayland: the window leaves them
+        // some, lest it be placed under a bar.
+        if (room.isValid()) {
+            wanted = std::min(wanted, room.height() - unseenDecorations);
+        }
+        window_->setFixedSize(
+            QSize(side, wanted).boundedTo(room.isValid() ? room : QSize(side, wanted)));
+        return;
+    }
+    wanted = std::max(wanted, window_->minimumHeight());
+    fit_->fitted = wanted;
+    if (wanted != window_->height()) {
+        fit_->ownResize = true;
+        window_->resize(window_->width(), wanted);
+        fit_->ownResize = false;
     }
 }
 

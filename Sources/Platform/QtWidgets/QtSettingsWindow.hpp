@@ -28,12 +28,13 @@ class QtDisplaysSection;
 class QtFreeSlotButton;
 class QtPresetRow;
 
-// The Settings window: one per process, built on the first show (640 × 640 where the screen
-// has room, resizable down to what its text needs and never beyond the screen's available area,
-// its content scrolling; titled "Orvane", centred once) and only hidden when closed, so its place
-// and its view's state survive until the next show. It draws SettingsViewModel's content after
-// every change and hands every control to it; the preset editor opens over it as a window-modal
-// sheet, the error alert and the delete question as window-modal message boxes.
+// The Settings window: one per process, built on the first show (640 wide and as tall as its
+// content where the screen has room, resizable down to what its text needs and never beyond the
+// screen's available area, its content scrolling; titled "Orvane", centred once) and only hidden
+// when closed, so its place and its view's state survive until the next show. It draws
+// SettingsViewModel's content after every change and hands every control to it; the preset editor
+// opens over it as a window-modal sheet, the error alert and the delete question as window-modal
+// message boxes.
 //
 // While it is active its keys of the application menu work: Ctrl+, shows it, Ctrl+Q asks to
 // quit; Escape and Ctrl+W close it, Return presses the focused button, and it opens with its
@@ -60,6 +61,14 @@ public:
     };
 
     static constexpr int side = 640;
+
+    // The height the window was last given to fit its content, whether it is resizing itself
+    // now, and whether anything else (the user) has given it another height since.
+    struct HeightFit {
+        int fitted = -1;
+        bool ownResize = false;
+        bool userSized = false;
+    };
 
     // `controller` must outlive the window.
     QtSettingsWindow(PresetController& controller, Hooks hooks);
@@ -93,6 +102,10 @@ private:
     std::vector<QWidget*> controls() const;
     void orderTabs();
     void focusFirstUnlessMoved();
+    // As tall as the content needs at the window's width, within the screen's room, unless
+    // the user has given the window another height; soon: after the layouts have settled.
+    void fitHeightToContent();
+    void fitHeightSoon();
 
     PresetController& controller_;
     Hooks hooks_;
@@ -105,6 +118,8 @@ private:
 
     QPointer<QWidget> window_;
     QScrollArea* scroll_ = nullptr;
+    std::shared_ptr<HeightFit> fit_ = std::make_shared<HeightFit>();
+    bool fitPending_ = false;
     QLabel* noteLabel_ = nullptr;
     QVBoxLayout* column_ = nullptr;
     QPointer<QtDisplaysSection> menuSection_;

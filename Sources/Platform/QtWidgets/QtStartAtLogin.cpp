@@ -5,7 +5,7 @@
 #include "OrvaneCore/Translation.hpp"
 #include "Platform/QtWidgets/QtSettingsStyle.hpp"
 
-#include <QCheckBox>
+#include <QAbstractButton>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -47,12 +47,12 @@ QtStartAtLogin::QtStartAtLogin(Port port, QWidget* parent)
         lines->addLayout(row);
         return;
     }
-    box_ = new QCheckBox(title, this);
+    box_ = style::toggle(title, this);
     box_->setObjectName(QStringLiteral("startAtLoginSwitch"));
     lines->addWidget(box_);
     // Every way of toggling the box (a click, the keyboard, an accessibility action) switches,
     // and the box then shows what came of it.
-    connect(box_, &QCheckBox::toggled, this, [this] {
+    connect(box_, &QAbstractButton::toggled, this, [this] {
         port_.toggle();
         refresh();
     });

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-class QCheckBox;
+class QAbstractButton;
 class QPushButton;
 
 namespace orvane {
@@ -37,7 +37,7 @@ public:
 
 private:
     Port port_;
-    QCheckBox* box_ = nullptr;
+    QAbstractButton* box_ = nullptr;
     QPushButton* copy_ = nullptr;
 };
 

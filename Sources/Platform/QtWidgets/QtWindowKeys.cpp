@@ -1,5 +1,7 @@
 #include "Platform/QtWidgets/QtWindowKeys.hpp"
 
+#include "Platform/QtWidgets/QtSwitch.hpp"
+
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QRadioButton>
@@ -23,8 +25,10 @@ void giveWindowKeys(QWidget& window) {
         press->setContext(Qt::WindowShortcut);
         QObject::connect(press, &QShortcut::activated, &window, [&window] {
             auto* button = qobject_cast<QAbstractButton*>(window.focusWidget());
+            // An on/off setting (a check box, a switch) is not pressed by Return.
             if (button == nullptr || qobject_cast<QCheckBox*>(button) != nullptr ||
-                qobject_cast<QRadioButton*>(button) != nullptr || !button->isEnabled()) {
+                qobject_cast<QRadioButton*>(button) != nullptr ||
+                dynamic_cast<QtSwitch*>(button) != nullptr || !button->isEnabled()) {
                 return;
             }
             auto* tool = qobject_cast<QToolButton*>(button);

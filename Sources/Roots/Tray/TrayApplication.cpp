@@ -36,6 +36,7 @@
 #include "Platform/QtWidgets/QtNotices.hpp"
 #include "Platform/QtWidgets/QtSettingsWindow.hpp"
 #include "Platform/QtWidgets/QtStatusItem.hpp"
+#include "Platform/QtWidgets/QtWindowLook.hpp"
 #include "Platform/QtWidgets/QtWindowPlacement.hpp"
 #include "Platform/QtWidgets/TrayHostProbe.hpp"
 #include "Roots/Tray/TrayFocusHost.hpp"
@@ -213,6 +214,9 @@ int run(int argc, char** argv) {
         // The running copy shows its Settings window; one tray icon is enough.
         return 0;
     }
+    // Switches or check boxes as the desktop draws its settings, and the palette of its light
+    // or dark style, followed while the application runs; set before any window is built.
+    const QtWindowLook look(session);
 
     QtClock clock;
     FileDefaultsStore defaults(FileDefaultsStore::standardFile());
