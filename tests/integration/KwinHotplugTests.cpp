@@ -10,10 +10,11 @@
 // displays from KWin headless, its tray on the dummy Xorg, its menu read over the bus as a host
 // that keeps it open reads it. KWin 5.27 cannot plug a monitor in here: its screen cast's
 // virtual output (stream_virtual_output) fails on the virtual backend ("Could not find output":
-// the backend makes none), and on the nested Wayland backend it is made as a window of the host
-// but never announced as an output device or wl_output; only the DRM backend announces it, and
-// this machine has no DRM device. What comes here is a change by another program (an output
-// switched off and on again) and the compositor ending and starting again.
+// the backend makes none), and on the nested Wayland backend the stream is made but the output
+// is never announced as an output device or wl_output; only the DRM backend announces it, and
+// this machine has no DRM device (scripts/kwin-virtual-output-probe.sh). What comes here is a
+// change by another program (an output switched off and on again) and the compositor ending and
+// starting again.
 namespace orvane {
 namespace {
 
