@@ -17,13 +17,14 @@ class DisplayChangeSource {
 public:
     virtual ~DisplayChangeSource() = default;
 
-    // Starts the watch, on a connection of its own to the server. `changed` is called on the
-    // main thread's loop after each batch, never from inside this call, until the source is
-    // destroyed or the watch is lost. `lost` is called once, on the loop, when the connection
-    // closes or fails or the server goes away (a compositor that ends, GNOME's display
-    // configuration leaving the bus): nothing more comes until watch is called again, which
-    // opens a new connection. Returns false when this server offers no notification the source
-    // can follow, or cannot be reached now (the periodic checks then stand alone).
+    // Starts the watch. `changed` is called on the main thread's loop after each batch, never
+    // from inside this call, until the source is destroyed or the watch is lost. `lost` is
+    // called once, on the loop, when the connection the notifications come on closes or fails
+    // or the server goes away (a compositor that ends, GNOME's display configuration leaving
+    // the bus): nothing more comes until watch is called again, which starts it anew (on a new
+    // connection where the source keeps one of its own). Returns false when this server offers
+    // no notification the source can follow, or cannot be reached now (the periodic checks then
+    // stand alone).
     virtual bool watch(std::function<void()> changed, std::function<void()> lost) = 0;
 };
 

@@ -75,8 +75,6 @@ void AppDelegate::pollTick() {
         return;
     }
     remember(displays);
-    // The server answers again: a watch it lost is started anew.
-    watchAgain();
     // A display switched back on elsewhere (by hand, by another run) shows in the icon too.
     showLook(statusIconLook(displays, presets_.manager().owned()));
     const bool anyActive = std::any_of(displays.begin(), displays.end(),
@@ -86,6 +84,8 @@ void AppDelegate::pollTick() {
         // switched off.
         (void)presets_.manager().restoreOwned();
     }
+    // The server answers again: a watch it lost is started anew.
+    watchAgain();
 }
 
 } // namespace orvane
