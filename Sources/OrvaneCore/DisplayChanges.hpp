@@ -18,9 +18,14 @@ public:
     virtual ~DisplayChangeSource() = default;
 
     // Starts the watch. `changed` is called on the main thread's loop after each batch, never
-    // from inside this call, until the source is destroyed. Returns false when this server
-    // offers no notification the source can follow (the periodic checks then stand alone).
-    virtual bool watch(std::function<void()> changed) = 0;
+    // from inside this call, until the source is destroyed or the watch is lost. `lost` is
+    // called once, on the loop, when the connection the notifications come on closes or fails
+    // or the server goes away (a compositor that ends, GNOME's display configuration leaving
+    // the bus): nothing more comes until watch is called again, which starts it anew (on a new
+    // connection where the source keeps one of its own). Returns false when this server offers
+    // no notification the source can follow, or cannot be reached now (the periodic checks then
+    // stand alone).
+    virtual bool watch(std::function<void()> changed, std::function<void()> lost) = 0;
 };
 
 } // namespace orvane

@@ -45,7 +45,7 @@ TEST(MutterHotplug, APluggedAndAnUnpluggedMonitorEachBringMonitorsChangedOnTheLo
     ASSERT_TRUE(bus.isConnected());
     int changes = 0;
     MutterDisplayChanges watch(bus);
-    ASSERT_TRUE(watch.watch([&] { ++changes; }));
+    ASSERT_TRUE(watch.watch([&] { ++changes; }, [] {}));
 
     std::unique_ptr<test::Child> monitor;
     try {
@@ -62,6 +62,36 @@ TEST(MutterHotplug, APluggedAndAnUnpluggedMonitorEachBringMonitorsChangedOnTheLo
         << "no MonitorsChanged on an unplug";
     EXPECT_EQ(rig->state().monitors.size(), 1u);
     QDBusConnection::disconnectFromBus(QStringLiteral("mutter-hotplug"));
+}
+
+// Mutter ends: the watch is lost as its name leaves the bus, and is not taken again while no
+// compositor owns the name.
+TEST(MutterHotplug, TheWatchIsLostWhenMutterEnds) {
+    static int argc = 1;
+    static char name[] = "OrvaneIntegrationTests";
+    static char* argv[] = {name, nullptr};
+    if (QCoreApplication::instance() == nullptr) {
+        new QCoreApplication(argc, argv);
+    }
+    std::unique_ptr<test::MutterRig> rig;
+    try {
+        rig = std::make_unique<test::MutterRig>(1);
+    } catch (const std::exception& error) {
+        FAIL() << error.what();
+    }
+    QDBusConnection bus = QDBusConnection::connectToBus(QString::fromStdString(rig->address()),
+                                                        QStringLiteral("mutter-ends"));
+    ASSERT_TRUE(bus.isConnected());
+    int losses = 0;
+    MutterDisplayChanges watch(bus);
+    ASSERT_TRUE(watch.watch([] {}, [&] { ++losses; }));
+
+    ASSERT_NO_THROW(rig->killCompositor());
+    EXPECT_TRUE(spinUntil([&] { return losses > 0; }, 5000)) << "the loss was not reported";
+    EXPECT_FALSE(watch.watch([] {}, [&] { ++losses; })) << "watched while no mutter runs";
+    spinUntil([] { return false; }, 100);
+    EXPECT_EQ(losses, 1);
+    QDBusConnection::disconnectFromBus(QStringLiteral("mutter-ends"));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "OrvaneCore/Clock.hpp"
 #include "OrvaneCore/Completion.hpp"
 #include "OrvaneCore/DefaultsStore.hpp"
+#include "OrvaneCore/DisplayChanges.hpp"
 #include "OrvaneCore/Task.hpp"
 #include "OrvaneCore/Translation.hpp"
 
@@ -93,9 +94,15 @@ public:
     // a settled change, a poll tick), and they are listed again only when that list may be out
     // of date: a notification not yet followed, a change running, a switch begun since.
     void menuWillOpen();
-    // Whether the display server's notifications reach displaysChanged; set by the tray layer
-    // once it has started the watch. Without them, every opening of the menu lists the displays.
-    void setChangesWatched(bool watched) noexcept { changesWatched_ = watched; }
+    // Watches the display server's notifications through `source` (none: they are not
+    // watched), which stays valid while the loop runs; they reach displaysChanged. Without a watch,
+    // every opening of the menu lists the displays. A watch that is lost (the server ended,
+    // its connection broke) leaves the menu listing again and the poll on its own, until a
+    // poll tick reads the displays again: then the watch is started anew and, as anything may
+    // have changed meanwhile, that counts as a change.
+    void followChanges(DisplayChangeSource* source);
+    // Whether the display server's notifications reach displaysChanged now.
+    bool changesWatched() const noexcept { return changesWatched_; }
     // The user started the application again while it runs: shows Settings; returns true.
     bool applicationShouldHandleReopen();
     void showSettings();
@@ -202,6 +209,12 @@ private:
     Task<void> quitCheck();
     Task<void> focusCheck();
     void schedulePoll();
+    // Starts the watch on changeSource_; whether it runs.
+    bool startWatch();
+    // The watch ended on the server's side.
+    void watchLost();
+    // A watch that was lost is started again (at a poll tick that read the displays).
+    void watchAgain();
     // The no-black-screen rule of displaysChanged.
     void keepAScreenLit();
     // The settled part of displaysChanged; waits while a change of Orvane's own runs.
@@ -250,6 +263,9 @@ private:
     std::optional<Clock::TimerId> resumeTimer_;
     bool changeWaiting_ = false;
     bool changesWatched_ = false;
+    DisplayChangeSource* changeSource_ = nullptr;
+    // A watch was lost and is to be started again once the server answers.
+    bool watchWanted_ = false;
     // The last list read, and the manager's count of switches at that time.
     std::optional<std::vector<Display>> knownDisplays_;
     std::uint64_t switchesAtListing_ = 0;

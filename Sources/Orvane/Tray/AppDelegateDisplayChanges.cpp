@@ -8,6 +8,34 @@ namespace orvane {
 
 // Following the display server's notifications
 
+void AppDelegate::followChanges(DisplayChangeSource* source) {
+    changeSource_ = source;
+    watchWanted_ = false;
+    changesWatched_ = startWatch();
+}
+
+bool AppDelegate::startWatch() {
+    return changeSource_ != nullptr &&
+           changeSource_->watch([this] { displaysChanged(); }, [this] { watchLost(); });
+}
+
+void AppDelegate::watchLost() {
+    // What the last listing found may be out of date from now on: the menu lists on opening,
+    // the poll keeps the no-black-screen rule.
+    changesWatched_ = false;
+    watchWanted_ = true;
+}
+
+void AppDelegate::watchAgain() {
+    if (!watchWanted_ || !startWatch()) {
+        return;
+    }
+    watchWanted_ = false;
+    changesWatched_ = true;
+    // Nothing was followed while the watch was down.
+    displaysChanged();
+}
+
 void AppDelegate::displaysChanged() {
     if (!launched_) {
         return;

@@ -84,6 +84,8 @@ void AppDelegate::pollTick() {
         // switched off.
         (void)presets_.manager().restoreOwned();
     }
+    // The server answers again: a watch it lost is started anew.
+    watchAgain();
 }
 
 } // namespace orvane

@@ -6,6 +6,7 @@
 #include "Platform/Display/DisplayEventSocket.hpp"
 
 #include <QDBusConnection>
+#include <QDBusServiceWatcher>
 #include <QObject>
 #include <QSocketNotifier>
 
@@ -24,37 +25,52 @@ std::unique_ptr<DisplayChangeSource> displayChangeWatch(DisplayBackend::Kind kin
 
 // A connection whose socket the event loop watches: each time it is readable, the connection
 // takes in what arrived and `changed` is called once when that held a complete batch. A
-// connection that breaks is closed and not watched any more (the periodic checks remain).
+// connection that breaks is closed and reported lost; each watch() opens a new one through
+// `open` (none: the server offers none or cannot be reached).
 class SocketDisplayChanges final : public QObject, public DisplayChangeSource {
     Q_OBJECT
 public:
-    explicit SocketDisplayChanges(std::unique_ptr<DisplayEventSocket> events);
+    using Opener = std::function<std::unique_ptr<DisplayEventSocket>()>;
+    explicit SocketDisplayChanges(Opener open);
     ~SocketDisplayChanges() override;
-    bool watch(std::function<void()> changed) override;
+    bool watch(std::function<void()> changed, std::function<void()> lost) override;
 
 private:
     void readable();
+    // Stops watching the connection and closes it.
+    void close();
 
+    Opener open_;
     std::unique_ptr<DisplayEventSocket> events_;
     std::unique_ptr<QSocketNotifier> notifier_;
     std::function<void()> changed_;
+    std::function<void()> lost_;
 };
 
 // GNOME's display configuration's MonitorsChanged, sent after every change of its monitors.
+// The watch is lost when the configuration's name loses its owner (the compositor ended); a
+// watch started again holds once the name has an owner again, whose signals the subscription
+// by name then receives.
 class MutterDisplayChanges final : public QObject, public DisplayChangeSource {
     Q_OBJECT
 public:
     explicit MutterDisplayChanges(QDBusConnection bus);
     ~MutterDisplayChanges() override;
-    bool watch(std::function<void()> changed) override;
+    bool watch(std::function<void()> changed, std::function<void()> lost) override;
 
 private slots:
     void monitorsChanged();
 
 private:
+    void ownerGone();
+
     QDBusConnection bus_;
+    QDBusServiceWatcher owner_;
     bool connected_ = false;
+    // Between a loss and the next watch: nothing is passed on.
+    bool watching_ = false;
     std::function<void()> changed_;
+    std::function<void()> lost_;
 };
 
 } // namespace orvane

@@ -342,8 +342,8 @@ int run(int argc, char** argv) {
     // ORVANE_DISPLAY_WATCH=off leaves them unwatched, as the tray was before it followed them:
     // bench/tray-events.sh compares the two.
     const auto displayChanges = displayChangeWatch(displays.kind(), session, log);
-    appDelegate.setChangesWatched(qEnvironmentVariable("ORVANE_DISPLAY_WATCH") != "off" &&
-                                  displayChanges->watch([&] { delegate->displaysChanged(); }));
+    appDelegate.followChanges(
+        qEnvironmentVariable("ORVANE_DISPLAY_WATCH") != "off" ? displayChanges.get() : nullptr);
     DBusNotificationListener focus(session, FocusBridge::notificationName(),
                                    [&] { delegate->focusSelectionChanged(); });
     // What the filter records comes back through the listener above.

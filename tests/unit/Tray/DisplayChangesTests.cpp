@@ -1,5 +1,6 @@
 #include "Orvane/Settings/PresetEditorModel.hpp"
 #include "OrvaneCore/UserDefaults.hpp"
+#include "support/FakeDisplayChanges.hpp"
 #include "support/MenuDescription.hpp"
 #include "support/ShellRig.hpp"
 
@@ -287,8 +288,9 @@ int listings(const ShellRig& t) {
 
 TEST(MenuOnFollowedChanges, OpensOnTheLastSettledChangeWithoutListing) {
     ShellRig t;
+    FakeDisplayChanges changes;
     t.launch();
-    t.delegate->setChangesWatched(true);
+    t.delegate->followChanges(&changes);
     plugProjector(t);
     t.delegate->displaysChanged();
     t.run(400ms);
@@ -341,8 +343,9 @@ TEST(MenuOnFollowedChanges, ListsWhenTheLastListMayBeOutOfDate) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ShellRig t;
+        FakeDisplayChanges changes;
         t.launch();
-        t.delegate->setChangesWatched(true);
+        t.delegate->followChanges(&changes);
         c.change(t);
         t.server.clearLog();
         t.delegate->menuWillOpen();
@@ -353,8 +356,9 @@ TEST(MenuOnFollowedChanges, ListsWhenTheLastListMayBeOutOfDate) {
 
 TEST(MenuOnFollowedChanges, ThePollsListStandsInForANotificationThatNeverCame) {
     ShellRig t;
+    FakeDisplayChanges changes;
     t.launch();
-    t.delegate->setChangesWatched(true);
+    t.delegate->followChanges(&changes);
     unplug(t, t.rightID);
     t.run(3s);
     t.server.clearLog();
@@ -372,6 +376,92 @@ TEST(MenuOnFollowedChanges, WithoutAWatchEveryOpeningLists) {
     EXPECT_FALSE(menuLists(t, "Right"));
     t.delegate->menuWillOpen();
     EXPECT_EQ(listings(t), 2);
+}
+
+// --- A watch that is lost ---------------------------------------------------------------------
+
+TEST(LostWatch, TheMenuListsOnOpeningAgainAndThePollKeepsAScreenLit) {
+    ShellRig t;
+    FakeDisplayChanges changes;
+    t.launch();
+    t.delegate->followChanges(&changes);
+    t.disconnect(t.left);
+    t.run(1s);
+    changes.lose();
+    EXPECT_FALSE(t.delegate->changesWatched());
+    // The server takes no new watch: what follows is the poll's own doing.
+    changes.reachable = false;
+    // Something the watch would have reported, but it is gone.
+    plugProjector(t);
+    t.server.clearLog();
+    t.delegate->menuWillOpen();
+    EXPECT_EQ(listings(t), 1);
+    EXPECT_TRUE(menuLists(t, "Projector"));
+
+    // The server is gone (the list cannot be read) and comes back with no screen lit.
+    t.server.failOn(FakeCall::displays, -3);
+    unplug(t, t.middleID);
+    unplug(t, t.rightID);
+    unplug(t, projectorID);
+    (void)t.switches();
+    t.run(3s);
+    EXPECT_THAT(t.switches(), IsEmpty());
+    t.run(3s);
+    EXPECT_EQ(t.switches(), (std::vector<std::string>{"Left on"}));
+}
+
+TEST(LostWatch, IsStartedAgainAtThePollTickThatReadsTheDisplaysAndThatCountsAsAChange) {
+    ShellRig t;
+    FakeDisplayChanges changes;
+    t.launch();
+    t.delegate->followChanges(&changes);
+    ASSERT_EQ(changes.watches, 1);
+    t.run(1s);
+    changes.lose();
+    // The compositor restarts: its list cannot be read at the first tick (3 s), and the watch
+    // cannot be opened at the second (6 s).
+    t.server.failOn(FakeCall::displays, -3);
+    changes.reachable = false;
+    t.run(1s);
+    EXPECT_EQ(changes.watches, 1) << "watched again before a tick";
+    t.run(3s);
+    EXPECT_EQ(changes.watches, 1) << "watched again while the list could not be read";
+    t.run(3s);
+    EXPECT_EQ(changes.watches, 2);
+    EXPECT_FALSE(t.delegate->changesWatched());
+
+    changes.reachable = true;
+    plugProjector(t);
+    t.run(3s);
+    EXPECT_EQ(changes.watches, 3);
+    EXPECT_TRUE(t.delegate->changesWatched());
+    // What came while nothing was watched is followed as a change (the menu and the Settings
+    // list have the projector) without a notification and without the menu being opened.
+    EXPECT_TRUE(menuLists(t, "Projector"));
+    EXPECT_THAT(listedNames(t), Contains("Projector"));
+    // Followed again: the menu opens on the list without reading it, and the next
+    // notification comes through.
+    t.server.clearLog();
+    t.delegate->menuWillOpen();
+    EXPECT_EQ(listings(t), 0);
+    unplug(t, projectorID);
+    changes.notify();
+    t.run(400ms);
+    EXPECT_FALSE(menuLists(t, "Projector"));
+    // No further watch is opened while this one holds.
+    t.run(9s);
+    EXPECT_EQ(changes.watches, 3);
+}
+
+TEST(LostWatch, AWatchTheServerNeverOfferedIsNotTriedAgain) {
+    ShellRig t;
+    FakeDisplayChanges changes;
+    changes.reachable = false;
+    t.launch();
+    t.delegate->followChanges(&changes);
+    t.run(9s);
+    EXPECT_EQ(changes.watches, 1);
+    EXPECT_FALSE(t.delegate->changesWatched());
 }
 
 } // namespace
