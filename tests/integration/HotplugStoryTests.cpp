@@ -12,6 +12,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 // The tray application following a display server's monitors as they are plugged in and
 // pulled out, the same stories on each server that can plug one in the rig: its displays from
@@ -45,6 +46,28 @@ protected:
     bool menuLists(const QString& item, int index) {
         return client.menuLayout(item).child(QString::fromStdString(server->menuName(index))) !=
                nullptr;
+    }
+
+    // A preset that switches `dark` off and applies itself when exactly `attached` are.
+    static DisplayPreset automaticPreset(const std::string& name, const std::string& dark,
+                                         std::set<std::string> attached) {
+        DisplayPreset preset;
+        preset.name = name;
+        preset.disconnectedDisplays = {{dark, "Dark"}};
+        preset.applyWhenAttached = std::move(attached);
+        return preset;
+    }
+    static void writePresets(std::vector<DisplayPreset> presets) {
+        PresetCollection collection;
+        collection.presets = std::move(presets);
+        PresetRepository::standard().write(collection);
+    }
+    static std::size_t count(const std::string& text, const std::string& part) {
+        std::size_t found = 0;
+        for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+            ++found;
+        }
+        return found;
     }
 
     std::unique_ptr<test::PluggableMonitors> server;
@@ -101,17 +124,11 @@ TEST_P(HotplugStory, UnpluggingTheOnlyLitMonitorLightsTheDarkOneWithinASecond) {
 TEST_P(HotplugStory, APresetForTheScreensAttachedAppliesWhenTheLastIsPluggedAndUndoRestores) {
     startServer(2);
     ASSERT_TRUE(server);
-    std::vector<std::string> uuids;
+    test::PluggableMonitors::Uuids uuids;
     ASSERT_NO_THROW(uuids = server->uuids());
-    ASSERT_EQ(uuids.size(), 3u);
-
-    DisplayPreset preset;
-    preset.name = "Talk";
-    preset.disconnectedDisplays = {{uuids[1], "Second"}};
-    preset.applyWhenAttached = std::set<std::string>(uuids.begin(), uuids.end());
-    PresetCollection collection;
-    collection.presets = {preset};
-    PresetRepository::standard().write(collection);
+    const auto& three = uuids.plugged;
+    ASSERT_EQ(three.size(), 3u);
+    writePresets({automaticPreset("Talk", three[1], {three[0], three[1], three[2]})});
 
     const test::MockNotifications notifications(environment());
     const auto notified = [&] { return notifications.calls(); };
@@ -146,6 +163,45 @@ TEST_P(HotplugStory, APresetForTheScreensAttachedAppliesWhenTheLastIsPluggedAndU
         [&] { return client.menuLayout(item).child(QString::fromStdString(plugged)) == nullptr; }));
     EXPECT_TRUE(server->lit(0));
     EXPECT_TRUE(server->lit(1));
+}
+
+// With a preset for {0, 1} as well, each change of the attached screens brings the preset that
+// claims the screens attached after it: {0, 1} at the start and again when monitor 2 goes.
+TEST_P(HotplugStory, UnpluggingTheLastScreenBringsThePresetThatClaimsTheScreensLeft) {
+    startServer(2);
+    ASSERT_TRUE(server);
+    test::PluggableMonitors::Uuids uuids;
+    ASSERT_NO_THROW(uuids = server->uuids());
+    const auto& two = uuids.unplugged;
+    const auto& three = uuids.plugged;
+    ASSERT_EQ(two.size(), 2u);
+    ASSERT_EQ(three.size(), 3u);
+    writePresets({automaticPreset("Desk", two[0], {two[0], two[1]}),
+                  automaticPreset("Talk", three[1], {three[0], three[1], three[2]})});
+
+    const test::MockNotifications notifications(environment());
+    ASSERT_TRUE(notifications.ready()) << "the notifications server did not start";
+    const QString item = startTray();
+    ASSERT_FALSE(item.isEmpty()) << "Orvane's tray item never registered with the watcher";
+    ASSERT_TRUE(eventually([&] { return !server->lit(0) && server->lit(1); }))
+        << "the preset for two monitors did not apply at the start";
+    // Its notification comes once the switch is verified: a monitor plugged in before that
+    // would race with it (GNOME's compositor lights every monitor of a set it has no
+    // configuration for).
+    ASSERT_TRUE(eventually([&] { return count(notifications.calls(), "Applied Desk.") == 1; }))
+        << notifications.calls();
+
+    ASSERT_NO_THROW(server->plug());
+    ASSERT_TRUE(eventually([&] { return server->lit(0) && !server->lit(1) && server->lit(2); }))
+        << "the preset for three monitors did not apply when the third came";
+    ASSERT_TRUE(eventually([&] { return count(notifications.calls(), "Applied Talk.") == 1; }))
+        << notifications.calls();
+
+    ASSERT_NO_THROW(server->unplug());
+    EXPECT_TRUE(eventually([&] { return !server->lit(0) && server->lit(1); }))
+        << "the preset for two monitors did not apply when the third went";
+    EXPECT_TRUE(eventually([&] { return count(notifications.calls(), "Applied Desk.") == 2; }))
+        << notifications.calls();
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, HotplugStory,

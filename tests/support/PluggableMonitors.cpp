@@ -58,17 +58,10 @@ public:
 
     bool lit(int index) override { return !compositor_->placement(head(index)).empty(); }
 
-    std::vector<std::string> uuids() override {
-        plug();
-        std::vector<std::string> listedNames;
-        for (int i = 0; i <= fixed_; ++i) {
-            listedNames.push_back(menuName(i));
-        }
-        const auto listed = listedUuids(listedNames, {{"WAYLAND_DISPLAY", compositor_->socket()},
-                                                      {"DISPLAY", ""},
-                                                      {"DBUS_SESSION_BUS_ADDRESS", "disabled:"}});
-        unplug();
-        return listed;
+    Uuids uuids() override {
+        return listBothWays({{"WAYLAND_DISPLAY", compositor_->socket()},
+                             {"DISPLAY", ""},
+                             {"DBUS_SESSION_BUS_ADDRESS", "disabled:"}});
     }
 
 private:
@@ -114,14 +107,8 @@ public:
 
     bool lit(int index) override { return rig_.lit(connector(index)); }
 
-    std::vector<std::string> uuids() override {
-        plug();
-        std::vector<std::string> names;
-        for (int i = 0; i <= fixed_; ++i) {
-            names.push_back(menuName(i));
-        }
-        const auto listed = listedUuids(names, rig_.environment());
-        unplug();
+    Uuids uuids() override {
+        const Uuids listed = listBothWays(rig_.environment());
         // mutter numbers the serials of its screen cast's monitors from 1 in each run, so that
         // the next one plugged into this run would be another monitor: a new run makes the same.
         rig_.mutter->stop();
@@ -167,16 +154,7 @@ public:
 
     bool lit(int index) override { return !rig_.xorg.geometry(output(index)).empty(); }
 
-    std::vector<std::string> uuids() override {
-        plug();
-        std::vector<std::string> names;
-        for (int i = 0; i <= fixed_; ++i) {
-            names.push_back(output(i));
-        }
-        const auto listed = listedUuids(names, rig_.environment());
-        unplug();
-        return listed;
-    }
+    Uuids uuids() override { return listBothWays(rig_.environment()); }
 
 private:
     // The outputs the fixed ones are lit on, and then the one that comes and goes.
@@ -219,15 +197,29 @@ std::string PluggableMonitors::name(Kind kind) {
     return "?";
 }
 
+PluggableMonitors::Uuids
+PluggableMonitors::listBothWays(const std::map<std::string, std::string>& environment) {
+    Uuids listed;
+    listed.unplugged = listedUuids(environment);
+    plug();
+    listed.plugged = listedUuids(environment);
+    unplug();
+    return listed;
+}
+
 std::vector<std::string>
-PluggableMonitors::listedUuids(const std::vector<std::string>& names,
-                               const std::map<std::string, std::string>& environment) {
+PluggableMonitors::listedUuids(const std::map<std::string, std::string>& environment) {
+    std::vector<std::string> names;
+    for (int i = 0; i < fixed_ + (plugged_ ? 1 : 0); ++i) {
+        names.push_back(menuName(i));
+    }
     // `Orvane --list --uuids`: a heading, then number, name, state, size and UUID a line, under
     // the names the menu gives them.
     Finished listing;
     std::map<std::string, std::string> uuids;
     // The list is read once the server has told every client of the new monitor.
     eventually([&] {
+        uuids.clear();
         listing = run({TrayRig::executable(), "--list", "--uuids"}, environment);
         std::istringstream lines(listing.out);
         std::string line;

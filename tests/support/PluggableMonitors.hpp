@@ -38,18 +38,28 @@ public:
     // Pulls the extra monitor out, and returns once the server reports it gone.
     virtual void unplug() = 0;
     virtual bool lit(int index) = 0;
-    // The UUIDs Orvane gives monitors 0 … fixed, listed while the extra one is plugged in once
-    // and pulled out again, so that the next plug brings the same monitor back. Before the
-    // application starts.
-    virtual std::vector<std::string> uuids() = 0;
+    // The UUIDs Orvane gives the monitors, as the preset editor would tick them: those of
+    // monitors 0 … fixed − 1 alone, and of 0 … fixed while the extra one is attached.
+    struct Uuids {
+        std::vector<std::string> unplugged;
+        std::vector<std::string> plugged;
+    };
+    // Lists them with the extra monitor pulled out and plugged in once, and pulls it out again
+    // so that the next plug brings the same monitor back. Before the application starts.
+    //
+    // A monitor's UUID can depend on the others attached: on GNOME, the fixed Meta-1 and the
+    // screen cast's first monitor report the same maker and binary serial (0x01 and 0x000001)
+    // and no product code, which Orvane takes for a cloned EDID, and while both are attached
+    // each carries its connector in its UUID.
+    virtual Uuids uuids() = 0;
 
 protected:
     explicit PluggableMonitors(TrayRig& rig, int fixed) : rig_(rig), fixed_(fixed) {}
-    // The UUID of each of `names`, from `Orvane --list` with `environment`; throws when one is
-    // missing.
-    static std::vector<std::string>
-    listedUuids(const std::vector<std::string>& names,
-                const std::map<std::string, std::string>& environment);
+    // The UUIDs of the monitors 0 … fixed − 1, and of the extra one too when it is attached,
+    // from `Orvane --list` with `environment`; throws when one is missing.
+    std::vector<std::string> listedUuids(const std::map<std::string, std::string>& environment);
+    // Both lists, with the extra monitor pulled out and then plugged in once.
+    Uuids listBothWays(const std::map<std::string, std::string>& environment);
 
     TrayRig& rig_;
     int fixed_;
