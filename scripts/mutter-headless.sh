@@ -10,6 +10,9 @@
 #     scripts/mutter-headless.sh stop DIR
 #     scripts/mutter-headless.sh state                     GetCurrentState on $DBUS_SESSION_BUS_ADDRESS
 #
+# With ORVANE_MUTTER_BUS set to a bus address, mutter joins that session bus (a rig's own, where
+# the programs under test already are) instead of one of its own, and stop leaves it running.
+#
 # When started, the monitors are lit left to right from +0+0 in connector order, Meta-0 primary,
 # as the dummy Xorg lights its outputs (mutter's own first layout puts them in another order).
 # Sourced, the same operations are mutter_headless_start DIR N …, mutter_headless_stop DIR and
@@ -70,19 +73,21 @@ mutter_headless_start() {
     mkdir -p "$dir"
     rm -rf "$dir/runtime" "$dir/config"
     mkdir -m 700 "$dir/runtime" "$dir/config"
-    local address="unix:path=$dir/bus"
-    dbus-daemon --session --nofork --nopidfile --address="$address" \
-        </dev/null >"$dir/dbus.log" 2>&1 &
-    echo $! >"$dir/dbus.pid"
-    local waited=0
-    while [ ! -S "$dir/bus" ]; do
-        if ! _mutter_headless_alive "$(cat "$dir/dbus.pid")" || ((waited >= 100)); then
-            echo "The private session bus for mutter did not start; its log is $dir/dbus.log." >&2
-            return 1
-        fi
-        sleep 0.05
-        waited=$((waited + 1))
-    done
+    local address=${ORVANE_MUTTER_BUS:-} waited=0
+    if [ -z "$address" ]; then
+        address="unix:path=$dir/bus"
+        dbus-daemon --session --nofork --nopidfile --address="$address" \
+            </dev/null >"$dir/dbus.log" 2>&1 &
+        echo $! >"$dir/dbus.pid"
+        while [ ! -S "$dir/bus" ]; do
+            if ! _mutter_headless_alive "$(cat "$dir/dbus.pid")" || ((waited >= 100)); then
+                echo "The private session bus for mutter did not start; its log is $dir/dbus.log." >&2
+                return 1
+            fi
+            sleep 0.05
+            waited=$((waited + 1))
+        done
+    fi
     export DBUS_SESSION_BUS_ADDRESS=$address
     export ORVANE_MUTTER_DIR=$dir
 

@@ -26,6 +26,7 @@ packages=(
   plasma-workspace plasma-desktop kded5 kde-spectacle waybar grim wtype dbus-bin
   xdg-desktop-portal xdg-desktop-portal-gnome xdg-desktop-portal-gtk xdg-desktop-portal-kde
   pipewire pipewire-bin wireplumber at-spi2-core gstreamer1.0-pipewire gir1.2-gstreamer-1.0 python3-gi
+  gir1.2-atspi-2.0
 )
 
 missing=()
@@ -159,6 +160,8 @@ swaymsg sway
 grim grim
 wtype wtype
 dbus-monitor dbus-bin
+/usr/libexec/at-spi-bus-launcher at-spi2-core
+/usr/lib/x86_64-linux-gnu/girepository-1.0/Atspi-2.0.typelib gir1.2-atspi-2.0
 /usr/share/plasma-wayland-protocols/fake-input.xml plasma-wayland-protocols
 "
 

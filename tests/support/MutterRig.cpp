@@ -26,7 +26,8 @@ std::string mutterScript() {
 
 } // namespace
 
-MutterRig::MutterRig(int lit, const std::vector<std::string>& modes) : lit_(lit), modes_(modes) {
+MutterRig::MutterRig(int lit, const std::vector<std::string>& modes, const std::string& bus)
+    : bus_(bus), lit_(lit), modes_(modes) {
     dir_ = makeScratchFolder("orvane-mutter-test.");
     try {
         start();
@@ -45,9 +46,11 @@ MutterRig::~MutterRig() {
 }
 
 void MutterRig::start() {
+    // The script makes the runtime folder anew, PipeWire's socket with it.
+    pipewire_.reset();
     std::vector<std::string> arguments{"bash", mutterScript(), "start", dir_, std::to_string(lit_)};
     arguments.insert(arguments.end(), modes_.begin(), modes_.end());
-    const Finished started = run(arguments);
+    const Finished started = run(arguments, {{"ORVANE_MUTTER_BUS", bus_}});
     if (started.exitCode != 0) {
         const std::string log = readIfPresent(dir_ + "/mutter.log");
         stop();

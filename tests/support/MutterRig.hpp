@@ -17,9 +17,12 @@ class Child;
 // defaults where none are given). The constructor throws std::runtime_error with the
 // compositor's log when it cannot start it, and sets DBUS_SESSION_BUS_ADDRESS in this process to
 // the private bus; the destructor stops both. The folder is made in $TMPDIR (default /tmp).
+// Given a `bus` address, the compositor joins that bus (one a test owns, where the programs under
+// test already are) instead of one of its own, and the bus stays when the compositor stops.
 class MutterRig {
 public:
-    explicit MutterRig(int lit, const std::vector<std::string>& modes = {});
+    explicit MutterRig(int lit, const std::vector<std::string>& modes = {},
+                       const std::string& bus = "");
     ~MutterRig();
     MutterRig(const MutterRig&) = delete;
     MutterRig& operator=(const MutterRig&) = delete;
@@ -46,6 +49,7 @@ public:
 private:
     SavedEnvironment environment_{"DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "WAYLAND_DISPLAY"};
     std::string dir_;
+    std::string bus_;
     std::string address_;
     int lit_;
     std::vector<std::string> modes_;

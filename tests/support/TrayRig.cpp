@@ -65,6 +65,10 @@ void TrayRig::useKwin(int count) {
     kwin = std::make_unique<KwinRig>(count);
 }
 
+void TrayRig::useMutter(int count, const std::vector<std::string>& modes) {
+    mutter = std::make_unique<MutterRig>(count, modes, session.address());
+}
+
 std::string TrayRig::executable() {
     return binaryDir() + "/Sources/Orvane";
 }
@@ -102,6 +106,9 @@ bool TrayRig::lit(const std::string& output) {
             }
         }
         return false;
+    }
+    if (mutter) {
+        return mutter->state().logicalMonitorOf(output) != nullptr;
     }
     return !xorg.geometry(output).empty();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "support/KwinRig.hpp"
+#include "support/MutterRig.hpp"
 #include "support/PrivateBus.hpp"
 #include "support/Processes.hpp"
 #include "support/TemporaryFiles.hpp"
@@ -48,7 +49,11 @@ public:
     // (Virtual-0 …), instead of the dummy Xorg's outputs; the application's windows and tray stay
     // on the Xorg. Before the application starts.
     void useKwin(int count);
-    // Whether `output` is lit, as xrandr sees it (or KWin, see useKwin).
+    // Takes the displays from GNOME's compositor headless, with `count` monitors (Meta-0 …),
+    // started on this rig's session bus, where the application finds its display configuration
+    // as on a GNOME desktop; the windows and tray stay on the Xorg. Before the application starts.
+    void useMutter(int count, const std::vector<std::string>& modes = {});
+    // Whether `output` is lit, as xrandr sees it (or KWin or mutter, see useKwin and useMutter).
     bool lit(const std::string& output);
     // The UUID Orvane gives the display on `output`, read with scripts/display-uuids.sh; ""
     // when it lists none.
@@ -72,6 +77,8 @@ public:
     std::string waylandDisplay;
     // KDE Plasma's compositor headless, when useKwin made one.
     std::unique_ptr<KwinRig> kwin;
+    // GNOME's compositor headless on `session`, when useMutter made one; it goes before the bus.
+    std::unique_ptr<MutterRig> mutter;
 };
 
 } // namespace orvane::test

@@ -63,8 +63,14 @@ void AppDelegate::keepAScreenLit() {
         // The settled change and the poll read again.
         return;
     }
-    if (std::any_of(displays.begin(), displays.end(),
-                    [](const Display& display) { return display.active; })) {
+    // Only a lit display that Orvane does not hold dark keeps the user's screen: when the last
+    // such one goes, a compositor may light the ones Orvane holds dark by itself (GNOME's falls
+    // back to a layout that lights every monitor), which leaves the same situation as the
+    // safety net's own switch, with a question about a screen that is lit again.
+    const auto owned = presets_.manager().owned();
+    if (std::any_of(displays.begin(), displays.end(), [&](const Display& display) {
+            return display.active && !owned.contains(display.uuid);
+        })) {
         return;
     }
     // The last connected display was unplugged (or its lid closed) while Orvane holds others dark.

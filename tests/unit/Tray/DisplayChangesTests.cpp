@@ -166,6 +166,32 @@ TEST(NoBlackScreen, ActsWhileTheKeepQuestionIsOpenAndClosesItWithASentence) {
     EXPECT_FALSE(t.controller->isBusy());
 }
 
+// GNOME's compositor lights every monitor when the last lit one goes: the display Orvane asks
+// about is lit already, and the others it holds dark come back as the safety net brings them.
+TEST(NoBlackScreen, ADarkDisplayTheCompositorLightsAsTheLastLitOneGoesCountsAsNoScreenLit) {
+    ShellRig t;
+    t.launch();
+    t.disconnect(t.middle);
+    t.run(0s);
+    t.delegate->toggleDisplay(t.left);
+    t.run(1s);
+    ASSERT_TRUE(t.alerts.openKeepAlert());
+    (void)t.switches();
+    unplug(t, t.rightID);
+    t.server.display(t.leftID).active = true;
+    t.delegate->displaysChanged();
+    const auto events = t.run(3s);
+    for (const std::string event :
+         {"1s keep closed",
+          "1s error: The last connected display was unplugged, so Orvane reconnected Left at once.",
+          "1s Middle lit", "1s Left released", "1s Middle released", "1s idle"}) {
+        EXPECT_THAT(events, Contains(event));
+    }
+    EXPECT_EQ(t.switches(), (std::vector<std::string>{"Middle on"}));
+    EXPECT_FALSE(t.delegate->pendingUUID());
+    EXPECT_THAT(defaults::disconnectedDisplayUUIDs(t.defaults), IsEmpty());
+}
+
 // --- The recovery record ----------------------------------------------------------------------
 
 TEST(RecoveryRecordOnChange, FollowsWhatHappensToADarkDisplay) {
