@@ -200,7 +200,8 @@ TEST(StatusMenuModel, StartAtLoginShowsItsCheckBoxOnAndOff) {
 
         // Where a line of the desktop's configuration starts Orvane, no switch pretends to.
         inputs.loginByConfiguration = true;
-        const auto& line = itemTitled(makeStatusMenu(inputs), "Start at Login…");
+        const auto lineMenu = makeStatusMenu(inputs);
+        const auto& line = itemTitled(lineMenu, "Start at Login…");
         EXPECT_FALSE(line.checkable);
         EXPECT_FALSE(line.checked);
     }
