@@ -2,6 +2,7 @@
 
 #include "Platform/QtWidgets/LiteralText.hpp"
 #include "Platform/QtWidgets/QtMenuBarIcon.hpp"
+#include "Platform/QtWidgets/QtThemeIcon.hpp"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -111,7 +112,7 @@ void QtStatusItem::fill(QMenu* menu, const StatusMenu& items) {
             action->setChecked(item.checked);
         }
         if (!item.iconName.empty()) {
-            action->setIcon(QIcon::fromTheme(QString::fromStdString(item.iconName)));
+            action->setIcon(themeIcon(QString::fromStdString(item.iconName)));
         }
         // The model's key equivalents are not shown: an open tray menu is the tray host's
         // (drawn by it over the bus, or a popup that keeps the keys for its own navigation),
