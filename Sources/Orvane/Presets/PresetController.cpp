@@ -117,6 +117,11 @@ void PresetController::recordConfiguration() {
     }
 }
 
+void PresetController::recordConfiguration(const std::vector<Display>& displays) {
+    lastConfiguration_ =
+        PresetTopology::states(PresetTopology::canonicalScreens(presetScreens(displays)));
+}
+
 void PresetController::refreshDisplays() {
     try {
         setDisplays(manager_->displays());

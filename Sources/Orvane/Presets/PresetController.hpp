@@ -135,6 +135,8 @@ public:
     // Records the current setup as the one wake recovery brings back; a failure goes into
     // `message`.
     void recordConfiguration();
+    // The same from `displays`, as just listed.
+    void recordConfiguration(const std::vector<Display>& displays);
     // The attached screens as the presets see them, one per UUID.
     std::vector<PresetScreen> screenStates();
     // Writes the Focus catalogue; a failure goes into `message`.

@@ -210,6 +210,16 @@ private:
     void refreshLook();
     // The inputs of the status menu with `displays` as listed (none: they could not be read).
     StatusMenuInputs menuInputs(std::optional<std::vector<Display>> displays);
+    // The displays as listed now, kept as the list the menu opens on; none when they cannot be
+    // read, and then the reason is the last error.
+    std::optional<std::vector<Display>> listDisplays();
+    // rebuild with `displays` as just listed (none: they could not be read).
+    void rebuild(std::optional<std::vector<Display>> displays);
+    // checkAutomaticPreset with `displays` as just listed.
+    void checkAutomaticPreset(const std::vector<Display>& displays);
+    // Whether the automatic preset may be looked for now; where a change or a question stands
+    // in its way, it waits for them.
+    bool automaticCheckAllowed();
     // Keeps `displays`, just listed, as the list the menu opens on.
     void remember(const std::vector<Display>& displays);
     // The remembered list when it is still what the server shows; none otherwise.

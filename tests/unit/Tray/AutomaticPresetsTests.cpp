@@ -1,7 +1,10 @@
+#include "support/MenuDescription.hpp"
 #include "support/ShellRig.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace orvane::test {
 namespace {
@@ -59,6 +62,31 @@ TEST(AutomaticPresets, APresetForTheScreensAttachedAtLaunchAppliesAndUndoPutsBac
     t.delegate->displaysChanged();
     t.run(5s);
     EXPECT_THAT(t.switches(), IsEmpty());
+}
+
+TEST(AutomaticPresets, TheLaunchReadsTheDisplaysOnceForTheSetupTheMenuAndTheCheck) {
+    // Applying a preset reads them again, as every change does: this one claims a set that is
+    // not attached, so the launch's own listing is all there is.
+    for (const bool readable : {true, false}) {
+        SCOPED_TRACE(readable ? "the list can be read" : "the list cannot be read");
+        ShellRig t;
+        t.prepare({applyingWhen("Docked", {t.right}, {t.left, t.right})});
+        t.server.clearLog();
+        if (!readable) {
+            t.server.failOn(FakeCall::displays, -3);
+        }
+        t.delegate->applicationDidFinishLaunching({});
+        t.run(1s);
+        EXPECT_THAT(t.server.log(), ElementsAre(readable ? "displays" : "displays -> -3"));
+        EXPECT_EQ(t.controller->lastConfiguration().empty(), !readable);
+        const auto lines = describe(t.statusItem.menu);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "Unable to read displays (off)"),
+                  readable ? 0 : 1);
+        if (!readable) {
+            EXPECT_EQ(t.delegate->lastError(), "The display server could not list displays (-3).");
+            EXPECT_EQ(t.controller->message(), t.delegate->lastError());
+        }
+    }
 }
 
 TEST(AutomaticPresets, ApplyExactlyForTheirSetWhenAMonitorIsPluggedOrUnplugged) {
