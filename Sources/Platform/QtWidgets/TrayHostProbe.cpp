@@ -1,6 +1,5 @@
 #include "Platform/QtWidgets/TrayHostProbe.hpp"
 
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QDBusServiceWatcher>
@@ -21,13 +20,17 @@ const QString watcherPath = QStringLiteral("/StatusNotifierWatcher");
 } // namespace
 
 bool TrayHostProbe::statusNotifierHost() const {
-    if (!session_.isConnected() || !session_.interface()->isServiceRegistered(watcherService)) {
+    if (!session_.isConnected()) {
         return false;
     }
     QDBusMessage get = QDBusMessage::createMethodCall(
         watcherService, watcherPath, QStringLiteral("org.freedesktop.DBus.Properties"),
         QStringLiteral("Get"));
     get << watcherService << QStringLiteral("IsStatusNotifierHostRegistered");
+    // Only a watcher that runs answers: the bus starts none for the question, and without one
+    // it answers with an error at once. One round trip, where asking first whether the name
+    // has an owner took two.
+    get.setAutoStartService(false);
     const QDBusReply<QDBusVariant> reply = session_.call(get, QDBus::Block, 2000);
     return reply.isValid() && reply.value().variant().toBool();
 }
