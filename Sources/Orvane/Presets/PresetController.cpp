@@ -124,8 +124,11 @@ void PresetController::recordConfiguration(const std::vector<Display>& displays)
 
 void PresetController::refreshDisplays() {
     try {
-        setDisplays(manager_->displays());
+        auto displays = manager_->displays();
+        displaysRead_ = true;
+        setDisplays(std::move(displays));
     } catch (const Error& error) {
+        displaysRead_ = false;
         setMessage(error.message());
     }
 }

@@ -102,8 +102,15 @@ void AppDelegate::applicationDidFinishLaunching(const std::vector<std::string>& 
         lastError_ = joined(failures, "\n");
     }
     // One listing serves the whole launch: the setup that wake recovery brings back, the first
-    // menu and icon, and the preset that applies itself to these screens.
-    const auto displays = listDisplays();
+    // menu and icon, and the preset that applies itself to these screens. The controller's,
+    // made as it started a moment ago, unless it failed or the recovery has switched since.
+    std::optional<std::vector<Display>> displays;
+    if (presets_.displaysRead() && presets_.manager().switchesBegun() == 0) {
+        displays = presets_.displays();
+        remember(*displays);
+    } else {
+        displays = listDisplays();
+    }
     if (displays) {
         presets_.recordConfiguration(*displays);
     } else {
