@@ -12,6 +12,7 @@
 #include "OrvaneCore/PresetRepository.hpp"
 #include "OrvaneCore/Translation.hpp"
 #include "Platform/Display/DisplayBackend.hpp"
+#include "Platform/Gnome/MutterBus.hpp"
 #include "Platform/Linux/AutostartLoginItem.hpp"
 #include "Platform/Linux/FileDefaultsStore.hpp"
 #include "Platform/Linux/SessionBusPoster.hpp"
@@ -43,6 +44,8 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <QEventLoop>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -216,7 +219,17 @@ int run(int argc, char** argv) {
     QtClock clock;
     FileDefaultsStore defaults(FileDefaultsStore::standardFile());
     SyslogErrorLog log("DisplayManager");
-    DisplayBackend displays(defaults, log);
+    // Whether GNOME's display configuration is on the bus, asked over the connection the
+    // application has open: the display layer opens one of its own only for GNOME.
+    std::optional<bool> gnomeOnBus;
+    if (session.isConnected()) {
+        const QDBusReply<bool> owned =
+            session.interface()->isServiceRegistered(QString::fromLatin1(mutter::serviceName));
+        if (owned.isValid()) {
+            gnomeOnBus = owned.value();
+        }
+    }
+    DisplayBackend displays(defaults, log, gnomeOnBus);
     SessionBusPoster poster;
     PresetController controller(std::make_unique<DisplayManager>(displays.server(), defaults, log),
                                 clock, PresetRepository::standard(),
