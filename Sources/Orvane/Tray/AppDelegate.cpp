@@ -150,8 +150,7 @@ void AppDelegate::menuWillOpen() {
     if (const auto* known = followedDisplays()) {
         const StatusMenuInputs inputs = menuInputs(*known);
         showLook(statusIconLook(*known, inputs.owned));
-        auto made = makeStatusMenu(inputs);
-        ports_.statusItem.setMenu(std::move(made));
+        ports_.statusItem.setMenu(menuFor(inputs));
         return;
     }
     rebuild();
@@ -228,7 +227,14 @@ void AppDelegate::rebuild(std::optional<std::vector<Display>> displays) {
     if (inputs.displays || !shownSwitchedOff_) {
         showLook(statusIconLook(inputs.displays.value_or(std::vector<Display>{}), inputs.owned));
     }
-    ports_.statusItem.setMenu(makeStatusMenu(inputs));
+    ports_.statusItem.setMenu(menuFor(inputs));
+}
+
+const StatusMenu& AppDelegate::menuFor(const StatusMenuInputs& inputs) {
+    if (!lastMenu_ || lastMenu_->first != inputs) {
+        lastMenu_.emplace(inputs, makeStatusMenu(inputs));
+    }
+    return lastMenu_->second;
 }
 
 void AppDelegate::refreshLook() {

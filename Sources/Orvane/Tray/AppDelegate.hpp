@@ -213,6 +213,8 @@ private:
     // The displays as listed now, kept as the list the menu opens on; none when they cannot be
     // read, and then the reason is the last error.
     std::optional<std::vector<Display>> listDisplays();
+    // The status menu for `inputs`: the one made last when they are the same.
+    const StatusMenu& menuFor(const StatusMenuInputs& inputs);
     // rebuild with `displays` as just listed (none: they could not be read).
     void rebuild(std::optional<std::vector<Display>> displays);
     // checkAutomaticPreset with `displays` as just listed.
@@ -254,6 +256,9 @@ private:
     bool changesWatched_ = false;
     // The last list read, and the manager's count of switches at that time.
     std::optional<std::vector<Display>> knownDisplays_;
+    // The menu made last and what it was made from: opening the menu again on the same state
+    // hands over the same menu without making it again.
+    std::optional<std::pair<StatusMenuInputs, StatusMenu>> lastMenu_;
     std::uint64_t switchesAtListing_ = 0;
     Notices* notices_ = nullptr;
     // The attached set the automatic rule last acted on; none before the first check and

@@ -29,6 +29,8 @@ struct StatusMenuInputs {
     std::optional<Uuid> activePreset;
     LoginItemStatus login = LoginItemStatus::notRegistered;
     std::optional<std::string> lastError;
+
+    friend bool operator==(const StatusMenuInputs&, const StatusMenuInputs&) = default;
 };
 
 // The status menu's texts, in English: each is translated where it is shown.

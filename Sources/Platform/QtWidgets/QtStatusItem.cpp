@@ -56,13 +56,13 @@ bool QtStatusItem::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-void QtStatusItem::setMenu(StatusMenu menu) {
+void QtStatusItem::setMenu(const StatusMenu& menu) {
     // The same menu again (the usual case when it opens) keeps its items: nothing to rebuild,
     // and a tray host's view of it stays valid.
     if (rendered_ && menu == model_) {
         return;
     }
-    model_ = std::move(menu);
+    model_ = menu;
     // While the menu is closed it is kept current, so that a host that reads it without
     // announcing the opening (or a screenshot) sees the latest state.
     if (!menu_->isVisible()) {
