@@ -215,6 +215,8 @@ int run(int argc, char** argv) {
         // The running copy shows its Settings window; one tray icon is enough.
         return 0;
     }
+    // Asks for a tray host now; the answer is read once the launch is over, below.
+    auto trayHostAsked = TrayHostProbe::ask(session);
 
     QtClock clock;
     FileDefaultsStore defaults(FileDefaultsStore::standardFile());
@@ -322,7 +324,7 @@ int run(int argc, char** argv) {
 
     // The tray icon only where a host shows it; otherwise the Settings window stands in for it
     // and says how to get one, and the icon comes as soon as a host does.
-    TrayHostProbe trayHost(session);
+    TrayHostProbe trayHost(session, std::move(trayHostAsked));
     if (trayHost.available()) {
         statusItem.show();
     } else {
