@@ -45,7 +45,7 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDBusReply>
+#include <QDBusPendingReply>
 #include <QEventLoop>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -202,6 +202,14 @@ int run(int argc, char** argv) {
     keepWindowsOnLitScreens();
 
     QDBusConnection session = QDBusConnection::sessionBus();
+    // Whether GNOME's display configuration is on the bus, asked over the connection the
+    // application has open (the display layer opens one of its own only for GNOME), and asked
+    // ahead: the answer comes while the single-instance name is requested.
+    std::optional<QDBusPendingReply<bool>> gnomeAsked;
+    if (session.isConnected()) {
+        gnomeAsked = session.interface()->asyncCall(QStringLiteral("NameHasOwner"),
+                                                    QString::fromLatin1(mutter::serviceName));
+    }
     AppDelegate* delegate = nullptr;
     SingleInstance single(
         session,
@@ -221,14 +229,11 @@ int run(int argc, char** argv) {
     QtClock clock;
     FileDefaultsStore defaults(FileDefaultsStore::standardFile());
     SyslogErrorLog log("DisplayManager");
-    // Whether GNOME's display configuration is on the bus, asked over the connection the
-    // application has open: the display layer opens one of its own only for GNOME.
     std::optional<bool> gnomeOnBus;
-    if (session.isConnected()) {
-        const QDBusReply<bool> owned =
-            session.interface()->isServiceRegistered(QString::fromLatin1(mutter::serviceName));
-        if (owned.isValid()) {
-            gnomeOnBus = owned.value();
+    if (gnomeAsked) {
+        gnomeAsked->waitForFinished();
+        if (gnomeAsked->isValid()) {
+            gnomeOnBus = gnomeAsked->value();
         }
     }
     DisplayBackend displays(defaults, log, gnomeOnBus);
