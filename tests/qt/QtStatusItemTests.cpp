@@ -91,6 +91,8 @@ TEST(QtStatusItem, ShowsTheModelAsItIs) {
     QAction* row = actions[2];
     EXPECT_EQ(row->text(), QStringLiteral("DELL U2720Q"));
     EXPECT_TRUE(row->isChecked());
+    // Named for the tray host, whatever this process's icon theme holds.
+    EXPECT_EQ(row->icon().name(), QStringLiteral("video-display"));
     ASSERT_NE(row->menu(), nullptr);
     const auto sub = row->menu()->actions();
     ASSERT_EQ(sub.size(), 4);

@@ -41,5 +41,24 @@ TEST(TrayHostProbe, FindsAStatusNotifierHostWhenItComesAndNoXEmbedTrayOffX11) {
     watcher.wait();
 }
 
+TEST(TrayHostProbe, AQuestionAskedAheadAnswersTheFirstCheckOnlyAndLaterChecksAskAgain) {
+    test::qtTestApplication();
+    test::PrivateBus bus;
+    test::BusConnections connections;
+    const QDBusConnection session = connections.connect(bus, QStringLiteral("ahead"));
+    test::Child watcher({"/usr/bin/python3", "-m", "dbusmock", "--session", "--template",
+                         test::sourceDir() + "/tests/support/status_notifier_watcher.py"},
+                        {{"DBUS_SESSION_BUS_ADDRESS", bus.address()}});
+    ASSERT_TRUE(test::spinUntil([&] { return TrayHostProbe(session).statusNotifierHost(); }));
+
+    auto asked = TrayHostProbe::ask(session);
+    ASSERT_TRUE(asked.has_value());
+    const TrayHostProbe probe(session, std::move(asked));
+    EXPECT_TRUE(probe.statusNotifierHost());
+    watcher.signal(SIGTERM);
+    watcher.wait();
+    EXPECT_FALSE(probe.statusNotifierHost()) << "the answer from before the watcher left";
+}
+
 } // namespace
 } // namespace orvane

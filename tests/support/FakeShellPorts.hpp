@@ -78,8 +78,8 @@ private:
 
 class FakeStatusItem : public StatusItem {
 public:
-    void setMenu(StatusMenu menu) override {
-        this->menu = std::move(menu);
+    void setMenu(const StatusMenu& menu) override {
+        this->menu = menu;
         ++menus;
     }
     void setIcon(const MenuBarIcon::Image& image) override { icon = image; }

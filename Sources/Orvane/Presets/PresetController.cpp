@@ -117,10 +117,18 @@ void PresetController::recordConfiguration() {
     }
 }
 
+void PresetController::recordConfiguration(const std::vector<Display>& displays) {
+    lastConfiguration_ =
+        PresetTopology::states(PresetTopology::canonicalScreens(presetScreens(displays)));
+}
+
 void PresetController::refreshDisplays() {
     try {
-        setDisplays(manager_->displays());
+        auto displays = manager_->displays();
+        displaysRead_ = true;
+        setDisplays(std::move(displays));
     } catch (const Error& error) {
+        displaysRead_ = false;
         setMessage(error.message());
     }
 }

@@ -81,6 +81,8 @@ public:
     // Published fields.
     const PresetCollection& collection() const noexcept { return collection_; }
     const std::vector<Display>& displays() const noexcept { return displays_; }
+    // Whether the last reading of the list worked, so that `displays` is what it found.
+    bool displaysRead() const noexcept { return displaysRead_; }
     bool isBusy() const noexcept { return isBusy_; }
     const std::optional<std::string>& message() const noexcept { return message_; }
     const std::optional<Uuid>& activePreset() const noexcept { return activePreset_; }
@@ -135,6 +137,8 @@ public:
     // Records the current setup as the one wake recovery brings back; a failure goes into
     // `message`.
     void recordConfiguration();
+    // The same from `displays`, as just listed.
+    void recordConfiguration(const std::vector<Display>& displays);
     // The attached screens as the presets see them, one per UUID.
     std::vector<PresetScreen> screenStates();
     // Writes the Focus catalogue; a failure goes into `message`.
@@ -173,6 +177,7 @@ private:
 
     PresetCollection collection_;
     std::vector<Display> displays_;
+    bool displaysRead_ = false;
     bool isBusy_ = false;
     bool quitting_ = false;
     std::optional<std::string> message_;

@@ -101,8 +101,22 @@ void AppDelegate::applicationDidFinishLaunching(const std::vector<std::string>& 
     if (!failures.empty()) {
         lastError_ = joined(failures, "\n");
     }
-    presets_.recordConfiguration();
-    rebuild();
+    // One listing serves the whole launch: the setup that wake recovery brings back, the first
+    // menu and icon, and the preset that applies itself to these screens. The controller's,
+    // made as it started a moment ago, unless it failed or the recovery has switched since.
+    std::optional<std::vector<Display>> displays;
+    if (presets_.displaysRead() && presets_.manager().switchesBegun() == 0) {
+        displays = presets_.displays();
+        remember(*displays);
+    } else {
+        displays = listDisplays();
+    }
+    if (displays) {
+        presets_.recordConfiguration(*displays);
+    } else {
+        presets_.setMessage(lastError_);
+    }
+    rebuild(displays);
 
     const bool asked =
         std::find(arguments.begin(), arguments.end(), settingsArgument) != arguments.end();
@@ -119,8 +133,8 @@ void AppDelegate::applicationDidFinishLaunching(const std::vector<std::string>& 
         // A quit asked for during the start comes first: it refuses new changes, so no preset
         // applies itself on the way out.
         terminationSignalled();
-    } else {
-        checkAutomaticPreset();
+    } else if (displays) {
+        checkAutomaticPreset(*displays);
     }
 }
 
@@ -136,7 +150,7 @@ void AppDelegate::menuWillOpen() {
     if (const auto* known = followedDisplays()) {
         const StatusMenuInputs inputs = menuInputs(*known);
         showLook(statusIconLook(*known, inputs.owned));
-        ports_.statusItem.setMenu(makeStatusMenu(inputs));
+        ports_.statusItem.setMenu(menuFor(inputs));
         return;
     }
     rebuild();
@@ -168,16 +182,20 @@ void AppDelegate::showSettings() {
 
 // Menu
 
-StatusMenuInputs AppDelegate::menuInputs() {
-    std::optional<std::vector<Display>> displays;
+std::optional<std::vector<Display>> AppDelegate::listDisplays() {
     try {
-        displays = presets_.manager().displays();
-        remember(*displays);
+        auto displays = presets_.manager().displays();
+        remember(displays);
+        return displays;
     } catch (const Error& error) {
         knownDisplays_.reset();
         lastError_ = error.message();
+        return std::nullopt;
     }
-    return menuInputs(std::move(displays));
+}
+
+StatusMenuInputs AppDelegate::menuInputs() {
+    return menuInputs(listDisplays());
 }
 
 StatusMenuInputs AppDelegate::menuInputs(std::optional<std::vector<Display>> displays) {
@@ -201,12 +219,23 @@ void AppDelegate::rebuild() {
     if (!launched_) {
         return;
     }
-    const StatusMenuInputs inputs = menuInputs();
+    rebuild(listDisplays());
+}
+
+void AppDelegate::rebuild(std::optional<std::vector<Display>> displays) {
+    const StatusMenuInputs inputs = menuInputs(std::move(displays));
     // Displays that cannot be read leave the icon as it was (the plain one at launch).
     if (inputs.displays || !shownSwitchedOff_) {
         showLook(statusIconLook(inputs.displays.value_or(std::vector<Display>{}), inputs.owned));
     }
-    ports_.statusItem.setMenu(makeStatusMenu(inputs));
+    ports_.statusItem.setMenu(menuFor(inputs));
+}
+
+const StatusMenu& AppDelegate::menuFor(const StatusMenuInputs& inputs) {
+    if (!lastMenu_ || lastMenu_->first != inputs) {
+        lastMenu_.emplace(inputs, makeStatusMenu(inputs));
+    }
+    return lastMenu_->second;
 }
 
 void AppDelegate::refreshLook() {

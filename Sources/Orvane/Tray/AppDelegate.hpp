@@ -231,6 +231,18 @@ private:
     void refreshLook();
     // The inputs of the status menu with `displays` as listed (none: they could not be read).
     StatusMenuInputs menuInputs(std::optional<std::vector<Display>> displays);
+    // The displays as listed now, kept as the list the menu opens on; none when they cannot be
+    // read, and then the reason is the last error.
+    std::optional<std::vector<Display>> listDisplays();
+    // The status menu for `inputs`: the one made last when they are the same.
+    const StatusMenu& menuFor(const StatusMenuInputs& inputs);
+    // rebuild with `displays` as just listed (none: they could not be read).
+    void rebuild(std::optional<std::vector<Display>> displays);
+    // checkAutomaticPreset with `displays` as just listed.
+    void checkAutomaticPreset(const std::vector<Display>& displays);
+    // Whether the automatic preset may be looked for now; where a change or a question stands
+    // in its way, it waits for them.
+    bool automaticCheckAllowed();
     // Keeps `displays`, just listed, as the list the menu opens on.
     void remember(const std::vector<Display>& displays);
     // The remembered list when it is still what the server shows; none otherwise.
@@ -268,6 +280,9 @@ private:
     bool watchWanted_ = false;
     // The last list read, and the manager's count of switches at that time.
     std::optional<std::vector<Display>> knownDisplays_;
+    // The menu made last and what it was made from: opening the menu again on the same state
+    // hands over the same menu without making it again.
+    std::optional<std::pair<StatusMenuInputs, StatusMenu>> lastMenu_;
     std::uint64_t switchesAtListing_ = 0;
     Notices* notices_ = nullptr;
     // The attached set the automatic rule last acted on; none before the first check and

@@ -10,23 +10,39 @@ namespace orvane {
 
 // Presets that apply themselves
 
-void AppDelegate::checkAutomaticPreset() {
+bool AppDelegate::automaticCheckAllowed() {
     if (!launched_ || presets_.focusActive()) {
         // Do Not Disturb's preset wins while its session lasts; its end checks again.
-        return;
+        return false;
     }
     if (presets_.isBusy() || pendingUUID_) {
         automaticWaiting_ = true;
-        return;
+        return false;
     }
     automaticWaiting_ = false;
-    std::set<std::string> attached;
+    return true;
+}
+
+void AppDelegate::checkAutomaticPreset() {
+    if (!automaticCheckAllowed()) {
+        return;
+    }
+    std::vector<Display> displays;
     try {
-        for (const auto& display : presets_.manager().displays()) {
-            attached.insert(display.uuid);
-        }
+        displays = presets_.manager().displays();
     } catch (const Error&) {
         return;
+    }
+    checkAutomaticPreset(displays);
+}
+
+void AppDelegate::checkAutomaticPreset(const std::vector<Display>& displays) {
+    if (!automaticCheckAllowed()) {
+        return;
+    }
+    std::set<std::string> attached;
+    for (const auto& display : displays) {
+        attached.insert(display.uuid);
     }
     // Once per attached set: what happened since (a change by hand, a failure) stands until
     // the screens change.

@@ -68,8 +68,9 @@ class StatusItem {
 public:
     virtual ~StatusItem() = default;
     // Replaces the whole menu. Called at launch and from AppDelegate::menuWillOpen(), which the
-    // tray layer calls just before the menu is shown, so that the menu shown is this one.
-    virtual void setMenu(StatusMenu menu) = 0;
+    // tray layer calls just before the menu is shown, so that the menu shown is this one. Most
+    // openings hand over the menu as it was: a reference, copied only where it is kept.
+    virtual void setMenu(const StatusMenu& menu) = 0;
     virtual void setIcon(const MenuBarIcon::Image& icon) = 0;
     virtual void setToolTip(const std::string& text) = 0;
 };

@@ -32,6 +32,8 @@ struct StatusMenuInputs {
     // (loginConfigurationLine), which the user adds there: no switch can do it.
     bool loginByConfiguration = false;
     std::optional<std::string> lastError;
+
+    friend bool operator==(const StatusMenuInputs&, const StatusMenuInputs&) = default;
 };
 
 // The status menu's texts, in English: each is translated where it is shown.

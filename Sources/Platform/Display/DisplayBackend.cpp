@@ -116,10 +116,14 @@ bool DisplayBackend::asksKwinFirst(const std::string& currentDesktop) {
     return false;
 }
 
-DisplayBackend::DisplayBackend(DefaultsStore& defaults, ErrorLog& log) {
-    auto gnome = std::make_unique<MutterDisplays>(defaults, log);
-    Session session{gnome->available(), variable("WAYLAND_DISPLAY"), variable("XDG_SESSION_TYPE"),
-                    variable("DISPLAY")};
+DisplayBackend::DisplayBackend(DefaultsStore& defaults, ErrorLog& log,
+                               std::optional<bool> gnomeOnBus) {
+    std::unique_ptr<MutterDisplays> gnome;
+    if (gnomeOnBus.value_or(true)) {
+        gnome = std::make_unique<MutterDisplays>(defaults, log);
+    }
+    Session session{gnome && gnome->available(), variable("WAYLAND_DISPLAY"),
+                    variable("XDG_SESSION_TYPE"), variable("DISPLAY")};
     // Wayland compositors are asked only where GNOME is not, and only when a Wayland socket
     // exists, so that an X11 session never waits for a Wayland connection: KWin's output
     // management and a wlroots compositor's output manager, the one the desktop suggests first.

@@ -5,6 +5,7 @@
 #include "OrvaneCore/ErrorLog.hpp"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace orvane {
@@ -25,7 +26,11 @@ class DisplayBackend {
 public:
     enum class Kind { gnome, kwin, wlroots, x11, none };
 
-    DisplayBackend(DefaultsStore& defaults, ErrorLog& log);
+    // `gnomeOnBus`: whether GNOME's interface has an owner on the session bus, where the
+    // caller has asked already over a connection of its own; unset, the backend asks. Its
+    // connection to the bus is made only where the name has an owner.
+    DisplayBackend(DefaultsStore& defaults, ErrorLog& log,
+                   std::optional<bool> gnomeOnBus = std::nullopt);
     ~DisplayBackend();
     DisplayBackend(const DisplayBackend&) = delete;
     DisplayBackend& operator=(const DisplayBackend&) = delete;

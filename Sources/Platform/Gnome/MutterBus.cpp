@@ -13,7 +13,7 @@
 namespace orvane::mutter {
 namespace {
 
-constexpr const char* service = "org.gnome.Mutter.DisplayConfig";
+constexpr const char* service = serviceName;
 constexpr const char* objectPath = "/org/gnome/Mutter/DisplayConfig";
 constexpr const char* interface = "org.gnome.Mutter.DisplayConfig";
 // A compositor busy reconfiguring its outputs may take a moment; one that does not answer in

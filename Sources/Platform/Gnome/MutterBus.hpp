@@ -11,6 +11,9 @@ struct sd_bus;
 
 namespace orvane::mutter {
 
+// The interface's name on the session bus.
+inline constexpr const char* serviceName = "org.gnome.Mutter.DisplayConfig";
+
 // The calls of GNOME's display configuration interface (org.gnome.Mutter.DisplayConfig at
 // /org/gnome/Mutter/DisplayConfig on the session bus) over sd-bus, without Qt or GLib.
 //

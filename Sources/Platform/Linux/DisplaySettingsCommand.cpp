@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <sstream>
+#include <string_view>
 
 #include <unistd.h>
 
@@ -59,12 +60,23 @@ std::optional<std::vector<std::string>> forDesktop(const std::string& desktop, P
     return std::nullopt;
 }
 
+// Asked each time the menu opens: one buffer for every folder of PATH, no list of them.
 bool onPath(const std::string& program) {
     const char* path = std::getenv("PATH");
-    for (const auto& folder : split(path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin", ':')) {
-        if (!folder.empty() && ::access((folder + "/" + program).c_str(), X_OK) == 0) {
-            return true;
+    const std::string_view folders(path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin");
+    std::string candidate;
+    std::size_t at = 0;
+    while (at <= folders.size()) {
+        const auto end = std::min(folders.find(':', at), folders.size());
+        if (end > at) {
+            candidate.assign(folders.substr(at, end - at));
+            candidate += '/';
+            candidate += program;
+            if (::access(candidate.c_str(), X_OK) == 0) {
+                return true;
+            }
         }
+        at = end + 1;
     }
     return false;
 }

@@ -17,8 +17,13 @@ const QString interface = QStringLiteral("org.freedesktop.Notifications");
 
 } // namespace
 
-QtNotices::QtNotices(QDBusConnection session) : bus_(std::move(session)) {
-    if (!bus_.isConnected()) {
+QtNotices::QtNotices(QDBusConnection session) : bus_(std::move(session)) {}
+
+void QtNotices::listen() {
+    // Before the first notification with an action is sent, so that its answer cannot come
+    // first; not at start, where subscribing to the server's signals costs a round trip to
+    // find its owner.
+    if (std::exchange(listening_, true)) {
         return;
     }
     bus_.connect(service, path, interface, QStringLiteral("ActionInvoked"), this,
@@ -28,7 +33,7 @@ QtNotices::QtNotices(QDBusConnection session) : bus_(std::move(session)) {
 }
 
 QtNotices::~QtNotices() {
-    if (bus_.isConnected()) {
+    if (listening_ && bus_.isConnected()) {
         bus_.disconnect(service, path, interface, QStringLiteral("ActionInvoked"), this,
                         SLOT(actionInvoked(uint, QString)));
         bus_.disconnect(service, path, interface, QStringLiteral("NotificationClosed"), this,
@@ -56,6 +61,7 @@ void QtNotices::show(const std::string& summary, const std::string& body, const 
         bus_.send(notify);
         return;
     }
+    listen();
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(notify), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, chosen = std::move(chosen)](QDBusPendingCallWatcher* call) mutable {

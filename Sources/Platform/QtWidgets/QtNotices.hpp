@@ -31,7 +31,11 @@ private slots:
     void notificationClosed(uint id, uint reason);
 
 private:
+    // Follows the server's ActionInvoked and NotificationClosed, from the first call on.
+    void listen();
+
     QDBusConnection bus_;
+    bool listening_ = false;
     // The callbacks of the notifications shown and not yet closed, by the server's number.
     std::map<uint, std::function<void()>> actions_;
 };

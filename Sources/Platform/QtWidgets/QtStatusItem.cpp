@@ -2,6 +2,7 @@
 
 #include "Platform/QtWidgets/LiteralText.hpp"
 #include "Platform/QtWidgets/QtMenuBarIcon.hpp"
+#include "Platform/QtWidgets/QtThemeIcon.hpp"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -55,13 +56,13 @@ bool QtStatusItem::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-void QtStatusItem::setMenu(StatusMenu menu) {
+void QtStatusItem::setMenu(const StatusMenu& menu) {
     // The same menu again (the usual case when it opens) keeps its items: nothing to rebuild,
     // and a tray host's view of it stays valid.
     if (rendered_ && menu == model_) {
         return;
     }
-    model_ = std::move(menu);
+    model_ = menu;
     // While the menu is closed it is kept current, so that a host that reads it without
     // announcing the opening (or a screenshot) sees the latest state.
     if (!menu_->isVisible()) {
@@ -111,7 +112,7 @@ void QtStatusItem::fill(QMenu* menu, const StatusMenu& items) {
             action->setChecked(item.checked);
         }
         if (!item.iconName.empty()) {
-            action->setIcon(QIcon::fromTheme(QString::fromStdString(item.iconName)));
+            action->setIcon(themeIcon(QString::fromStdString(item.iconName)));
         }
         // The model's key equivalents are not shown: an open tray menu is the tray host's
         // (drawn by it over the bus, or a popup that keeps the keys for its own navigation),

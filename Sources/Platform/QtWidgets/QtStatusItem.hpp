@@ -32,7 +32,7 @@ public:
     QtStatusItem(std::function<void()> willOpen, Chosen chosen);
     ~QtStatusItem() override;
 
-    void setMenu(StatusMenu menu) override;
+    void setMenu(const StatusMenu& menu) override;
     void setIcon(const MenuBarIcon::Image& icon) override;
     void setToolTip(const std::string& text) override;
 

@@ -1,6 +1,5 @@
 #include "Platform/QtWidgets/TrayHostProbe.hpp"
 
-#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QDBusServiceWatcher>
@@ -18,17 +17,43 @@ namespace {
 const QString watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 const QString watcherPath = QStringLiteral("/StatusNotifierWatcher");
 
-} // namespace
-
-bool TrayHostProbe::statusNotifierHost() const {
-    if (!session_.isConnected() || !session_.interface()->isServiceRegistered(watcherService)) {
-        return false;
-    }
+QDBusMessage hostQuestion() {
     QDBusMessage get = QDBusMessage::createMethodCall(
         watcherService, watcherPath, QStringLiteral("org.freedesktop.DBus.Properties"),
         QStringLiteral("Get"));
     get << watcherService << QStringLiteral("IsStatusNotifierHostRegistered");
-    const QDBusReply<QDBusVariant> reply = session_.call(get, QDBus::Block, 2000);
+    // Only a watcher that runs answers: the bus starts none for the question, and without one
+    // it answers with an error at once. One round trip, where asking first whether the name
+    // has an owner took two.
+    get.setAutoStartService(false);
+    return get;
+}
+
+constexpr int answerTimeout = 2000;
+
+} // namespace
+
+std::optional<QDBusPendingCall> TrayHostProbe::ask(QDBusConnection session) {
+    if (!session.isConnected()) {
+        return std::nullopt;
+    }
+    return session.asyncCall(hostQuestion(), answerTimeout);
+}
+
+bool TrayHostProbe::statusNotifierHost() const {
+    if (!session_.isConnected()) {
+        return false;
+    }
+    QDBusMessage answer;
+    if (early_) {
+        QDBusPendingCall asked = std::move(*early_);
+        early_.reset();
+        asked.waitForFinished();
+        answer = asked.reply();
+    } else {
+        answer = session_.call(hostQuestion(), QDBus::Block, answerTimeout);
+    }
+    const QDBusReply<QDBusVariant> reply = answer;
     return reply.isValid() && reply.value().variant().toBool();
 }
 

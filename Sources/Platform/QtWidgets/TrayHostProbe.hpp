@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusPendingCall>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 
 namespace orvane {
 
@@ -16,7 +18,14 @@ namespace orvane {
 class TrayHostProbe final : public QObject {
     Q_OBJECT
 public:
-    explicit TrayHostProbe(QDBusConnection session) : session_(std::move(session)) {}
+    // `asked`: the question of ask(), sent earlier; the first statusNotifierHost() takes its
+    // answer. Without it, each one asks and waits.
+    explicit TrayHostProbe(QDBusConnection session,
+                           std::optional<QDBusPendingCall> asked = std::nullopt)
+        : session_(std::move(session)), early_(std::move(asked)) {}
+    // Asks the watcher for a host without waiting, so that the caller can do other work while
+    // the question travels; none without a bus.
+    static std::optional<QDBusPendingCall> ask(QDBusConnection session);
 
     bool statusNotifierHost() const;
     static bool xembedTray();
@@ -29,6 +38,7 @@ private slots:
 
 private:
     QDBusConnection session_;
+    mutable std::optional<QDBusPendingCall> early_;
     std::function<void()> appeared_;
     QTimer poll_;
     QPointer<QObject> names_;

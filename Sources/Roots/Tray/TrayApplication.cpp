@@ -13,6 +13,7 @@
 #include "OrvaneCore/PresetRepository.hpp"
 #include "OrvaneCore/Translation.hpp"
 #include "Platform/Display/DisplayBackend.hpp"
+#include "Platform/Gnome/MutterBus.hpp"
 #include "Platform/Linux/AutostartLoginItem.hpp"
 #include "Platform/Linux/FileDefaultsStore.hpp"
 #include "Platform/Linux/SessionBusPoster.hpp"
@@ -45,6 +46,8 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusPendingReply>
 #include <QEventLoop>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -201,6 +204,14 @@ int run(int argc, char** argv) {
     keepWindowsOnLitScreens();
 
     QDBusConnection session = QDBusConnection::sessionBus();
+    // Whether GNOME's display configuration is on the bus, asked over the connection the
+    // application has open (the display layer opens one of its own only for GNOME), and asked
+    // ahead: the answer comes while the single-instance name is requested.
+    std::optional<QDBusPendingReply<bool>> gnomeAsked;
+    if (session.isConnected()) {
+        gnomeAsked = session.interface()->asyncCall(QStringLiteral("NameHasOwner"),
+                                                    QString::fromLatin1(mutter::serviceName));
+    }
     AppDelegate* delegate = nullptr;
     SingleInstance single(
         session,
@@ -214,6 +225,8 @@ int run(int argc, char** argv) {
         // The running copy shows its Settings window; one tray icon is enough.
         return 0;
     }
+    // Asks for a tray host now; the answer is read once the launch is over, below.
+    auto trayHostAsked = TrayHostProbe::ask(session);
     // Switches or check boxes as the desktop draws its settings, and the palette of its light
     // or dark style, followed while the application runs; set before any window is built.
     const QtWindowLook look(session);
@@ -221,7 +234,14 @@ int run(int argc, char** argv) {
     QtClock clock;
     FileDefaultsStore defaults(FileDefaultsStore::standardFile());
     SyslogErrorLog log("DisplayManager");
-    DisplayBackend displays(defaults, log);
+    std::optional<bool> gnomeOnBus;
+    if (gnomeAsked) {
+        gnomeAsked->waitForFinished();
+        if (gnomeAsked->isValid()) {
+            gnomeOnBus = gnomeAsked->value();
+        }
+    }
+    DisplayBackend displays(defaults, log, gnomeOnBus);
     SessionBusPoster poster;
     PresetController controller(std::make_unique<DisplayManager>(displays.server(), defaults, log),
                                 clock, PresetRepository::standard(),
@@ -320,7 +340,7 @@ int run(int argc, char** argv) {
 
     // The tray icon only where a host shows it; otherwise the Settings window stands in for it
     // and says how to get one, and the icon comes as soon as a host does.
-    TrayHostProbe trayHost(session);
+    TrayHostProbe trayHost(session, std::move(trayHostAsked));
     if (trayHost.available()) {
         statusItem.show();
     } else {

@@ -58,11 +58,11 @@ void TrayStandIn::stepDown() {
     }
 }
 
-void TrayStandIn::setMenu(StatusMenu menu) {
+void TrayStandIn::setMenu(const StatusMenu& menu) {
     if (section_) {
         section_->setContent(makeDisplaysSection(menu));
     }
-    parts_.tray.setMenu(std::move(menu));
+    parts_.tray.setMenu(menu);
 }
 
 bool TrayStandIn::eventFilter(QObject* watched, QEvent* event) {

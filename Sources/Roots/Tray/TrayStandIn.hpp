@@ -43,7 +43,7 @@ public:
     // A tray host came: the window goes back to presets only.
     void stepDown();
 
-    void setMenu(StatusMenu menu) override;
+    void setMenu(const StatusMenu& menu) override;
     void setIcon(const MenuBarIcon::Image& icon) override { parts_.tray.setIcon(icon); }
     void setToolTip(const std::string& text) override { parts_.tray.setToolTip(text); }
 

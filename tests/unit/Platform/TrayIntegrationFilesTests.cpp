@@ -1,6 +1,7 @@
 #include "Platform/Linux/AutostartLoginItem.hpp"
 #include "Platform/Linux/DisplaySettingsCommand.hpp"
 #include "Platform/Linux/TrayHint.hpp"
+#include "support/SavedEnvironment.hpp"
 #include "support/TemporaryFiles.hpp"
 
 #include "OrvaneCore/Errors.hpp"
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -54,6 +56,35 @@ TEST(DisplaySettingsCommand, FollowsTheDesktopAndWhatIsInstalled) {
         EXPECT_EQ(displaySettingsCommand(environment), c.expected)
             << c.desktop << " " << c.kdeVersion;
     }
+}
+
+TEST(DisplaySettingsCommand, FindsAProgramInAnyFolderOfPathThatRunsIt) {
+    test::TemporaryHome home;
+    const test::SavedEnvironment saved{"PATH"};
+    const auto folder = [&](const char* name) {
+        const auto path = home.path() / name;
+        std::filesystem::create_directories(path);
+        return path;
+    };
+    const auto write = [](const std::filesystem::path& file, std::filesystem::perms perms) {
+        std::ofstream(file) << "#!/bin/sh\n";
+        std::filesystem::permissions(file, perms);
+    };
+    const auto first = folder("first");
+    const auto tools = folder("tools");
+    const auto other = folder("other");
+    write(tools / "tool", std::filesystem::perms::owner_all);
+    write(other / "plain",
+          std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    // Empty entries are skipped, the first and the last folder count as the others do.
+    const std::string path = ":" + first.string() + "::" + tools.string() + ":" + other.string();
+    ::setenv("PATH", path.c_str(), 1);
+    const auto installed = currentDisplaySettingsEnvironment().installed;
+    EXPECT_TRUE(installed("tool"));
+    EXPECT_FALSE(installed("plain")) << "a file that cannot run";
+    EXPECT_FALSE(installed("missing"));
+    ::setenv("PATH", (tools.string() + ":").c_str(), 1);
+    EXPECT_TRUE(installed("tool"));
 }
 
 TEST(NotificationSettingsCommand, FollowsTheDesktopAndHasNoFallback) {

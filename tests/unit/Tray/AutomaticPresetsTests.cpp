@@ -1,7 +1,13 @@
+#include "support/MenuDescription.hpp"
 #include "support/ShellRig.hpp"
+
+#include "OrvaneCore/UserDefaults.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
 
 namespace orvane::test {
 namespace {
@@ -59,6 +65,57 @@ TEST(AutomaticPresets, APresetForTheScreensAttachedAtLaunchAppliesAndUndoPutsBac
     t.delegate->displaysChanged();
     t.run(5s);
     EXPECT_THAT(t.switches(), IsEmpty());
+}
+
+TEST(AutomaticPresets, TheLaunchWorksFromOneListingForTheSetupTheMenuAndTheCheck) {
+    // The controller reads the displays as it starts; the launch reads them again only where
+    // that failed or the recovery has switched since. Applying a preset reads them again, as
+    // every change does: this one claims a set that is not attached.
+    struct Case {
+        const char* what;
+        std::function<void(ShellRig&)> before; // before the controller starts
+        std::vector<std::string> launchLog;    // what the launch asks the server
+        bool readable;
+    };
+    const std::vector<Case> cases{
+        {"nothing changed since the controller read them", [](ShellRig&) {}, {}, true},
+        {"the controller could not read them",
+         [](ShellRig& t) { t.server.failOn(FakeCall::displays, -3); },
+         {"displays"},
+         true},
+        {"neither could the launch",
+         [](ShellRig& t) { t.server.failAlways(FakeCall::displays, -3); },
+         {"displays -> -3"},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShellRig t;
+        c.before(t);
+        t.prepare({applyingWhen("Docked", {t.right}, {t.left, t.right})});
+        t.server.clearLog();
+        t.delegate->applicationDidFinishLaunching({});
+        t.run(1s);
+        EXPECT_EQ(t.server.log(), c.launchLog);
+        EXPECT_EQ(t.controller->lastConfiguration().empty(), !c.readable);
+        const auto lines = describe(t.statusItem.menu);
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), "Unable to read displays (off)"),
+                  c.readable ? 0 : 1);
+        if (!c.readable) {
+            EXPECT_EQ(t.delegate->lastError(), "The display server could not list displays (-3).");
+            EXPECT_EQ(t.controller->message(), t.delegate->lastError());
+        }
+    }
+}
+
+TEST(AutomaticPresets, AfterTheRecoveryTheLaunchWorksFromTheDisplaysAsTheyAreNow) {
+    ShellRig t;
+    defaults::setDisconnectedDisplayUUIDs(t.defaults, {t.left});
+    t.server.display(t.leftID).active = false;
+    t.launch({applyingWhen("Docked", {t.right}, {t.left, t.right})});
+    EXPECT_EQ(t.controller->lastConfiguration(),
+              (DisplaySetup{{t.left, true}, {t.middle, true}, {t.right, true}}));
+    EXPECT_EQ(itemTitled(t.statusItem.menu, "Left").submenu.at(0).title.rfind("Connected", 0), 0u);
 }
 
 TEST(AutomaticPresets, ApplyExactlyForTheirSetWhenAMonitorIsPluggedOrUnplugged) {
