@@ -151,6 +151,18 @@ bool sameName(const std::string& a, const std::string& b) {
     return caselessKey(a) == caselessKey(b);
 }
 
+bool listsName(const std::string& list, const std::string& name) {
+    std::size_t begin = 0;
+    while (begin <= list.size()) {
+        const std::size_t end = std::min(list.find(':', begin), list.size());
+        if (sameName(list.substr(begin, end - begin), name)) {
+            return true;
+        }
+        begin = end + 1;
+    }
+    return false;
+}
+
 bool containsName(const std::string& text, const std::string& part) {
     return caselessKey(text).indexOf(caselessKey(part)) >= 0;
 }

@@ -29,6 +29,10 @@ std::size_t characterCount(const std::string& text);
 // equivalent spellings matching. Width, diacritics and inner spaces are not folded.
 bool sameName(const std::string& a, const std::string& b);
 
+// True when `name` is one of the colon-separated names of `list`, as XDG_CURRENT_DESKTOP lists
+// the names a desktop answers to ("ubuntu:GNOME"), compared as sameName compares.
+bool listsName(const std::string& list, const std::string& name);
+
 // True when `part` occurs in `text` as sameName compares: case folded, canonically equivalent
 // spellings matching. An empty `part` occurs in every text.
 bool containsName(const std::string& text, const std::string& part);

@@ -1,35 +1,18 @@
 #include "Orvane/Appearance/WindowLook.hpp"
 
-#include <algorithm>
-#include <cctype>
-#include <sstream>
+#include "OrvaneCore/TextRules.hpp"
+
+#include <utility>
 
 namespace orvane {
 namespace window_look {
-namespace {
-
-bool named(const std::string& list, const std::string& name) {
-    std::istringstream names(list);
-    std::string one;
-    while (std::getline(names, one, ':')) {
-        if (std::equal(one.begin(), one.end(), name.begin(), name.end(), [](char a, char b) {
-                return std::tolower(static_cast<unsigned char>(a)) ==
-                       std::tolower(static_cast<unsigned char>(b));
-            })) {
-            return true;
-        }
-    }
-    return false;
-}
-
-} // namespace
 
 bool gnomeDesktop(const std::string& currentDesktop) {
-    return named(currentDesktop, "GNOME");
+    return TextRules::listsName(currentDesktop, "GNOME");
 }
 
 bool kdeDesktop(const std::string& currentDesktop) {
-    return named(currentDesktop, "KDE");
+    return TextRules::listsName(currentDesktop, "KDE");
 }
 
 WindowPalette choosePalette(const LookEnvironment& environment, std::optional<ColorScheme> scheme) {

@@ -1,32 +1,16 @@
 #include "Orvane/Shortcuts/ShortcutPorts.hpp"
+#include "OrvaneCore/TextRules.hpp"
 
-#include <algorithm>
-#include <cctype>
 #include <optional>
-#include <sstream>
 
 namespace orvane {
 namespace {
 
-bool desktopNamed(const std::string& list, const std::string& name) {
-    std::istringstream names(list);
-    std::string one;
-    while (std::getline(names, one, ':')) {
-        if (std::equal(one.begin(), one.end(), name.begin(), name.end(), [](char a, char b) {
-                return std::tolower(static_cast<unsigned char>(a)) ==
-                       std::tolower(static_cast<unsigned char>(b));
-            })) {
-            return true;
-        }
-    }
-    return false;
-}
-
 std::optional<ShortcutDesktop> desktopsOwnService(const ShortcutEnvironment& environment) {
-    if (desktopNamed(environment.currentDesktop, "KDE") && environment.kdeGlobalAccel) {
+    if (TextRules::listsName(environment.currentDesktop, "KDE") && environment.kdeGlobalAccel) {
         return ShortcutDesktop::kde;
     }
-    if (desktopNamed(environment.currentDesktop, "GNOME") && environment.gnomeKeybindings) {
+    if (TextRules::listsName(environment.currentDesktop, "GNOME") && environment.gnomeKeybindings) {
         return ShortcutDesktop::gnome;
     }
     return std::nullopt;

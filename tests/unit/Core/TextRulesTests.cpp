@@ -113,6 +113,29 @@ TEST(TextRules, SameNameFoldsCaseAndCanonicalEquivalenceOnly) {
     }
 }
 
+TEST(TextRules, ListsNameFindsOneOfTheColonSeparatedNamesWhole) {
+    struct Case {
+        std::string list;
+        std::string name;
+        bool expected;
+    };
+    const std::vector<Case> cases = {
+        {"GNOME", "GNOME", true},
+        {"ubuntu:GNOME", "GNOME", true},
+        {"KDE", "kde", true},
+        {"sway", "sway", true},
+        {"GNOME-Flashback:GNOME", "GNOME", true},
+        {"GNOME-Flashback", "GNOME", false}, // a name is matched whole, not as a prefix
+        {"XFCE", "GNOME", false},
+        {"", "GNOME", false},
+        {"::GNOME:", "GNOME", true},
+        {"swayfx", "sway", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(listsName(c.list, c.name), c.expected) << '"' << c.list << "\" / " << c.name;
+    }
+}
+
 TEST(TextRules, PresentationOrderIsCaseSensitiveCodePointOrderOfComposedForms) {
     struct Case {
         std::string before;
