@@ -27,22 +27,32 @@ bool spinUntil(const std::function<bool()>& done, int limitMs) {
     return done();
 }
 
-TEST(MutterHotplug, APluggedAndAnUnpluggedMonitorEachBringMonitorsChangedOnTheLoop) {
-    static int argc = 1;
-    static char name[] = "OrvaneIntegrationTests";
-    static char* argv[] = {name, nullptr};
-    if (QCoreApplication::instance() == nullptr) {
-        new QCoreApplication(argc, argv);
+// Mutter headless with one monitor, and a connection of the Qt loop to its session bus.
+class MutterHotplug : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static int argc = 1;
+        static char name[] = "OrvaneIntegrationTests";
+        static char* argv[] = {name, nullptr};
+        if (QCoreApplication::instance() == nullptr) {
+            new QCoreApplication(argc, argv);
+        }
+        try {
+            rig = std::make_unique<test::MutterRig>(1);
+        } catch (const std::exception& error) {
+            FAIL() << error.what();
+        }
+        bus = QDBusConnection::connectToBus(QString::fromStdString(rig->address()), busName);
+        ASSERT_TRUE(bus.isConnected());
     }
+    void TearDown() override { QDBusConnection::disconnectFromBus(busName); }
+
+    const QString busName = QStringLiteral("mutter-hotplug");
     std::unique_ptr<test::MutterRig> rig;
-    try {
-        rig = std::make_unique<test::MutterRig>(1);
-    } catch (const std::exception& error) {
-        FAIL() << error.what();
-    }
-    QDBusConnection bus = QDBusConnection::connectToBus(QString::fromStdString(rig->address()),
-                                                        QStringLiteral("mutter-hotplug"));
-    ASSERT_TRUE(bus.isConnected());
+    QDBusConnection bus{QString()};
+};
+
+TEST_F(MutterHotplug, APluggedAndAnUnpluggedMonitorEachBringMonitorsChangedOnTheLoop) {
     int changes = 0;
     MutterDisplayChanges watch(bus);
     ASSERT_TRUE(watch.watch([&] { ++changes; }, [] {}));
@@ -61,27 +71,11 @@ TEST(MutterHotplug, APluggedAndAnUnpluggedMonitorEachBringMonitorsChangedOnTheLo
     EXPECT_TRUE(spinUntil([&] { return changes > before; }, 5000))
         << "no MonitorsChanged on an unplug";
     EXPECT_EQ(rig->state().monitors.size(), 1u);
-    QDBusConnection::disconnectFromBus(QStringLiteral("mutter-hotplug"));
 }
 
 // Mutter ends: the watch is lost as its name leaves the bus, and is not taken again while no
 // compositor owns the name.
-TEST(MutterHotplug, TheWatchIsLostWhenMutterEnds) {
-    static int argc = 1;
-    static char name[] = "OrvaneIntegrationTests";
-    static char* argv[] = {name, nullptr};
-    if (QCoreApplication::instance() == nullptr) {
-        new QCoreApplication(argc, argv);
-    }
-    std::unique_ptr<test::MutterRig> rig;
-    try {
-        rig = std::make_unique<test::MutterRig>(1);
-    } catch (const std::exception& error) {
-        FAIL() << error.what();
-    }
-    QDBusConnection bus = QDBusConnection::connectToBus(QString::fromStdString(rig->address()),
-                                                        QStringLiteral("mutter-ends"));
-    ASSERT_TRUE(bus.isConnected());
+TEST_F(MutterHotplug, TheWatchIsLostWhenMutterEnds) {
     int losses = 0;
     MutterDisplayChanges watch(bus);
     ASSERT_TRUE(watch.watch([] {}, [&] { ++losses; }));
@@ -91,7 +85,6 @@ TEST(MutterHotplug, TheWatchIsLostWhenMutterEnds) {
     EXPECT_FALSE(watch.watch([] {}, [&] { ++losses; })) << "watched while no mutter runs";
     spinUntil([] { return false; }, 100);
     EXPECT_EQ(losses, 1);
-    QDBusConnection::disconnectFromBus(QStringLiteral("mutter-ends"));
 }
 
 } // namespace
