@@ -612,6 +612,20 @@ TEST(TrayModuleBoundary, AFailureInsideTheModuleIsCaughtThereAndSaidInASentence)
                           "nor WAYLAND_DISPLAY is set.\n");
 }
 
+// The module binds what it calls as it loads: a library it links that lacks a function fails the
+// load with a sentence, where a binding at the first call would end the application there.
+TEST(TrayModuleBoundary, ALibraryWithoutAFunctionTheModuleCallsFailsTheLoadInASentence) {
+    const auto result = test::run({test::binaryDir() + "/Sources/Orvane"},
+                                  {{"LD_LIBRARY_PATH", ORVANE_EMPTY_XCB_DIR},
+                                   {"DISPLAY", ":1"},
+                                   {"WAYLAND_DISPLAY", ""},
+                                   {"QT_QPA_PLATFORM", ""}});
+    EXPECT_EQ(result.signal, 0) << "ended by signal " << result.signal;
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_THAT(result.err, ::testing::StartsWith("Orvane could not load its tray application ("));
+    EXPECT_THAT(result.err, ::testing::HasSubstr("undefined symbol: xcb_"));
+}
+
 TEST(TrayModuleBoundary, ADisplayNoQtPlatformCanReachIsSaidInASentenceNotAnAbort) {
     // A Wayland session whose compositor is not there, and no X server.
     test::TemporaryHome home;

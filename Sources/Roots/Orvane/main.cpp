@@ -108,7 +108,10 @@ int startApplication(int argc, char** argv) {
     if (module.empty()) {
         return waitForTermination();
     }
-    void* library = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Lazily: the module is linked to bind its own symbols as it loads (one that is missing
+    // fails here, with the sentence below), while the C++ runtime and libxcb behind it bind each
+    // function at its first call, not the thousand or so the start never calls.
+    void* library = dlopen(module.c_str(), RTLD_LAZY | RTLD_LOCAL);
     if (library == nullptr) {
         std::cerr << orvane::formatText(
                          orvane::_("Orvane could not load its tray application ({reason})."),
