@@ -1,3 +1,4 @@
+#include "ColorBlend.hpp"
 #include "Platform/QtWidgets/QtFocusSettingsWindow.hpp"
 #include "Platform/QtWidgets/QtPresetEditor.hpp"
 #include "Platform/QtWidgets/QtSettingsStyle.hpp"
@@ -58,14 +59,6 @@ QPalette adwaitaDark() {
     return palette;
 }
 
-// `color` painted over `background`.
-QColor blended(const QColor& color, const QColor& background) {
-    const double a = color.alphaF();
-    return QColor::fromRgbF(static_cast<float>(color.redF() * a + background.redF() * (1 - a)),
-                            static_cast<float>(color.greenF() * a + background.greenF() * (1 - a)),
-                            static_cast<float>(color.blueF() * a + background.blueF() * (1 - a)));
-}
-
 // The colour most pixels of `area` in `image` have.
 QColor commonest(const QImage& image, const QRect& area) {
     std::map<QRgb, int> counts;
@@ -98,7 +91,8 @@ std::vector<std::string> faintTexts(QWidget& window) {
         }
         const QRect area(label->mapTo(&window, QPoint(0, 0)) * ratio, label->size() * ratio);
         const QColor background = commonest(image, area);
-        const QColor text = blended(label->palette().color(label->foregroundRole()), background);
+        const QColor text =
+            test::blended(label->palette().color(label->foregroundRole()), background);
         const double contrast = style::contrastRatio(text, background);
         ++measured;
         if (contrast < style::textContrast) {

@@ -1,4 +1,5 @@
 #include "BusConnections.hpp"
+#include "ColorBlend.hpp"
 #include "Orvane/Settings/DisplaysSection.hpp"
 #include "Orvane/Tray/StatusMenuModel.hpp"
 #include "Platform/QtWidgets/QtAboutPanel.hpp"
@@ -106,13 +107,6 @@ struct LookRestored {
     bool switches;
 };
 
-QColor lookBlended(const QColor& color, const QColor& background) {
-    const double a = color.alphaF();
-    return QColor::fromRgbF(static_cast<float>(color.redF() * a + background.redF() * (1 - a)),
-                            static_cast<float>(color.greenF() * a + background.greenF() * (1 - a)),
-                            static_cast<float>(color.blueF() * a + background.blueF() * (1 - a)));
-}
-
 // Each shown label of `window` whose text, as drawn, has less than 4.5:1 with the window.
 std::vector<std::string> lookFaintLabels(QWidget& window) {
     const QImage image = window.grab().toImage();
@@ -127,7 +121,7 @@ std::vector<std::string> lookFaintLabels(QWidget& window) {
         // The background at the label's top-left corner, where its margin leaves it unpainted.
         const QColor background = image.pixelColor(corner.x(), corner.y());
         const QColor text =
-            lookBlended(label->palette().color(label->foregroundRole()), background);
+            test::blended(label->palette().color(label->foregroundRole()), background);
         ++measured;
         if (style::contrastRatio(text, background) < style::textContrast) {
             faint.push_back(label->text().toStdString() + ": " + text.name().toStdString() +
